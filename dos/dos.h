@@ -1,0 +1,96 @@
+// The one seam between Korven and its host: every file, directory, clock,
+// memory, console and process service the logic uses goes through a Dos.
+#ifndef KORVEN_DOS_DOS_H_
+#define KORVEN_DOS_DOS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/dos_status.h"
+
+// Attribute bits of directory searches.
+constexpr std::uint16_t kAttrReadOnly = 0x01;
+constexpr std::uint16_t kAttrHidden = 0x02;
+constexpr std::uint16_t kAttrSystem = 0x04;
+constexpr std::uint16_t kAttrVolume = 0x08;
+constexpr std::uint16_t kAttrDirectory = 0x10;
+constexpr std::uint16_t kAttrArchive = 0x20;
+
+// State of one directory search. The listing itself is kept by the Dos that
+// opened it; the record carries the handle and the entry found last.
+struct LongFindData {
+  std::string LongName;
+  std::uint16_t SearchHandle = 0;  // 0: no open search
+};
+
+using DosHandle = int;
+constexpr DosHandle kNoHandle = -1;
+
+enum class OpenMode { kRead, kReadWrite };
+
+struct DosDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // Directory search over the last component of pattern ("*", "?"), letter
+  // case ignored. Every kind of entry is returned but "." and "..".
+  // First: 0 and Find.LongName set, or 3 for a missing directory, 18 for no
+  // match. Next: 0, or 18 at the end. Close: 0, or 6 for no open search.
+  virtual DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+                                  LongFindData& find) = 0;
+  virtual DosStatus LongFindNext(LongFindData& find) = 0;
+  virtual DosStatus LongFindClose(LongFindData& find) = 0;
+
+  // The same search over ordinary files only (no directories, no hidden
+  // entries); the short-name find of attribute 20h. Shares Next and Close.
+  virtual DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) = 0;
+
+  // The native path of the existing entry path names after letter-case
+  // resolution, with a trailing "/" kept. Failure leaves result unchanged.
+  virtual DosStatus LongGetShortPath(const std::string& path, std::string& result) = 0;
+  // Makes one directory; fails when it exists or its parent does not.
+  virtual DosStatus LongMakeDir(const std::string& path) = 0;
+  // Renames or moves a file; never replaces an existing target.
+  virtual DosStatus LongRename(const std::string& old_name, const std::string& new_name) = 0;
+
+  // Ordinary file services. A read-only file cannot be opened for writing,
+  // created over or erased (5), for every user.
+  virtual DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) = 0;
+  // Creates an empty file, or empties an existing writable one; read-write.
+  virtual DosStatus CreateFile(const std::string& path, DosHandle& handle) = 0;
+  virtual DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                             std::size_t& got) = 0;
+  virtual DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                              std::size_t& written) = 0;
+  virtual DosStatus SeekFile(DosHandle handle, std::int64_t position) = 0;
+  virtual DosStatus FileSize(DosHandle handle, std::int64_t& size) = 0;
+  virtual DosStatus TruncateFile(DosHandle handle, std::int64_t size) = 0;
+  // Forces the file's data to stable storage.
+  virtual DosStatus CommitFile(DosHandle handle) = 0;
+  virtual DosStatus CloseFile(DosHandle handle) = 0;
+  // Fails for a directory and for a read-only file.
+  virtual DosStatus EraseFile(const std::string& path) = 0;
+  // Never replaces an existing target.
+  virtual DosStatus RenameFile(const std::string& old_name, const std::string& new_name) = 0;
+
+  // Runs command through the command interpreter and waits for it. Returns 0
+  // with the exit code set, or the error of a start that failed.
+  virtual DosStatus ExecuteCommand(const std::string& command, int& exit_code) = 0;
+
+  virtual DosDateTime Now() = 0;
+  // The memory the process may still take, in bytes.
+  virtual std::uint64_t LargestFreeBlock() = 0;
+  // Full path of the program's own file.
+  virtual std::string ProgramPath() = 0;
+  virtual void WriteConsoleLine(const std::string& text) = 0;
+  // Break key (SIGINT) ignored for the run, restored in children; a closed
+  // standard output never kills the run.
+  virtual void DisableBreak() = 0;
+};
+
+#endif  // KORVEN_DOS_DOS_H_

@@ -1,0 +1,48 @@
+// Owner of one open host file: closes it on every way out of a scope.
+#ifndef KORVEN_DOS_DOS_FILE_H_
+#define KORVEN_DOS_DOS_FILE_H_
+
+#include <string>
+
+#include "dos/dos.h"
+
+class DosFile {
+ public:
+  explicit DosFile(Dos& dos) : dos_(&dos) {}
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile() { Close(); }
+
+  DosStatus Open(const std::string& path, OpenMode mode) {
+    Close();
+    return dos_->OpenFile(path, mode, handle_);
+  }
+  DosStatus Create(const std::string& path) {
+    Close();
+    return dos_->CreateFile(path, handle_);
+  }
+  // Opens an existing file for appending: a Ctrl-Z in its last 128 bytes is
+  // cut off first, with everything after it.
+  DosStatus OpenForAppend(const std::string& path);
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  DosHandle handle() const { return handle_; }
+  Dos& dos() const { return *dos_; }
+
+  // Closes the file if open; the result of the host's close.
+  DosStatus Close() {
+    if (handle_ == kNoHandle) return kDosOk;
+    DosStatus status = dos_->CloseFile(handle_);
+    handle_ = kNoHandle;
+    return status;
+  }
+
+ private:
+  // Cuts a Ctrl-Z in the last 128 bytes and seeks to the end.
+  DosStatus SeekPastText();
+
+  Dos* dos_;
+  DosHandle handle_ = kNoHandle;
+};
+
+#endif  // KORVEN_DOS_DOS_FILE_H_

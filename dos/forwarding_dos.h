@@ -1,0 +1,70 @@
+// A Dos that hands every call to another one; test doubles derive from it
+// and override only the calls they change.
+#ifndef KORVEN_DOS_FORWARDING_DOS_H_
+#define KORVEN_DOS_FORWARDING_DOS_H_
+
+#include "dos/dos.h"
+
+class ForwardingDos : public Dos {
+ public:
+  explicit ForwardingDos(Dos& target) : target_(target) {}
+
+  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+                          LongFindData& find) override {
+    return target_.LongFindFirst(pattern, attributes, find);
+  }
+  DosStatus LongFindNext(LongFindData& find) override { return target_.LongFindNext(find); }
+  DosStatus LongFindClose(LongFindData& find) override { return target_.LongFindClose(find); }
+  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
+    return target_.FindFirstFile(pattern, find);
+  }
+  DosStatus LongGetShortPath(const std::string& path, std::string& result) override {
+    return target_.LongGetShortPath(path, result);
+  }
+  DosStatus LongMakeDir(const std::string& path) override { return target_.LongMakeDir(path); }
+  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
+    return target_.LongRename(old_name, new_name);
+  }
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return target_.OpenFile(path, mode, handle);
+  }
+  DosStatus CreateFile(const std::string& path, DosHandle& handle) override {
+    return target_.CreateFile(path, handle);
+  }
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                     std::size_t& got) override {
+    return target_.ReadFile(handle, buffer, count, got);
+  }
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override {
+    return target_.WriteFile(handle, buffer, count, written);
+  }
+  DosStatus SeekFile(DosHandle handle, std::int64_t position) override {
+    return target_.SeekFile(handle, position);
+  }
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override {
+    return target_.FileSize(handle, size);
+  }
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override {
+    return target_.TruncateFile(handle, size);
+  }
+  DosStatus CommitFile(DosHandle handle) override { return target_.CommitFile(handle); }
+  DosStatus CloseFile(DosHandle handle) override { return target_.CloseFile(handle); }
+  DosStatus EraseFile(const std::string& path) override { return target_.EraseFile(path); }
+  DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override {
+    return target_.RenameFile(old_name, new_name);
+  }
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
+    return target_.ExecuteCommand(command, exit_code);
+  }
+  DosDateTime Now() override { return target_.Now(); }
+  std::uint64_t LargestFreeBlock() override { return target_.LargestFreeBlock(); }
+  std::string ProgramPath() override { return target_.ProgramPath(); }
+  void WriteConsoleLine(const std::string& text) override { target_.WriteConsoleLine(text); }
+  void DisableBreak() override { target_.DisableBreak(); }
+
+ protected:
+  Dos& target_;
+};
+
+#endif  // KORVEN_DOS_FORWARDING_DOS_H_

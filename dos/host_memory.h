@@ -1,0 +1,10 @@
+// How much more memory the process may take: the least of what its own
+// limits (address space, data) leave and what the system has available.
+#ifndef KORVEN_DOS_HOST_MEMORY_H_
+#define KORVEN_DOS_HOST_MEMORY_H_
+
+#include <cstdint>
+
+std::uint64_t MemoryTheProcessMayTake();
+
+#endif  // KORVEN_DOS_HOST_MEMORY_H_

@@ -1,0 +1,157 @@
+#include "dos/name_resolver.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "dos/text.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string ToHost(const std::string& path) {
+  std::string result = path;
+  for (char& ch : result)
+    if (ch == '\\') ch = '/';
+  return result;
+}
+
+std::vector<std::string> Components(const std::string& host_path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= host_path.size()) {
+    std::size_t slash = host_path.find('/', start);
+    if (slash == std::string::npos) slash = host_path.size();
+    if (slash > start) components.push_back(host_path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return components;
+}
+
+// Splits a native path into its directory (ending with "/", or empty for the
+// current directory) and its last component.
+void SplitNative(const std::string& native, std::string& directory, std::string& name) {
+  std::size_t slash = native.find_last_of('/');
+  if (slash == std::string::npos) {
+    directory.clear();
+    name = native;
+  } else {
+    directory = native.substr(0, slash + 1);
+    name = native.substr(slash + 1);
+  }
+}
+
+}  // namespace
+
+std::string NameResolver::ResolveExisting(const std::string& path) {
+  if (path.empty()) return std::string();
+  std::string host = ToHost(path);
+  bool trailing = host.back() == '/';
+  if (Exists(host)) return host;
+
+  std::string current = host.front() == '/' ? "/" : "";
+  std::vector<std::string> components = Components(host);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    std::string candidate = current + component;
+    if (component != "." && component != ".." && !Exists(candidate)) {
+      std::string found = FindInDirectory(current, component);
+      if (found.empty()) return std::string();
+      candidate = current + found;
+    }
+    current = candidate;
+    if (i + 1 < components.size() || trailing) current += '/';
+  }
+  return current;
+}
+
+std::string NameResolver::ResolveForCreate(const std::string& path) {
+  std::string host = ToHost(path);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (host.empty()) return std::string();
+  std::string directory, name;
+  SplitNative(host, directory, name);
+  std::string parent;
+  if (!directory.empty()) {
+    parent = ResolveExisting(directory);
+    if (parent.empty()) return std::string();
+  }
+  if (name.empty() || name == "." || name == ".." || Exists(parent + name)) return parent + name;
+  std::string found = FindInDirectory(parent, name);
+  return parent + (found.empty() ? name : found);
+}
+
+NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
+  std::string open_path = directory.empty() ? "." : directory;
+  struct stat info;
+  if (::stat(open_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    listings_.erase(directory);
+    return nullptr;
+  }
+  auto cached = listings_.find(directory);
+  if (cached != listings_.end() && SameTime(cached->second.mtime, info.st_mtim))
+    return &cached->second;
+
+  DIR* dir = ::opendir(open_path.c_str());
+  if (dir == nullptr) return nullptr;
+  Listing listing;
+  listing.mtime = info.st_mtim;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing.by_upper[UpperCp866(name)].insert(name);
+  }
+  ::closedir(dir);
+  return &(listings_[directory] = std::move(listing));
+}
+
+std::string NameResolver::FindInDirectory(const std::string& directory,
+                                          const std::string& component) {
+  Listing* listing = ListingOf(directory);
+  if (listing == nullptr) return std::string();
+  auto names = listing->by_upper.find(UpperCp866(component));
+  if (names == listing->by_upper.end() || names->second.empty()) return std::string();
+  return *names->second.begin();
+}
+
+void NameResolver::Touch(const std::string& directory) {
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end()) return;
+  struct stat info;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
+    listings_.erase(cached);
+    return;
+  }
+  cached->second.mtime = info.st_mtim;
+}
+
+void NameResolver::Added(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end()) return;
+  cached->second.by_upper[UpperCp866(name)].insert(name);
+  Touch(directory);
+}
+
+void NameResolver::Removed(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end()) return;
+  auto names = cached->second.by_upper.find(UpperCp866(name));
+  if (names != cached->second.by_upper.end()) {
+    names->second.erase(name);
+    if (names->second.empty()) cached->second.by_upper.erase(names);
+  }
+  Touch(directory);
+}

@@ -1,0 +1,43 @@
+// Letter-case resolution of paths: each component names the directory entry
+// equal to it under UpperCp866, the exact spelling first. Directory listings
+// are cached and kept up to date by the changes Korven makes itself, so a
+// lookup in a directory of thousands of entries costs no rescan.
+#ifndef KORVEN_DOS_NAME_RESOLVER_H_
+#define KORVEN_DOS_NAME_RESOLVER_H_
+
+#include <ctime>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+class NameResolver {
+ public:
+  // Native path of the existing entry path names (separators "/" or "\"),
+  // with a trailing "/" when path ends with a separator; empty when nothing
+  // exists there.
+  std::string ResolveExisting(const std::string& path);
+  // Native path for creating path: its parent resolved, its last component
+  // the existing entry's name when there is one, else as spelled. Empty
+  // when the parent does not exist.
+  std::string ResolveForCreate(const std::string& path);
+
+  // Keep cached listings in step with changes made through the host layer.
+  void Added(const std::string& native_path);
+  void Removed(const std::string& native_path);
+
+ private:
+  struct Listing {
+    timespec mtime{};
+    // UpperCp866 of a name -> the names that fold to it, sorted.
+    std::unordered_map<std::string, std::set<std::string>> by_upper;
+  };
+  // The entry of directory (native, ends with "/") matching component, or
+  // empty.
+  std::string FindInDirectory(const std::string& directory, const std::string& component);
+  Listing* ListingOf(const std::string& directory);
+  void Touch(const std::string& directory);
+
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+#endif  // KORVEN_DOS_NAME_RESOLVER_H_

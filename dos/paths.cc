@@ -1,0 +1,25 @@
+#include "dos/paths.h"
+
+#include "dos/dos_file.h"
+
+ShortString ShortPathName(Dos& dos, const std::string& path) {
+  std::string result;
+  dos.LongGetShortPath(path, result);
+  return result;
+}
+
+bool LongPathExists(Dos& dos, const std::string& path) {
+  return !ShortPathName(dos, path).empty();
+}
+
+bool FileExists(Dos& dos, const std::string& name) {
+  if (name.empty()) return false;
+  DosFile file(dos);
+  if (file.Open(name, OpenMode::kReadWrite) != kDosOk) return false;
+  return file.Close() == kDosOk;
+}
+
+ShortString ProgramDirectory(Dos& dos) {
+  ShortString directory = SplitPath(dos.ProgramPath()).directory;
+  return directory.empty() ? ShortString("./") : directory;
+}

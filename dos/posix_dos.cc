@@ -1,0 +1,343 @@
+#include "dos/posix_dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/host_memory.h"
+#include "dos/text.h"
+#include "dos/wildcard.h"
+
+extern char** environ;
+
+namespace {
+
+DosStatus LastError() { return DosStatusFromErrno(errno); }
+
+bool StatOf(const std::string& path, struct stat& info) {
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// A missing path is "file not found" when its directory exists, else "path
+// not found", as DOS tells them apart.
+DosStatus MissingStatus(NameResolver& resolver, const std::string& path) {
+  PathParts parts = SplitPath(path);
+  if (parts.directory.empty() || !resolver.ResolveExisting(parts.directory).empty())
+    return kDosFileNotFound;
+  return kDosPathNotFound;
+}
+
+// Entry attributes as a DOS search sees them.
+std::uint16_t AttributesOf(const std::string& name, const struct stat& info) {
+  std::uint16_t attributes = kAttrArchive;
+  if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
+  if (IsReadOnly(info)) attributes |= kAttrReadOnly;
+  if (!name.empty() && name.front() == '.') attributes |= kAttrHidden;
+  return attributes;
+}
+
+// DOS returns hidden, system and directory entries only when the search asks
+// for them; read-only and archived entries always.
+bool AttributesAllowed(std::uint16_t entry, std::uint16_t search) {
+  constexpr std::uint16_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume;
+  std::uint16_t allowed = search & 0xFF;
+  std::uint16_t required = static_cast<std::uint16_t>(search >> 8);
+  return (entry & kSpecial & ~allowed) == 0 && (entry & required) == required;
+}
+
+DosStatus Retrying(ssize_t (*op)(int, void*, size_t), int fd, char* data, std::size_t count,
+                   std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = op(fd, data + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return kDosOk;
+}
+
+ssize_t WriteOp(int fd, void* data, size_t count) { return ::write(fd, data, count); }
+
+}  // namespace
+
+PosixDos::~PosixDos() = default;
+
+DosStatus PosixDos::StartSearch(const std::string& pattern, bool ordinary_files_only,
+                                LongFindData& find) {
+  find.SearchHandle = 0;
+  PathParts parts = SplitPath(pattern);
+  std::string name_pattern = pattern.substr(parts.directory.size());
+  std::string directory =
+      parts.directory.empty() ? std::string() : resolver_.ResolveExisting(parts.directory);
+  if (!parts.directory.empty() && directory.empty()) return kDosPathNotFound;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return kDosPathNotFound;
+  Search search;
+  search.directory = directory;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatches(name_pattern, name)) continue;
+    if (ordinary_files_only) {
+      struct stat info;
+      if (!StatOf(directory + name, info) || !S_ISREG(info.st_mode) || name.front() == '.')
+        continue;
+    }
+    search.names.push_back(name);
+  }
+  ::closedir(dir);
+  if (search.names.empty()) return kDosNoMoreFiles;
+  std::uint16_t handle = next_handle_++;
+  if (next_handle_ == 0) next_handle_ = 1;
+  searches_[handle] = std::move(search);
+  find.SearchHandle = handle;
+  DosStatus status = LongFindNext(find);
+  if (status != kDosOk) {
+    searches_.erase(handle);
+    find.SearchHandle = 0;
+  }
+  return status;
+}
+
+DosStatus PosixDos::LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+                                  LongFindData& find) {
+  DosStatus status = StartSearch(pattern, false, find);
+  if (status != kDosOk || attributes == 0x3F) return status;
+  // Narrower searches drop the kinds of entry they do not ask for.
+  Search& search = searches_[find.SearchHandle];
+  std::vector<std::string> kept;
+  for (const std::string& name : search.names) {
+    struct stat info;
+    if (StatOf(search.directory + name, info) &&
+        AttributesAllowed(AttributesOf(name, info), attributes))
+      kept.push_back(name);
+  }
+  // Nothing has been handed out yet but the first entry; search again over
+  // the kept names.
+  search.names = std::move(kept);
+  search.next = 0;
+  status = LongFindNext(find);
+  if (status != kDosOk) LongFindClose(find);
+  return status;
+}
+
+DosStatus PosixDos::FindFirstFile(const std::string& pattern, LongFindData& find) {
+  return StartSearch(pattern, true, find);
+}
+
+DosStatus PosixDos::LongFindNext(LongFindData& find) {
+  auto search = searches_.find(find.SearchHandle);
+  if (search == searches_.end()) return kDosInvalidHandle;
+  Search& state = search->second;
+  // The listing was taken when the search began; entries that have gone
+  // since (a ticket handled meanwhile) are passed over.
+  while (state.next < state.names.size()) {
+    const std::string& name = state.names[state.next++];
+    struct stat info;
+    if (::lstat((state.directory + name).c_str(), &info) == 0) {
+      find.LongName = name;
+      return kDosOk;
+    }
+  }
+  return kDosNoMoreFiles;
+}
+
+DosStatus PosixDos::LongFindClose(LongFindData& find) {
+  if (searches_.erase(find.SearchHandle) == 0) return kDosInvalidHandle;
+  find.SearchHandle = 0;
+  return kDosOk;
+}
+
+DosStatus PosixDos::LongGetShortPath(const std::string& path, std::string& result) {
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  result = native;
+  return kDosOk;
+}
+
+DosStatus PosixDos::LongMakeDir(const std::string& path) {
+  std::string native = resolver_.ResolveForCreate(path);
+  if (native.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (StatOf(native, info)) return kDosAccessDenied;
+  if (::mkdir(native.c_str(), 0777) != 0) return LastError();
+  resolver_.Added(native);
+  return kDosOk;
+}
+
+DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_name) {
+  std::string from = resolver_.ResolveExisting(old_name);
+  if (from.empty()) return MissingStatus(resolver_, old_name);
+  while (from.size() > 1 && from.back() == '/') from.pop_back();
+  std::string to = resolver_.ResolveForCreate(new_name);
+  if (to.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return kDosAccessDenied;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return kDosAccessDenied;
+    if (errno != EINVAL) return LastError();
+    // A file system without no-replace renames: the existence test above
+    // stands in for it.
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  }
+  resolver_.Removed(from);
+  resolver_.Added(to);
+  return kDosOk;
+}
+
+DosStatus PosixDos::LongRename(const std::string& old_name, const std::string& new_name) {
+  return Rename(old_name, new_name);
+}
+
+DosStatus PosixDos::RenameFile(const std::string& old_name, const std::string& new_name) {
+  return Rename(old_name, new_name);
+}
+
+DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  struct stat info;
+  if (!StatOf(native, info)) return LastError();
+  if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
+  if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
+  int fd = ::open(native.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string native = resolver_.ResolveForCreate(path);
+  if (native.empty()) return kDosPathNotFound;
+  struct stat info;
+  bool existed = StatOf(native, info);
+  if (existed && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return kDosAccessDenied;
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  if (!existed) resolver_.Added(native);
+  handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                             std::size_t& got) {
+  return Retrying(::read, handle, static_cast<char*>(buffer), count, got);
+}
+
+DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                              std::size_t& written) {
+  return Retrying(WriteOp, handle, static_cast<char*>(const_cast<void*>(buffer)), count,
+                  written);
+}
+
+DosStatus PosixDos::SeekFile(DosHandle handle, std::int64_t position) {
+  return ::lseek(handle, position, SEEK_SET) < 0 ? LastError() : kDosOk;
+}
+
+DosStatus PosixDos::FileSize(DosHandle handle, std::int64_t& size) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return LastError();
+  size = info.st_size;
+  return kDosOk;
+}
+
+DosStatus PosixDos::TruncateFile(DosHandle handle, std::int64_t size) {
+  return ::ftruncate(handle, size) != 0 ? LastError() : kDosOk;
+}
+
+DosStatus PosixDos::CommitFile(DosHandle handle) {
+  return ::fsync(handle) != 0 ? LastError() : kDosOk;
+}
+
+DosStatus PosixDos::CloseFile(DosHandle handle) {
+  return ::close(handle) != 0 ? LastError() : kDosOk;
+}
+
+DosStatus PosixDos::EraseFile(const std::string& path) {
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  struct stat info;
+  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
+  if (!S_ISLNK(info.st_mode) && IsReadOnly(info)) return kDosAccessDenied;
+  if (::unlink(native.c_str()) != 0) return LastError();
+  resolver_.Removed(native);
+  return kDosOk;
+}
+
+DosStatus PosixDos::ExecuteCommand(const std::string& command, int& exit_code) {
+  exit_code = 0;
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return kDosNotEnoughMemory;
+  // The run ignores the break key and broken pipes; a command gets the
+  // default handling of both back.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  static const char kInterpreter[] = "/bin/sh";
+  std::string arg0 = "sh", arg1 = "-c", arg2 = command;
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  pid_t child = 0;
+  int error = posix_spawn(&child, kInterpreter, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return DosStatusFromErrno(error);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return LastError();
+  }
+  if (WIFEXITED(status)) exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) exit_code = 128 + WTERMSIG(status);
+  return kDosOk;
+}
+
+DosDateTime PosixDos::Now() {
+  time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  return DosDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                     local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::uint64_t PosixDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
+
+std::string PosixDos::ProgramPath() {
+  char buffer[PATH_MAX + 1];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+void PosixDos::WriteConsoleLine(const std::string& text) {
+  std::string line = text + "\n";
+  std::size_t written = 0;
+  Retrying(WriteOp, STDOUT_FILENO, line.data(), line.size(), written);
+}
+
+void PosixDos::DisableBreak() {
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,62 @@
+// Dos on a POSIX host: DOS semantics (letter case ignored, read-only kept for
+// root as well, renames that never replace) over the Linux file system.
+#ifndef KORVEN_DOS_POSIX_DOS_H_
+#define KORVEN_DOS_POSIX_DOS_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/name_resolver.h"
+
+class PosixDos : public Dos {
+ public:
+  PosixDos() = default;
+  ~PosixDos() override;
+
+  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+                          LongFindData& find) override;
+  DosStatus LongFindNext(LongFindData& find) override;
+  DosStatus LongFindClose(LongFindData& find) override;
+  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override;
+  DosStatus LongGetShortPath(const std::string& path, std::string& result) override;
+  DosStatus LongMakeDir(const std::string& path) override;
+  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override;
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus CreateFile(const std::string& path, DosHandle& handle) override;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                     std::size_t& got) override;
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override;
+  DosStatus SeekFile(DosHandle handle, std::int64_t position) override;
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override;
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override;
+  DosStatus CommitFile(DosHandle handle) override;
+  DosStatus CloseFile(DosHandle handle) override;
+  DosStatus EraseFile(const std::string& path) override;
+  DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
+  DosDateTime Now() override;
+  std::uint64_t LargestFreeBlock() override;
+  std::string ProgramPath() override;
+  void WriteConsoleLine(const std::string& text) override;
+  void DisableBreak() override;
+
+ private:
+  struct Search {
+    std::string directory;  // native, ends with "/"
+    std::vector<std::string> names;
+    std::size_t next = 0;
+  };
+  DosStatus StartSearch(const std::string& pattern, bool ordinary_files_only,
+                        LongFindData& find);
+  DosStatus Rename(const std::string& old_name, const std::string& new_name);
+
+  NameResolver resolver_;
+  std::map<std::uint16_t, Search> searches_;
+  std::uint16_t next_handle_ = 1;
+};
+
+#endif  // KORVEN_DOS_POSIX_DOS_H_

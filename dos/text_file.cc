@@ -1,0 +1,98 @@
+#include "dos/text_file.h"
+
+namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr int kEnd = -1;
+
+// Collects one line by the rules from a source of bytes, consuming the line
+// end. Shared by the file reader and the in-memory splitter.
+template <typename Source>
+bool CollectLine(Source& source, std::string& line, const LineRules& rules) {
+  line.clear();
+  if (source.Peek() == kEnd) return false;
+  for (;;) {
+    int ch = source.Get();
+    if (ch == kEnd) return true;
+    if (ch == '\r') {
+      if (source.Peek() == '\n') source.Get();
+      return true;
+    }
+    if (ch == '\n' && rules.lf_ends_line) return true;
+    if (rules.max_length == 0 || line.size() < rules.max_length) line.push_back(static_cast<char>(ch));
+  }
+}
+
+class StringSource {
+ public:
+  explicit StringSource(const std::string& text) : text_(text) {}
+  int Peek() const {
+    if (position_ >= text_.size() || text_[position_] == kCtrlZ) return kEnd;
+    return static_cast<unsigned char>(text_[position_]);
+  }
+  int Get() {
+    int ch = Peek();
+    if (ch != kEnd) ++position_;
+    return ch;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+bool TextReader::Fill() {
+  if (at_end_) return false;
+  if (position_ < buffer_.size()) return true;
+  buffer_.resize(kReadBlock);
+  std::size_t got = 0;
+  DosStatus status = file_.dos().ReadFile(file_.handle(), buffer_.data(), buffer_.size(), got);
+  position_ = 0;
+  buffer_.resize(status == kDosOk ? got : 0);
+  if (status != kDosOk) status_ = status;
+  if (buffer_.empty()) at_end_ = true;
+  return !at_end_;
+}
+
+int TextReader::Peek() {
+  if (!Fill()) return kEnd;
+  char ch = buffer_[position_];
+  if (ch == kCtrlZ) {
+    at_end_ = true;
+    return kEnd;
+  }
+  return static_cast<unsigned char>(ch);
+}
+
+int TextReader::Get() {
+  int ch = Peek();
+  if (ch != kEnd) ++position_;
+  return ch;
+}
+
+bool TextReader::ReadLine(std::string& line, const LineRules& rules) {
+  return CollectLine(*this, line, rules);
+}
+
+std::vector<std::string> SplitTextLines(const std::string& text, const LineRules& rules) {
+  StringSource source(text);
+  std::vector<std::string> lines;
+  std::string line;
+  while (CollectLine(source, line, rules)) lines.push_back(line);
+  return lines;
+}
+
+DosStatus WriteAll(DosFile& file, const void* data, std::size_t count) {
+  std::size_t written = 0;
+  DosStatus status = file.dos().WriteFile(file.handle(), data, count, written);
+  if (status == kDosOk && written != count) status = kDosDiskFull;
+  return status;
+}
+
+DosStatus TextWriter::WriteLine(const std::string& line) {
+  std::string bytes = line;
+  bytes += "\r\n";
+  return WriteAll(file_, bytes.data(), bytes.size());
+}

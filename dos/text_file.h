@@ -1,0 +1,68 @@
+// Line-oriented reading and writing of DOS text files through a DosFile.
+#ifndef KORVEN_DOS_TEXT_FILE_H_
+#define KORVEN_DOS_TEXT_FILE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "dos/dos_file.h"
+#include "dos/text.h"
+
+constexpr char kCtrlZ = 0x1A;
+
+struct LineRules {
+  // Characters of a line that count; the rest of the line is skipped.
+  // 0: lines are kept whole.
+  std::size_t max_length = kShortStringMax;
+  // A line feed alone ends a line too (a CR LF pair still ends one line).
+  bool lf_ends_line = false;
+};
+
+// Reads a text: a line ends at CR (one LF directly after it belongs to the
+// line end), a Ctrl-Z or the physical end ends the text, a last line without
+// line end is read. A read error ends the text and is kept in status().
+class TextReader {
+ public:
+  explicit TextReader(DosFile& file) : file_(file) {}
+
+  // Next byte without consuming it; -1 at the end of the text.
+  int Peek();
+  // Next byte, consumed; -1 at the end of the text.
+  int Get();
+  // False at the end of the text (or a read error); otherwise line holds the
+  // next line without its line end.
+  bool ReadLine(std::string& line, const LineRules& rules = LineRules());
+  DosStatus status() const { return status_; }
+
+ private:
+  bool Fill();
+
+  DosFile& file_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  bool at_end_ = false;
+  DosStatus status_ = kDosOk;
+};
+
+// Reads a whole text held in memory by the same rules (for tests and for
+// parsers that take a string).
+std::vector<std::string> SplitTextLines(const std::string& text,
+                                        const LineRules& rules = LineRules());
+
+// Writes lines ended by CR LF. Every line goes to the host in one write, so
+// the file is complete up to the last line written whatever happens later.
+class TextWriter {
+ public:
+  explicit TextWriter(DosFile& file) : file_(file) {}
+  // 0, or the status of the failed or short write.
+  DosStatus WriteLine(const std::string& line);
+
+ private:
+  DosFile& file_;
+};
+
+// Writes all of data; a short write gives kDosDiskFull.
+DosStatus WriteAll(DosFile& file, const void* data, std::size_t count);
+
+#endif  // KORVEN_DOS_TEXT_FILE_H_

@@ -1,0 +1,70 @@
+#include "driver/run.h"
+
+#include <memory>
+
+#include "config/run_context.h"
+#include "config/settings.h"
+#include "dos/paths.h"
+#include "dos/text.h"
+#include "log/session_log.h"
+#include "ticket/process_ticket.h"
+
+namespace {
+
+constexpr char kSupportLine[] = "Korven v2.03 - fileecho ticket processor; see README for help.";
+constexpr std::uint16_t kAnyEntry = 0x3F;
+
+void ShowBanner(Dos& dos) {
+  dos.WriteConsoleLine("");
+  dos.WriteConsoleLine("");
+  dos.WriteConsoleLine(kSupportLine);
+}
+
+int EndForLackOfMemory(SessionLog& log) {
+  int code = log.Open();
+  if (code != 0) return code;
+  log.LogSessionStarted();
+  log.LogError("Not Enough Memory Avaiable !");
+  log.LogSessionTerminated();
+  code = log.Close();
+  return code != 0 ? code : kExitNotEnoughMemory;
+}
+
+// Hands every entry matching *.TIC in the inbound directory to the ticket
+// processor, in the order of the listing.
+void ScanTickets(RunContext& run) {
+  const std::string& inbound = run.settings.FilesPath;
+  LongFindData find;
+  if (run.dos.LongFindFirst(inbound + "*.TIC", kAnyEntry, find) != kDosOk) {
+    run.log.LogLine("No .TIC files.");
+  } else {
+    do {
+      std::string ticket_path = inbound + find.LongName;
+      // A longer path would name another file once cut to fit; such a
+      // ticket is left where it is.
+      if (ticket_path.size() > kShortStringMax)
+        run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
+      else
+        ProcessTicket(run, ticket_path);
+    } while (run.dos.LongFindNext(find) == kDosOk);
+  }
+  run.dos.LongFindClose(find);
+}
+
+}  // namespace
+
+int RunKorven(Dos& dos) {
+  dos.DisableBreak();
+  ShowBanner(dos);
+  SessionLog log(dos);
+  log.SetLogDirectory(ProgramDirectory(dos));
+  if (dos.LargestFreeBlock() < kMemoryNeeded) return EndForLackOfMemory(log);
+
+  auto settings = std::make_unique<Settings>();
+  int code = ReadSettings(dos, log, *settings);
+  if (code != 0) return code;
+  RunContext run{dos, log, *settings};
+  ScanTickets(run);
+  log.LogSessionTerminated();
+  return log.Close();
+}

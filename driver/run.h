@@ -1,0 +1,17 @@
+// One run of Korven: banner, memory check, settings, the scan over the
+// inbound tickets, and the end of the session.
+#ifndef KORVEN_DRIVER_RUN_H_
+#define KORVEN_DRIVER_RUN_H_
+
+#include <cstdint>
+
+#include "dos/dos.h"
+
+constexpr int kExitNotEnoughMemory = 10;
+// Room for the settings and two transfer blocks.
+constexpr std::uint64_t kMemoryNeeded = 145126;
+
+// Handles every waiting ticket and returns the exit code.
+int RunKorven(Dos& dos);
+
+#endif  // KORVEN_DRIVER_RUN_H_

@@ -1,0 +1,61 @@
+#include "log/session_log.h"
+
+#include "dos/dos_file.h"
+#include "dos/paths.h"
+#include "dos/text_file.h"
+
+namespace {
+
+constexpr char kLogName[] = "KORVEN.LOG";
+constexpr char kVersion[] = "v2.03";
+
+ShortString TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
+
+}  // namespace
+
+int SessionLog::Open() {
+  // A log directory that does not exist gives an empty short path, and the
+  // log then lands in the current directory.
+  path_ = Cut(ShortPathName(dos_, log_directory_) + kLogName);
+  if (FileExists(dos_, path_)) {
+    file_.OpenForAppend(path_);
+  } else if (file_.Create(path_) != kDosOk) {
+    dos_.WriteConsoleLine("Cannot create LOG file !");
+    return kExitLogCannotBeCreated;
+  }
+  is_open_ = true;
+  return 0;
+}
+
+int SessionLog::Close() {
+  if (!is_open_) {
+    dos_.WriteConsoleLine("Program error > LOG file operations !");
+    return kExitLogNotOpen;
+  }
+  file_.Close();
+  is_open_ = false;
+  return 0;
+}
+
+void SessionLog::WriteDatedLine(const char* ending) {
+  DosDateTime now = dos_.Now();
+  LogLine(TwoDigits(now.day) + "/" + TwoDigits(now.month) + "/" + IntToText(now.year) + " " +
+          TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second) +
+          " Korven " + kVersion + ending);
+}
+
+void SessionLog::LogSessionStarted() {
+  LogLine("---");
+  WriteDatedLine(" session started.");
+}
+
+void SessionLog::LogSessionTerminated() { WriteDatedLine(" session terminated."); }
+
+void SessionLog::LogError(const std::string& message) { LogLine("!!! Error - " + message); }
+
+void SessionLog::LogLine(const std::string& message) {
+  // Write failures (a full disk) are not reported: the log is the only
+  // place they could go.
+  if (!file_.IsOpen()) return;
+  TextWriter(file_).WriteLine(Cut(message));
+}

@@ -1,0 +1,47 @@
+// The session log KORVEN.LOG: Korven's only record of what a run did.
+#ifndef KORVEN_LOG_SESSION_LOG_H_
+#define KORVEN_LOG_SESSION_LOG_H_
+
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/dos_file.h"
+#include "dos/text.h"
+
+constexpr int kExitLogCannotBeCreated = 1;
+constexpr int kExitLogNotOpen = 2;
+
+class SessionLog {
+ public:
+  explicit SessionLog(Dos& dos) : dos_(dos), file_(dos) {}
+
+  // Directory of the log file, ending with a separator. Set by the driver to
+  // the program's directory, replaced by the control file's LogPath.
+  void SetLogDirectory(const std::string& directory) { log_directory_ = directory; }
+  const std::string& LogDirectory() const { return log_directory_; }
+
+  // Opens KORVEN.LOG for appending, or creates it. 0, or exit code 1 after
+  // "Cannot create LOG file !" went to the console.
+  int Open();
+  // 0, or exit code 2 after "Program error > LOG file operations !" went to
+  // the console when the log was not open.
+  int Close();
+  bool IsOpen() const { return is_open_; }
+  const std::string& Path() const { return path_; }
+
+  void LogSessionStarted();
+  void LogSessionTerminated();
+  void LogError(const std::string& message);
+  void LogLine(const std::string& message);
+
+ private:
+  void WriteDatedLine(const char* ending);
+
+  Dos& dos_;
+  DosFile file_;
+  std::string log_directory_;
+  std::string path_;
+  bool is_open_ = false;
+};
+
+#endif  // KORVEN_LOG_SESSION_LOG_H_

@@ -1,0 +1,17 @@
+// The operator's commands run for stored files whose name matches a mask.
+#ifndef KORVEN_TICKET_PROCESS_HOOKS_H_
+#define KORVEN_TICKET_PROCESS_HOOKS_H_
+
+#include <string>
+
+#include "config/run_context.h"
+#include "ticket/ticket.h"
+
+void RunProcessHooks(RunContext& run, const Ticket& ticket);
+// Mask and name both upper-cased already.
+bool MaskMatches(const std::string& mask, const std::string& name);
+// "%%" -> "%", "%1" -> FileName, "%2" -> the stored file's path.
+ShortString ExpandCommand(RunContext& run, const std::string& command_template,
+                          const Ticket& ticket);
+
+#endif  // KORVEN_TICKET_PROCESS_HOOKS_H_

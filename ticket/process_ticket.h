@@ -1,0 +1,13 @@
+// The fixed order of actions for one ticket, and the ticket's disposal.
+#ifndef KORVEN_TICKET_PROCESS_TICKET_H_
+#define KORVEN_TICKET_PROCESS_TICKET_H_
+
+#include "config/run_context.h"
+#include "dos/text.h"
+#include "ticket/ticket.h"
+
+void ProcessTicket(RunContext& run, const ShortString& ticket_path);
+// Deletes the ticket, or saves it as NAME.TI! after errors or with SaveTICs.
+void DisposeTicket(RunContext& run, const Ticket& ticket);
+
+#endif  // KORVEN_TICKET_PROCESS_TICKET_H_
