@@ -1,0 +1,232 @@
+#include "dos/posix_dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "dos/dos_file.h"
+#include "dos/paths.h"
+#include "dos/testing.h"
+
+namespace {
+
+class PosixDosTest : public ::testing::Test {
+ protected:
+  std::set<std::string> FindAll(const std::string& pattern, std::uint16_t attributes = 0x3F) {
+    std::set<std::string> names;
+    LongFindData find;
+    for (DosStatus s = dos.LongFindFirst(pattern, attributes, find); s == kDosOk;
+         s = dos.LongFindNext(find))
+      names.insert(find.LongName);
+    dos.LongFindClose(find);
+    return names;
+  }
+  std::set<std::string> FindFiles(const std::string& pattern) {
+    std::set<std::string> names;
+    LongFindData find;
+    for (DosStatus s = dos.FindFirstFile(pattern, find); s == kDosOk; s = dos.LongFindNext(find))
+      names.insert(find.LongName);
+    dos.LongFindClose(find);
+    return names;
+  }
+
+  TempDir tmp;
+  PosixDos dos;
+};
+
+TEST_F(PosixDosTest, SearchMatchesEveryKindOfEntryIgnoringCase) {
+  WriteFileBytes(tmp / "a.tic", "");
+  WriteFileBytes(tmp / "B.TIC", "");
+  WriteFileBytes(tmp / ".hidden.tic", "");
+  WriteFileBytes(tmp / "c.ti!", "");
+  MakeDirs(tmp / "dir.tic");
+  WriteFileBytes(tmp / "ro.tic", "");
+  SetReadOnly(tmp / "ro.tic", true);
+  EXPECT_EQ(FindAll(tmp / "*.TIC"),
+            (std::set<std::string>{"a.tic", "B.TIC", ".hidden.tic", "dir.tic", "ro.tic"}));
+  // The search for ordinary files leaves out directories and hidden entries.
+  EXPECT_EQ(FindFiles(tmp / "*.tic"), (std::set<std::string>{"a.tic", "B.TIC", "ro.tic"}));
+  // A plain search without the directory and hidden bits leaves them out too.
+  EXPECT_EQ(FindAll(tmp / "*.TIC", kAttrArchive | kAttrReadOnly),
+            (std::set<std::string>{"a.tic", "B.TIC", "ro.tic"}));
+}
+
+TEST_F(PosixDosTest, SearchStatuses) {
+  LongFindData find;
+  EXPECT_EQ(dos.LongFindFirst(tmp / "*.TIC", 0x3F, find), kDosNoMoreFiles);
+  EXPECT_NE(dos.LongFindClose(find), kDosOk);
+  EXPECT_EQ(dos.LongFindFirst(tmp / "missing/*.TIC", 0x3F, find), kDosPathNotFound);
+  EXPECT_NE(dos.LongFindClose(find), kDosOk);
+
+  WriteFileBytes(tmp / "one.tic", "");
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", 0x3F, find), kDosOk);
+  EXPECT_EQ(find.LongName, "one.tic");
+  EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+  EXPECT_EQ(dos.LongFindClose(find), kDosOk);
+  EXPECT_NE(dos.LongFindClose(find), kDosOk);
+}
+
+TEST_F(PosixDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
+  WriteFileBytes(tmp / "a.tic", "");
+  WriteFileBytes(tmp / "b.tic", "");
+  LongFindData find;
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", 0x3F, find), kDosOk);
+  std::string other = find.LongName == "a.tic" ? "b.tic" : "a.tic";
+  ASSERT_EQ(dos.EraseFile(tmp / other), kDosOk);
+  EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+  dos.LongFindClose(find);
+}
+
+TEST_F(PosixDosTest, ShortPathResolvesLetterCaseAndKeepsTrailingSeparator) {
+  MakeDirs(tmp / "in");
+  WriteFileBytes(tmp / "in/nodediff.z45", "x");
+  std::string result = "unchanged";
+  EXPECT_EQ(dos.LongGetShortPath(tmp / "IN/NODEDIFF.Z45", result), kDosOk);
+  EXPECT_EQ(result, tmp / "in/nodediff.z45");
+  EXPECT_EQ(dos.LongGetShortPath(tmp / "In\\", result), kDosOk);
+  EXPECT_EQ(result, tmp / "in/");
+  result = "unchanged";
+  EXPECT_NE(dos.LongGetShortPath(tmp / "IN/NOPE", result), kDosOk);
+  EXPECT_EQ(result, "unchanged");
+  EXPECT_EQ(ShortPathName(dos, tmp / "NOPE/NOPE"), "");
+  EXPECT_FALSE(LongPathExists(dos, tmp / "NOPE"));
+}
+
+TEST_F(PosixDosTest, ExactSpellingWinsOverOtherCases) {
+  WriteFileBytes(tmp / "File.txt", "mixed");
+  WriteFileBytes(tmp / "FILE.TXT", "upper");
+  WriteFileBytes(tmp / "file.txt", "lower");
+  EXPECT_EQ(ShortPathName(dos, tmp / "file.txt"), tmp / "file.txt");
+  // Without an exact spelling the choice is the same every time.
+  std::string first = ShortPathName(dos, tmp / "fILE.TXT");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(ShortPathName(dos, tmp / "fILE.TXT"), first);
+}
+
+TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
+  MakeDirs(tmp / "in");
+  WriteFileBytes(tmp / "in/a.zip", "x");
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/A.ZIP"), tmp / "in/a.zip");
+  ASSERT_EQ(dos.RenameFile(tmp / "IN/A.ZIP", tmp / "IN/b.zip"), kDosOk);
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/A.ZIP"), "");
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/B.ZIP"), tmp / "in/b.zip");
+  // A change made behind the layer's back is seen as well.
+  WriteFileBytes(tmp / "in/c.zip", "x");
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/C.ZIP"), tmp / "in/c.zip");
+}
+
+TEST_F(PosixDosTest, MakeDirFailsWhenExistingOrParentMissing) {
+  EXPECT_EQ(dos.LongMakeDir(tmp / "NEWS"), kDosOk);
+  EXPECT_TRUE(IsDirectory(tmp / "NEWS"));
+  EXPECT_NE(dos.LongMakeDir(tmp / "news"), kDosOk);
+  EXPECT_NE(dos.LongMakeDir(tmp / "missing/NEWS"), kDosOk);
+  EXPECT_FALSE(PathExists(tmp / "missing"));
+}
+
+TEST_F(PosixDosTest, RenamesNeverReplace) {
+  WriteFileBytes(tmp / "a", "old");
+  WriteFileBytes(tmp / "B", "keep");
+  EXPECT_NE(dos.RenameFile(tmp / "a", tmp / "b"), kDosOk);
+  EXPECT_NE(dos.LongRename(tmp / "A", tmp / "B"), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "a"), "old");
+  EXPECT_EQ(ReadFileBytes(tmp / "B"), "keep");
+  EXPECT_EQ(dos.LongRename(tmp / "A", tmp / "C"), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "C"), "old");
+  EXPECT_NE(dos.RenameFile(tmp / "missing", tmp / "D"), kDosOk);
+}
+
+TEST_F(PosixDosTest, RenameAcrossFileSystemsSaysNotSameDevice) {
+  struct stat shm, here;
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(tmp.path().c_str(), &here) != 0 ||
+      shm.st_dev == here.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own beside " << tmp.path();
+  TempDir other("/dev/shm");
+  WriteFileBytes(tmp / "a", "x");
+  EXPECT_EQ(dos.LongRename(tmp / "a", other / "a"), kDosNotSameDevice);
+  EXPECT_TRUE(PathExists(tmp / "a"));
+}
+
+TEST_F(PosixDosTest, ReadOnlyIsKeptForRootToo) {
+  WriteFileBytes(tmp / "ro.txt", "data");
+  SetReadOnly(tmp / "ro.txt", true);
+  DosHandle handle = kNoHandle;
+  EXPECT_EQ(dos.OpenFile(tmp / "RO.TXT", OpenMode::kReadWrite, handle), kDosAccessDenied);
+  EXPECT_EQ(dos.CreateFile(tmp / "ro.txt", handle), kDosAccessDenied);
+  EXPECT_EQ(dos.EraseFile(tmp / "ro.txt"), kDosAccessDenied);
+  EXPECT_EQ(ReadFileBytes(tmp / "ro.txt"), "data");
+  EXPECT_FALSE(FileExists(dos, tmp / "ro.txt"));
+  // Reading and renaming are allowed.
+  ASSERT_EQ(dos.OpenFile(tmp / "ro.txt", OpenMode::kRead, handle), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
+  EXPECT_EQ(dos.RenameFile(tmp / "ro.txt", tmp / "ro2.txt"), kDosOk);
+}
+
+TEST_F(PosixDosTest, DirectoriesAreNoFiles) {
+  MakeDirs(tmp / "d");
+  DosHandle handle = kNoHandle;
+  EXPECT_NE(dos.OpenFile(tmp / "d", OpenMode::kRead, handle), kDosOk);
+  EXPECT_NE(dos.CreateFile(tmp / "d", handle), kDosOk);
+  EXPECT_NE(dos.EraseFile(tmp / "d"), kDosOk);
+  EXPECT_FALSE(FileExists(dos, tmp / "d"));
+  EXPECT_TRUE(IsDirectory(tmp / "d"));
+}
+
+TEST_F(PosixDosTest, CreateEmptiesAnExistingFileFoundInAnyCase) {
+  WriteFileBytes(tmp / "files.bbs", "old");
+  DosFile file(dos);
+  ASSERT_EQ(file.Create(tmp / "FILES.BBS"), kDosOk);
+  EXPECT_EQ(file.Close(), kDosOk);
+  EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{"files.bbs"});
+  EXPECT_EQ(ReadFileBytes(tmp / "files.bbs"), "");
+  ASSERT_EQ(file.Create(tmp / "NEW.TXT"), kDosOk);
+  EXPECT_TRUE(PathExists(tmp / "NEW.TXT"));
+}
+
+TEST_F(PosixDosTest, AppendCutsCtrlZInTheLast128Bytes) {
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"abc\x1a", "abcX"},
+      {"abc\x1a\x1a junk", "abcX"},
+      {"abc", "abcX"},
+      {"", "X"},
+      // A Ctrl-Z further back than 128 bytes stays.
+      {std::string("a\x1a") + std::string(200, 'b'), std::string("a\x1a") + std::string(200, 'b') + "X"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(tmp / "log", c.before);
+    DosFile file(dos);
+    ASSERT_EQ(file.OpenForAppend(tmp / "log"), kDosOk);
+    std::size_t written = 0;
+    ASSERT_EQ(dos.WriteFile(file.handle(), "X", 1, written), kDosOk);
+    file.Close();
+    EXPECT_EQ(ReadFileBytes(tmp / "log"), c.after) << c.before.substr(0, 20);
+  }
+}
+
+TEST_F(PosixDosTest, ExecuteReportsExitCodesSignalsAndArguments) {
+  int code = -1;
+  EXPECT_EQ(dos.ExecuteCommand("exit 7", code), kDosOk);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(dos.ExecuteCommand("kill -TERM $$", code), kDosOk);
+  EXPECT_EQ(code, 128 + 15);
+  EXPECT_EQ(dos.ExecuteCommand("printf '%s' \"$0\" > " + (tmp / "out"), code), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "out"), "sh");
+  // The break key is the child's again even though the run ignores it.
+  dos.DisableBreak();
+  EXPECT_EQ(dos.ExecuteCommand("kill -INT $$", code), kDosOk);
+  EXPECT_EQ(code, 128 + 2);
+}
+
+TEST_F(PosixDosTest, MemoryMeasureIsPositive) { EXPECT_GT(dos.LargestFreeBlock(), 145126u); }
+
+TEST_F(PosixDosTest, ProgramPathIsThisTestBinary) {
+  std::string path = dos.ProgramPath();
+  EXPECT_TRUE(PathExists(path)) << path;
+  EXPECT_EQ(ProgramDirectory(dos).back(), '/');
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "dos/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "dos/posix_dos.h"
+#include "dos/testing.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(SplitTextLinesTest, DosRules) {
+  struct Case {
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\nb\nc", {"a\nb\nc"}},  // a line feed alone is an ordinary character
+      {"a\r\nb\x1a\r\nc", {"a", "b"}},
+      {"\x1a", {}},
+      {"", {}},
+      {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+      {std::string(300, 'x') + "\r\nz", {std::string(255, 'x'), "z"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text.substr(0, 10);
+}
+
+TEST(SplitTextLinesTest, ListRulesKeepLinesWholeAndEndThemAtLineFeeds) {
+  LineRules rules{0, true};
+  EXPECT_EQ(SplitTextLines("a\nb\r\nc\rd", rules), (Lines{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitTextLines(std::string(300, 'x'), rules), Lines{std::string(300, 'x')});
+}
+
+TEST(TextReaderTest, ReadsAcrossBlocksAndWritesCrLf) {
+  TempDir tmp;
+  PosixDos dos;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  WriteFileBytes(tmp / "big.txt", text);
+  DosFile file(dos);
+  ASSERT_EQ(file.Open(tmp / "big.txt", OpenMode::kRead), kDosOk);
+  TextReader reader(file);
+  std::string line;
+  int count = 0;
+  while (reader.ReadLine(line)) {
+    ASSERT_EQ(line, "line " + std::to_string(count));
+    ++count;
+  }
+  EXPECT_EQ(count, 20000);
+  EXPECT_EQ(reader.status(), kDosOk);
+
+  DosFile out(dos);
+  ASSERT_EQ(out.Create(tmp / "out.txt"), kDosOk);
+  TextWriter writer(out);
+  EXPECT_EQ(writer.WriteLine("one"), kDosOk);
+  EXPECT_EQ(writer.WriteLine(""), kDosOk);
+  out.Close();
+  EXPECT_EQ(ReadFileBytes(tmp / "out.txt"), "one\r\n\r\n");
+}
+
+TEST(TextReaderTest, ReadErrorEndsTheText) {
+  TempDir tmp;
+  PosixDos real;
+  WriteFileBytes(tmp / "t.txt", "a\r\nb\r\n");
+  FaultyDos dos(real, 2, kDosReadFault);  // the open succeeds, the first read fails
+  DosFile file(dos);
+  ASSERT_EQ(file.Open(tmp / "t.txt", OpenMode::kRead), kDosOk);
+  TextReader reader(file);
+  std::string line;
+  EXPECT_FALSE(reader.ReadLine(line));
+  EXPECT_EQ(reader.status(), kDosReadFault);
+}
+
+}  // namespace

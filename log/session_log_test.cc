@@ -1,0 +1,124 @@
+#include "log/session_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "dos/posix_dos.h"
+#include "dos/testing.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SessionLogTest : public ::testing::Test {
+ protected:
+  std::string LogText() { return ReadFileBytes(tmp / "KORVEN.LOG"); }
+
+  TempDir tmp;
+  PosixDos real;
+  FixedClockDos dos{real, DosDateTime{1998, 2, 5, 7, 4, 9}};
+};
+
+TEST_F(SessionLogTest, WritesTheFiveKindsOfLine) {
+  SessionLog log(dos);
+  log.SetLogDirectory(tmp.path());
+  ASSERT_EQ(log.Open(), 0);
+  log.LogSessionStarted();
+  log.LogLine("No .TIC files.");
+  log.LogError("Oops");
+  log.LogSessionTerminated();
+  EXPECT_EQ(log.Close(), 0);
+  EXPECT_EQ(LogText(),
+            "---\r\n05/02/1998 07:04:09 Korven v2.03 session started.\r\nNo .TIC files.\r\n"
+            "!!! Error - Oops\r\n05/02/1998 07:04:09 Korven v2.03 session terminated.\r\n");
+}
+
+TEST_F(SessionLogTest, DateAndTimeFormat) {
+  struct Case {
+    DosDateTime now;
+    std::string line;
+  } cases[] = {
+      {{2000, 1, 1, 0, 0, 0}, "01/01/2000 00:00:00 Korven v2.03 session terminated."},
+      {{2026, 12, 31, 23, 59, 59}, "31/12/2026 23:59:59 Korven v2.03 session terminated."},
+      {{987, 3, 4, 5, 6, 7}, "04/03/987 05:06:07 Korven v2.03 session terminated."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    FixedClockDos clock(real, c.now);
+    SessionLog log(clock);
+    log.SetLogDirectory(dir.path());
+    ASSERT_EQ(log.Open(), 0);
+    log.LogSessionTerminated();
+    log.Close();
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), Lines{c.line});
+  }
+}
+
+TEST_F(SessionLogTest, AppendsAcrossRunsAndCutsTheEndOfFileMark) {
+  WriteFileBytes(tmp / "KORVEN.LOG", "earlier\r\n\x1a");
+  SessionLog log(dos);
+  log.SetLogDirectory(tmp.path());
+  ASSERT_EQ(log.Open(), 0);
+  log.LogLine("later");
+  log.Close();
+  EXPECT_EQ(LogText(), "earlier\r\nlater\r\n");
+}
+
+TEST_F(SessionLogTest, FindsALowerCaseLogAndCutsLinesAt255) {
+  WriteFileBytes(tmp / "korven.log", "");
+  SessionLog log(dos);
+  log.SetLogDirectory(tmp.path());
+  ASSERT_EQ(log.Open(), 0);
+  log.LogError(std::string(250, 'm'));
+  log.LogLine(std::string(300, 'p'));
+  log.Close();
+  Lines lines = CrLfLines(ReadFileBytes(tmp / "korven.log"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "!!! Error - " + std::string(243, 'm'));
+  EXPECT_EQ(lines[0].size(), 255u);
+  EXPECT_EQ(lines[1], std::string(255, 'p'));
+}
+
+TEST_F(SessionLogTest, CannotCreateTheLog) {
+  // A read-only log, and a directory into which nothing can be written.
+  WriteFileBytes(tmp / "KORVEN.LOG", "keep");
+  SetReadOnly(tmp / "KORVEN.LOG", true);
+  SessionLog log(dos);
+  log.SetLogDirectory(tmp.path());
+  EXPECT_EQ(log.Open(), kExitLogCannotBeCreated);
+  EXPECT_EQ(dos.console, Lines{"Cannot create LOG file !"});
+  EXPECT_EQ(ReadFileBytes(tmp / "KORVEN.LOG"), "keep");
+
+  FaultyDos failing(real, 1, kDosAccessDenied, true);
+  SessionLog other(failing);
+  other.SetLogDirectory(tmp.path());
+  EXPECT_EQ(other.Open(), kExitLogCannotBeCreated);
+  EXPECT_EQ(failing.console, Lines{"Cannot create LOG file !"});
+}
+
+TEST_F(SessionLogTest, ClosingALogThatIsNotOpen) {
+  SessionLog log(dos);
+  log.SetLogDirectory(tmp.path());
+  EXPECT_EQ(log.Close(), kExitLogNotOpen);
+  ASSERT_EQ(log.Open(), 0);
+  EXPECT_EQ(log.Close(), 0);
+  EXPECT_EQ(log.Close(), kExitLogNotOpen);
+  EXPECT_EQ(dos.console, (Lines{"Program error > LOG file operations !",
+                                "Program error > LOG file operations !"}));
+}
+
+TEST_F(SessionLogTest, MissingDirectoryPutsTheLogInTheCurrentDirectory) {
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(tmp.path().c_str()), 0);
+  SessionLog log(dos);
+  log.SetLogDirectory(tmp / "no/such/dir/");
+  int code = log.Open();
+  log.LogLine("here");
+  log.Close();
+  ASSERT_EQ(::chdir(saved), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LogText(), "here\r\n");
+}
+
+}  // namespace
