@@ -1,0 +1,83 @@
+// Reader of sectioned control files: "[Section]" headers followed by lines of
+// a name, a space and a value, with ";" comments. Every operation leaves its
+// result code in Status, which the caller tests right after the call.
+#ifndef KORVEN_CONFIG_CONTROL_FILE_H_
+#define KORVEN_CONFIG_CONTROL_FILE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "dos/dos.h"
+#include "dos/dos_file.h"
+#include "dos/text.h"
+#include "dos/text_file.h"
+
+constexpr std::size_t kMaxEntries = 100;
+// Room the entry table needs: 100 entries of two 256-byte texts.
+constexpr std::uint64_t kControlTableBytes = 51200;
+
+// Result codes of the reader.
+constexpr std::int16_t kCtlOk = 0;
+constexpr std::int16_t kCtlMemoryAllocationError = 1;
+constexpr std::int16_t kCtlFileNotFound = 2;
+constexpr std::int16_t kCtlReadError = 3;
+constexpr std::int16_t kCtlSectionNotFound = 4;
+constexpr std::int16_t kCtlVariableNotFound = 5;
+constexpr std::int16_t kCtlParameterNotFound = 6;
+constexpr std::int16_t kCtlInvalidValue = 7;
+
+struct ControlEntry {
+  ShortString Name;
+  ShortString Value;
+};
+
+using ControlEntries = std::array<ControlEntry, kMaxEntries>;
+
+class ControlFile {
+ public:
+  // Opens the file at path. Status 0; 1 when memory for the table is short
+  // (the file is then not opened); 2 when the file cannot be opened.
+  ControlFile(Dos& dos, const ShortString& path);
+  ControlFile(const ControlFile&) = delete;
+  ControlFile& operator=(const ControlFile&) = delete;
+  // Frees the table; the file is closed by its owner.
+  ~ControlFile() = default;
+
+  // Loads the lines after the first header "[name]" up to the end of the
+  // file into the table. Status 0; 2 when the file is not open; 3 on a read
+  // error; 4 when no such header exists (the table keeps what it held).
+  void FindSection(const ShortString& name);
+  // The value of the first entry called name, upper-cased while FoldCase is
+  // on. Status 0, or 5 with the empty text when no entry has the name.
+  ShortString GetVariable(const ShortString& name);
+  // The message for code (any code, as a rule Status); clears Status to 0.
+  ShortString StatusText(std::int16_t code);
+
+  const ShortString& Path() const { return path_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Entries of the section loaded last, entry i at index i - 1; null when
+  // the table could not be allocated.
+  const ControlEntries* Entries() const { return entries_.get(); }
+
+  std::int16_t Status = kCtlOk;
+  // Compare names and headers, and return values, upper-cased.
+  bool FoldCase = true;
+
+ private:
+  // Opens the file and starts reading at its beginning; false on failure.
+  bool Reopen();
+  // False when no content line is left; a read error sets Status to 3.
+  bool NextLine(ShortString& line);
+  void LoadSection();
+  ShortString Folded(const ShortString& text) const;
+
+  ShortString path_;
+  DosFile file_;
+  std::optional<TextReader> reader_;
+  std::unique_ptr<ControlEntries> entries_;
+};
+
+#endif  // KORVEN_CONFIG_CONTROL_FILE_H_

@@ -1,0 +1,124 @@
+#include "config/settings.h"
+
+#include <cstdint>
+#include <string>
+
+#include "config/control_file.h"
+#include "dos/paths.h"
+#include "dos/text.h"
+
+namespace {
+
+constexpr char kControlFileName[] = "KORVEN.CTL";
+
+ShortString VariableLine(const std::string& variable) {
+  return ">>> Error occured while reading variable \"" + variable + "\".";
+}
+
+// The control file is unusable: report why, end the session and close the
+// log, which must be open.
+int EndUnusable(ControlFile& control, SessionLog& log, const ShortString& variable_line = "") {
+  log.LogError("CtlFile: " + control.StatusText(control.Status));
+  if (!variable_line.empty()) log.LogLine(variable_line);
+  log.LogSessionTerminated();
+  log.Close();
+  return kExitControlFileUnusable;
+}
+
+// Opens the log in the directory it is set to and starts the session.
+int OpenLog(SessionLog& log) {
+  int code = log.Open();
+  if (code != 0) return code;
+  log.LogSessionStarted();
+  return 0;
+}
+
+// An "ON"/"OFF" switch of "Misc"; a missing or invalid one keeps the default.
+void ReadSwitch(ControlFile& control, SessionLog& log, const std::string& variable,
+                bool default_value, bool& value) {
+  value = default_value;
+  ShortString text = control.GetVariable(variable);
+  if (control.Status != kCtlOk) return;
+  if (text == "ON") {
+    value = true;
+  } else if (text == "OFF") {
+    value = false;
+  } else {
+    log.LogError("CtlFile: Invalid Value");
+    log.LogLine(VariableLine(variable));
+  }
+}
+
+// Rows of "Processes" as written: a mask, a space, a command. Only the first
+// 50 entries are looked at, so a rejected mask makes no room for a 51st and
+// the slot never runs ahead of the entry.
+void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& settings) {
+  std::size_t slot = 0;
+  for (std::size_t k = 0; k < kMaxProcesses; ++k) {
+    const ControlEntry& entry = entries[k];
+    if (entry.Name.size() > kMaxMaskLength) {
+      log.LogError("CtlFile: [Processes List] Invalid filemask");
+      continue;
+    }
+    settings.Processes[slot++] = ProcessEntry{entry.Name, entry.Value};
+  }
+  if (!entries[kMaxProcesses].Name.empty()) {
+    log.LogError("CtlFile: [Processes List] Too Many Processes");
+    log.LogLine(">>> CtlFile: [Processes List] Used only first " +
+                IntToText(static_cast<std::int32_t>(kMaxProcesses)) + " processes.");
+  }
+}
+
+}  // namespace
+
+int ReadSettings(Dos& dos, SessionLog& log, Settings& settings) {
+  settings.SaveTICs = false;
+  settings.CreateEchoInfo = true;
+  settings.MoveInvalid = false;
+  settings.ReplacesAllowed = false;
+  settings.Processes.fill(ProcessEntry{});
+
+  ControlFile control(dos, ProgramDirectory(dos) + kControlFileName);
+  if (control.Status == kCtlOk) control.FindSection("Paths");
+  if (control.Status != kCtlOk) {
+    // Nothing usable: the log goes to its default directory.
+    int code = OpenLog(log);
+    if (code != 0) return code;
+    return EndUnusable(control, log);
+  }
+
+  ShortString log_path = control.GetVariable("LogPath");
+  const bool has_log_path = control.Status == kCtlOk;
+  if (has_log_path) log.SetLogDirectory(WithTrailingSeparator(log_path));
+  int code = OpenLog(log);
+  if (code != 0) return code;
+  if (!has_log_path) {
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    log.LogLine(VariableLine("LogPath"));
+  }
+
+  struct RequiredDirectory {
+    const char* variable;
+    std::string& field;
+  };
+  for (const RequiredDirectory& directory : {RequiredDirectory{"FilesPath", settings.FilesPath},
+                                             RequiredDirectory{"EchosPath", settings.EchosPath}}) {
+    ShortString value = control.GetVariable(directory.variable);
+    if (control.Status != kCtlOk) {
+      return EndUnusable(control, log, VariableLine(directory.variable));
+    }
+    directory.field = WithTrailingSeparator(value);
+  }
+
+  control.FindSection("Misc");
+  if (control.Status == kCtlOk) {
+    ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
+    ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
+    ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
+    ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
+  }
+
+  control.FindSection("Processes");
+  if (control.Status == kCtlOk) ReadProcesses(*control.Entries(), log, settings);
+  return 0;
+}

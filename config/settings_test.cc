@@ -1,0 +1,353 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/control_file.h"
+#include "dos/paths.h"
+#include "dos/testing.h"
+#include "log/session_log.h"
+
+namespace {
+
+const char kStarted[] = "20/12/2026 12:00:00 Korven v2.03 session started.";
+const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.";
+
+// The program lives in a temporary directory, with a settable amount of free
+// memory.
+class ProgramDos : public FixedClockDos {
+ public:
+  ProgramDos(Dos& target, std::string program_path)
+      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
+        program_path_(std::move(program_path)) {}
+  std::string ProgramPath() override { return program_path_; }
+  std::uint64_t LargestFreeBlock() override { return free_memory; }
+  std::uint64_t free_memory = 1 << 30;
+
+ private:
+  std::string program_path_;
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string Upper(const std::string& text) { return UpperCp866(text); }
+
+class ReadSettingsTest : public ::testing::Test {
+ protected:
+  void WriteControlFile(const std::vector<std::string>& lines) {
+    WriteFileBytes(dir_ / "KORVEN.CTL", Lines(lines));
+  }
+  // A control file with the two required directories and extra lines.
+  void WriteValidControlFile(const std::vector<std::string>& extra) {
+    std::vector<std::string> lines = {"[Paths]", "LogPath " + dir_.path(),
+                                      "FilesPath " + dir_.path() + "in",
+                                      "EchosPath " + dir_.path() + "echo"};
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    WriteControlFile(lines);
+  }
+  // Runs ReadSettings as the driver does, with the log directory set to the
+  // program's own first.
+  int Run() {
+    log_.SetLogDirectory(ProgramDirectory(dos_));
+    return ReadSettings(dos_, log_, settings_);
+  }
+  std::vector<std::string> LogLines(const std::string& directory) {
+    if (log_.IsOpen()) log_.Close();
+    return CrLfLines(ReadFileBytes(directory + "KORVEN.LOG"));
+  }
+  std::vector<std::string> LogLines() { return LogLines(dir_.path()); }
+  // The log lines after the session-started ones.
+  std::vector<std::string> LinesAfterStart() {
+    std::vector<std::string> lines = LogLines();
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) return lines;
+    EXPECT_EQ(lines[0], "---");
+    EXPECT_EQ(lines[1], kStarted);
+    return std::vector<std::string>(lines.begin() + 2, lines.end());
+  }
+
+  TempDir dir_;
+  PosixDos host_;
+  ProgramDos dos_{host_, dir_ / "korven"};
+  SessionLog log_{dos_};
+  Settings settings_;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ReadSettingsTest, MissingControlFileEndsTheRunWithCode3) {
+  EXPECT_EQ(Run(), kExitControlFileUnusable);
+  EXPECT_FALSE(log_.IsOpen());
+  EXPECT_EQ(LogLines(), (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found",
+                                 kTerminated}));
+}
+
+TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
+  const struct {
+    const char* label;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"no Paths section", "[Misc]\r\nSaveTICs ON\r\n", "!!! Error - CtlFile: Section Not Found"},
+      {"empty file", "", "!!! Error - CtlFile: Section Not Found"},
+      {"binary garbage", std::string("\x00\xFF\x1B[\r\x01;\x80\n", 9) + std::string(5000, '\xEE'),
+       "!!! Error - CtlFile: Section Not Found"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ProgramDos dos(host_, dir / "korven");
+    SessionLog log(dos);
+    log.SetLogDirectory(ProgramDirectory(dos));
+    WriteFileBytes(dir / "KORVEN.CTL", c.text);
+    Settings settings;
+    EXPECT_EQ(ReadSettings(dos, log, settings), kExitControlFileUnusable) << c.label;
+    EXPECT_FALSE(log.IsOpen()) << c.label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
+              (Strings{"---", kStarted, c.error, kTerminated}))
+        << c.label;
+  }
+}
+
+TEST_F(ReadSettingsTest, ShortMemoryForTheReaderIsAnAllocationError) {
+  WriteValidControlFile({});
+  dos_.free_memory = kControlTableBytes - 1;
+  EXPECT_EQ(Run(), kExitControlFileUnusable);
+  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Memory Allocation Error",
+                                        kTerminated}));
+}
+
+TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
+  WriteValidControlFile({});
+  // Call 1 opens the control file, call 2 is its first read.
+  FaultyDos faulty(dos_, 2, kDosReadFault);
+  log_.SetLogDirectory(ProgramDirectory(dos_));
+  EXPECT_EQ(ReadSettings(faulty, log_, settings_), kExitControlFileUnusable);
+  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
+}
+
+TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
+  MakeDirs(dir_ / "logs");
+  WriteControlFile({
+      "; Korven's control file",
+      "[paths]",
+      "LogPath   " + dir_.path() + "logs    ; the log",
+      "FilesPath " + dir_.path() + "in",
+      "EchosPath " + dir_.path() + "echo\\",
+      "[Misc]",
+      "SaveTICs on",
+      "CreateEchoInfo Off",
+      "MoveInvalid oN",
+      "ReplacesAllowed ON",
+      "[Processes]",
+      "*.zip   unzip -o %1 ; unpack",
+      "Nodelist.* Compile %1 %2",
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(log_.IsOpen());
+  EXPECT_EQ(log_.LogDirectory(), Upper(dir_.path()) + "LOGS/");
+  EXPECT_EQ(settings_.FilesPath, Upper(dir_.path()) + "IN/");
+  EXPECT_EQ(settings_.EchosPath, Upper(dir_.path()) + "ECHO\\");
+  EXPECT_TRUE(settings_.SaveTICs);
+  EXPECT_FALSE(settings_.CreateEchoInfo);
+  EXPECT_TRUE(settings_.MoveInvalid);
+  EXPECT_TRUE(settings_.ReplacesAllowed);
+  EXPECT_EQ(settings_.Processes[0].Mask, "*.zip");
+  EXPECT_EQ(settings_.Processes[0].Command, "unzip -o %1");
+  EXPECT_EQ(settings_.Processes[1].Mask, "Nodelist.*");
+  EXPECT_EQ(settings_.Processes[1].Command, "Compile %1 %2");
+  EXPECT_EQ(settings_.Processes[2].Mask, "");
+  EXPECT_EQ(LogLines(dir_ / "logs/"), (Strings{"---", kStarted}));
+  EXPECT_FALSE(PathExists(dir_ / "KORVEN.LOG"));
+}
+
+TEST_F(ReadSettingsTest, DirectoriesAreUpperCasedCyrillicIncluded) {
+  // "/входящие" and "/эхи" in code page 866.
+  WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5",
+                    "EchosPath /\xED\xE5\xA8/"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(settings_.FilesPath, "/\x82\x95\x8E\x84\x9F\x99\x88\x85/");
+  EXPECT_EQ(settings_.EchosPath, "/\x9D\x95\x88/");
+}
+
+TEST_F(ReadSettingsTest, MissingLogPathLogsInTheProgramDirectoryAndGoesOn) {
+  WriteControlFile({"[Paths]", "FilesPath /in", "EchosPath /echo"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(settings_.FilesPath, "/IN/");
+  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Variable Not Found",
+                                        ">>> Error occured while reading variable \"LogPath\"."}));
+}
+
+TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* variable_line;
+  } cases[] = {
+      {{"[Paths]", "EchosPath /echo"},
+       ">>> Error occured while reading variable \"FilesPath\"."},
+      {{"[Paths]", "FilesPath /in"}, ">>> Error occured while reading variable \"EchosPath\"."},
+      {{"[Paths]", "FilesPath", "EchosPath\t/echo"},
+       ">>> Error occured while reading variable \"FilesPath\"."},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ProgramDos dos(host_, dir / "korven");
+    SessionLog log(dos);
+    log.SetLogDirectory(ProgramDirectory(dos));
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.begin() + 1, "LogPath " + dir.path());
+    WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
+    Settings settings;
+    EXPECT_EQ(ReadSettings(dos, log, settings), kExitControlFileUnusable) << c.variable_line;
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
+              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found",
+                       c.variable_line, kTerminated}))
+        << c.variable_line;
+  }
+}
+
+TEST_F(ReadSettingsTest, LogThatCannotBeCreatedEndsWithItsOwnCode) {
+  MakeDirs(dir_ / "logs");
+  WriteFileBytes(dir_ / "logs/KORVEN.LOG", "");
+  SetReadOnly(dir_ / "logs/KORVEN.LOG", true);
+  WriteControlFile({"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /in",
+                    "EchosPath /echo"});
+  EXPECT_EQ(Run(), kExitLogCannotBeCreated);
+  EXPECT_FALSE(log_.IsOpen());
+  EXPECT_EQ(dos_.console, (Strings{"Cannot create LOG file !"}));
+  EXPECT_EQ(ReadFileBytes(dir_ / "logs/KORVEN.LOG"), "");
+}
+
+TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
+  const struct {
+    std::vector<std::string> misc;  // without the header; empty: no section
+    bool save_tics, create_echo_info, move_invalid, replaces_allowed;
+    std::vector<std::string> log;
+  } cases[] = {
+      {{}, false, true, false, false, {}},
+      {{"[Misc]"}, false, true, false, false, {}},
+      {{"[misc]", "SaveTICs on"}, true, true, false, false, {}},
+      {{"[Misc]", "savetics On", "CreateEchoInfo off", "MoveInvalid ON", "ReplacesAllowed on"},
+       true, false, true, true, {}},
+      {{"[Misc]", "SaveTICs ON", "SaveTICs OFF"}, true, true, false, false, {}},
+      {{"[Misc]", "SaveTICs yes"},
+       false, true, false, false,
+       {"!!! Error - CtlFile: Invalid Value",
+        ">>> Error occured while reading variable \"SaveTICs\"."}},
+      {{"[Misc]", "CreateEchoInfo 0", "MoveInvalid ON OFF", "ReplacesAllowed O N"},
+       false, true, false, false,
+       {"!!! Error - CtlFile: Invalid Value",
+        ">>> Error occured while reading variable \"CreateEchoInfo\".",
+        "!!! Error - CtlFile: Invalid Value",
+        ">>> Error occured while reading variable \"MoveInvalid\".",
+        "!!! Error - CtlFile: Invalid Value",
+        ">>> Error occured while reading variable \"ReplacesAllowed\"."}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ProgramDos dos(host_, dir / "korven");
+    SessionLog log(dos);
+    log.SetLogDirectory(ProgramDirectory(dos));
+    std::vector<std::string> lines = {"[Paths]", "LogPath " + dir.path(), "FilesPath /in",
+                                      "EchosPath /echo"};
+    lines.insert(lines.end(), c.misc.begin(), c.misc.end());
+    WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
+    // Values a reused record might hold must not survive.
+    Settings settings;
+    settings.SaveTICs = !c.save_tics;
+    settings.CreateEchoInfo = !c.create_echo_info;
+    settings.MoveInvalid = !c.move_invalid;
+    settings.ReplacesAllowed = !c.replaces_allowed;
+    const std::string label = Lines(c.misc);
+    EXPECT_EQ(ReadSettings(dos, log, settings), 0) << label;
+    EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
+    EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;
+    EXPECT_EQ(settings.MoveInvalid, c.move_invalid) << label;
+    EXPECT_EQ(settings.ReplacesAllowed, c.replaces_allowed) << label;
+    log.Close();
+    std::vector<std::string> expected = {"---", kStarted};
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), expected) << label;
+  }
+}
+
+TEST_F(ReadSettingsTest, ProcessMasksLongerThan12AreRejected) {
+  WriteValidControlFile({"[Processes]", "ABCDEFGHI.ZIP toolong %1", "ABCDEFGH.ZIP fits %1",
+                         "NOCOMMAND", "*.ARJ unarj e %1"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(settings_.Processes[0].Mask, "ABCDEFGH.ZIP");
+  EXPECT_EQ(settings_.Processes[0].Command, "fits %1");
+  // A row without a command has no name: an empty slot, no process.
+  EXPECT_EQ(settings_.Processes[1].Mask, "");
+  EXPECT_EQ(settings_.Processes[1].Command, "NOCOMMAND");
+  EXPECT_EQ(settings_.Processes[2].Mask, "*.ARJ");
+  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: [Processes List] Invalid filemask"}));
+}
+
+TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
+  const std::vector<std::string> too_many = {
+      "!!! Error - CtlFile: [Processes List] Too Many Processes",
+      ">>> CtlFile: [Processes List] Used only first 50 processes."};
+  const struct {
+    const char* label;
+    int rows;
+    bool first_rejected;
+    std::size_t used;  // slots with a mask
+    std::vector<std::string> log;
+  } cases[] = {
+      {"50 rows", 50, false, 50, {}},
+      {"51 rows", 51, false, 50, too_many},
+      {"80 rows", 80, false, 50, too_many},
+      {"51 rows, the first rejected",
+       51,
+       true,
+       49,
+       {"!!! Error - CtlFile: [Processes List] Invalid filemask", too_many[0], too_many[1]}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ProgramDos dos(host_, dir / "korven");
+    SessionLog log(dos);
+    log.SetLogDirectory(ProgramDirectory(dos));
+    std::string text = "[Paths]\r\nLogPath " + dir.path() + "\r\nFilesPath /in\r\n" +
+                       "EchosPath /echo\r\n[Processes]\r\n";
+    for (int row = 1; row <= c.rows; ++row) {
+      std::string mask =
+          (row == 1 && c.first_rejected) ? "LONGERTHAN.12" : "R" + std::to_string(row);
+      text += mask + " run " + std::to_string(row) + "\r\n";
+    }
+    WriteFileBytes(dir / "KORVEN.CTL", text);
+    Settings settings;
+    EXPECT_EQ(ReadSettings(dos, log, settings), 0) << c.label;
+    std::size_t used = 0;
+    for (const ProcessEntry& entry : settings.Processes) used += entry.Mask.empty() ? 0 : 1;
+    EXPECT_EQ(used, c.used) << c.label;
+    EXPECT_EQ(settings.Processes[0].Mask, c.first_rejected ? "R2" : "R1") << c.label;
+    log.Close();
+    std::vector<std::string> expected = {"---", kStarted};
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), expected) << c.label;
+  }
+}
+
+TEST_F(ReadSettingsTest, LinesAfterALaterHeaderAreProcessRowsToo) {
+  WriteValidControlFile({"[Processes]", "*.ZIP unzip %1", "[Misc]", "SaveTICs ON"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(settings_.SaveTICs);
+  EXPECT_EQ(settings_.Processes[0].Mask, "*.ZIP");
+  EXPECT_EQ(settings_.Processes[1].Mask, "");
+  EXPECT_EQ(settings_.Processes[1].Command, "[Misc]");
+  EXPECT_EQ(settings_.Processes[2].Mask, "SaveTICs");
+  EXPECT_EQ(settings_.Processes[2].Command, "ON");
+  EXPECT_EQ(LinesAfterStart(), Strings{});
+}
+
+}  // namespace

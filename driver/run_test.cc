@@ -1,0 +1,141 @@
+#include "driver/run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "config/settings.h"
+#include "log/session_log.h"
+
+#include "driver/testing_node.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using ::testing::ElementsAre;
+
+const char kStarted[] = "20/12/2026 12:00:00 Korven v2.03 session started.";
+const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.";
+
+TEST(RunTest, EmptyOrMissingInboundHasNoTickets) {
+  for (bool remove_inbound : {false, true}) {
+    TestNode node;
+    node.WriteControlFile();
+    if (remove_inbound) std::filesystem::remove_all(node.in());
+    EXPECT_EQ(node.RunInProcess(), 0);
+    EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "No .TIC files.", kTerminated));
+    EXPECT_EQ(node.console, "\n\nKorven v2.03 - fileecho ticket processor; see README for help.\n");
+  }
+}
+
+TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
+  TestNode node;
+  MakeDirs(node.root() + "logs");
+  std::string control = "[Paths]\r\nLogPath " + node.root() + "logs\r\nFilesPath " + node.in() +
+                        "\r\nEchosPath " + node.files() + "\r\n";
+  WriteFileBytes(node.root() + "KORVEN.CTL", control);
+  PosixDos real;
+  NodeDos dos(real, node.root() + "korven");
+  dos.free_memory = kMemoryNeeded - 1;
+  EXPECT_EQ(RunKorven(dos), kExitNotEnoughMemory);
+  EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
+                                           kTerminated));
+  EXPECT_FALSE(PathExists(node.root() + "logs/KORVEN.LOG"));
+  EXPECT_EQ(dos.console.size(), 3u);
+
+  dos.free_memory = kMemoryNeeded;
+  EXPECT_EQ(RunKorven(dos), 0);
+}
+
+// The real measure, reached by lowering the process's own data limit in a
+// child process.
+TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any lowered limit";
+#endif
+  TestNode node;
+  node.WriteControlFile();
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Leave 100000 bytes of room under the data limit.
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long long data_kb = 0;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+      if (std::strncmp(line, "VmData:", 7) == 0) std::sscanf(line + 7, " %llu", &data_kb);
+    if (status != nullptr) std::fclose(status);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_DATA, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(data_kb * 1024 + 100000);
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(99);
+    PosixDos real;
+    FixedClockDos clock(real, DosDateTime{2026, 12, 20, 12, 0, 0});
+    struct ProgramHere : ForwardingDos {
+      ProgramHere(Dos& d, std::string p) : ForwardingDos(d), path(std::move(p)) {}
+      std::string ProgramPath() override { return path; }
+      std::string path;
+    } dos(clock, node.root() + "korven");
+    ::_exit(RunKorven(dos));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitNotEnoughMemory);
+  EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
+                                           kTerminated));
+}
+
+TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
+  TestNode node;
+  std::string deep = node.in();
+  // The control file's line must still fit in 255 characters.
+  while (deep.size() < 230) deep += "d/";
+  MakeDirs(deep);
+  std::string control = "[Paths]\r\nLogPath " + node.root() + "\r\nFilesPath " + deep +
+                        "\r\nEchosPath " + node.files() + "\r\n";
+  WriteFileBytes(node.root() + "KORVEN.CTL", control);
+  std::string name = std::string(40, 'n') + ".tic";
+  WriteFileBytes(deep + name, "AREA X\r\n");
+  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_THAT(node.RunLines(),
+              ElementsAre("!!! Error - Ticket path longer than 255 characters, left alone: " + name));
+  EXPECT_TRUE(PathExists(deep + name));
+}
+
+TEST(RunTest, UnusableControlFileEndsWithExitCode3) {
+  TestNode node;
+  EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
+  EXPECT_THAT(node.LogLines(),
+              ElementsAre("---", kStarted, "!!! Error - CtlFile: File Not Found", kTerminated));
+}
+
+TEST(RunTest, ProgramIgnoresArgumentsAndFindsALowerCaseControlFile) {
+  TestNode node;
+  node.WriteControlFile();
+  std::filesystem::rename(node.root() + "KORVEN.CTL", node.root() + "korven.ctl");
+  EXPECT_EQ(node.RunProgram("--help -x /etc/passwd"), 0);
+  EXPECT_EQ(node.console, "\n\nKorven v2.03 - fileecho ticket processor; see README for help.\n");
+  Lines lines = node.LogLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "No .TIC files.");
+}
+
+TEST(RunTest, ProgramReportsALogItCannotCreate) {
+  TestNode node;
+  node.WriteControlFile();
+  WriteFileBytes(node.root() + "KORVEN.LOG", "old\r\n");
+  SetReadOnly(node.root() + "KORVEN.LOG", true);
+  EXPECT_EQ(node.RunProgram(), kExitLogCannotBeCreated);
+  EXPECT_NE(node.console.find("Cannot create LOG file !\n"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(node.root() + "KORVEN.LOG"), "old\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "driver/testing_node.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "driver/run.h"
+#include "ticket/crc32.h"
+
+TestNode::TestNode() {
+  MakeDirs(in());
+  MakeDirs(files());
+}
+
+void TestNode::WriteControlFile(const std::string& misc, const std::string& processes) {
+  std::string text = "; test node\r\n[Paths]\r\nLogPath " + root() + "\r\nFilesPath " +
+                     in().substr(0, in().size() - 1) + "\r\nEchosPath " + files() + "\r\n";
+  text += "[Misc]\r\n" + misc;
+  if (!processes.empty()) text += "[Processes]\r\n" + processes;
+  WriteFileBytes(root() + "KORVEN.CTL", text);
+}
+
+void TestNode::AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteFileBytes(in() + ticket_name, text);
+}
+
+void TestNode::AddFile(const std::string& name, const std::string& bytes) {
+  WriteFileBytes(in() + name, bytes);
+}
+
+int TestNode::RunInProcess() {
+  PosixDos real;
+  NodeDos dos(real, root() + "korven");
+  int code = RunKorven(dos);
+  for (const std::string& line : dos.console) console += line + "\n";
+  return code;
+}
+
+int TestNode::RunProgram(const std::string& arguments) {
+  std::string program = root() + "korven";
+  if (!PathExists(program))
+    std::filesystem::copy_file(KORVEN_BINARY, program);
+  std::string command = "cd " + root() + " && " + program + " " + arguments + " 2>&1";
+  console.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console.append(buffer, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> TestNode::LogLines() const {
+  return CrLfLines(ReadFileBytes(root() + "KORVEN.LOG"));
+}
+
+std::vector<std::string> TestNode::RunLines() const {
+  std::vector<std::string> lines = LogLines();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == "---") start = i;
+  std::vector<std::string> run;
+  for (std::size_t i = start + 2; i + 1 < lines.size(); ++i) run.push_back(lines[i]);
+  return run;
+}
+
+std::string TicketCrc(const std::string& bytes) {
+  std::uint32_t crc = ~Crc32Block(0xFFFFFFFFu, bytes.data(), bytes.size());
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", crc);
+  return text;
+}
