@@ -7,10 +7,15 @@
 #include "config/run_context.h"
 #include "ticket/ticket.h"
 
+// Runs, in row order, every process row whose mask matches FileName, with
+// the command and its exit code logged. Runs and logs nothing when FileName
+// or Area holds a character the shell would interpret or begins with "-".
+// Never touches ErrorFlag.
 void RunProcessHooks(RunContext& run, const Ticket& ticket);
 // Mask and name both upper-cased already.
 bool MaskMatches(const std::string& mask, const std::string& name);
-// "%%" -> "%", "%1" -> FileName, "%2" -> the stored file's path.
+// "%%" -> "%", "%1" -> FileName, "%2" -> the stored file's path (empty when
+// it is missing); a dangling "%" writes nothing. Cut to 255 characters.
 ShortString ExpandCommand(RunContext& run, const std::string& command_template,
                           const Ticket& ticket);
 

@@ -1,0 +1,192 @@
+#include "ticket/process_hooks.h"
+
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ticket/testing_ticket.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct MaskCase {
+  const char* mask;
+  const char* name;
+  bool matches;
+};
+
+TEST(MaskMatchesTest, ComparesOnlyThePositionsOfTheNamesParts) {
+  const MaskCase cases[] = {
+      {"*.ZIP", "ARC.ZIP", true},
+      {"*.ZIP", "ARC.ARJ", false},
+      {"*.ZIP", "README", true},  // no extension passes the extension pass
+      {"*", "README", true},
+      {"*", "ARC.ZIP", false},  // a "*" does not carry into the extension
+      {"*.*", "ARC.ZIP", true},
+      {"*.*", "README", true},
+      {"*.*", ".PROFILE", true},
+      {"ABCDEF.ZIP", "ABC.ZIP", true},  // mask characters past the name never count
+      {"FILE?.ZIP", "FILE.ZIP", true},
+      {"*.ZIP", "ARC.ZI", true},
+      {"A?C.ZIP", "ABC.ZIP", true},
+      {"A?C.ZIP", "AXC.ZIP", true},
+      {"A?C.ZIP", "ABD.ZIP", false},
+      {"A*B.ZIP", "AXYZ.ZIP", true},  // after "*" nothing in the part is compared
+      {"A*B.ZIP", "A.ZIP", true},
+      {"A*B.ZIP", "B.ZIP", false},
+      {"LONGFILE.ZIP", "LONGFILENAME.ZIP", true},  // names compare on their first 8
+      {"LONGFILX.ZIP", "LONGFILENAME.ZIP", false},
+      {"ARC.Z*", "ARC.ZIP", true},
+      {"ARC.ZIP", "ARC.ZIPPED", true},  // extensions compare on their first 4
+      {"ARC", "ARC.ZIP", false},
+      {"ARC.ZIP", "ARCH.ZIP", false},
+      {"", "ARC.ZIP", false},  // an empty mask matches nothing with a name
+      {"", "README", false},
+      {"", ".ZIP", false},
+      {"ARC.ZIP", "ARC.ZIP", true},
+      {"ARC.ZIP", "arc.zip", false},  // bytes compare exactly; callers upper-case
+      {"*.TAR", "ARCHIVE.TAR.GZ", true},
+      {"SUB\\*.ZIP", "ARC.ZIP", true},  // directory parts are ignored
+      {"????????.???", "NODELIST.Z45", true},
+      {"?.*", "AB.Z", false},
+  };
+  for (const MaskCase& c : cases) {
+    EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches)
+        << "mask '" << c.mask << "', name '" << c.name << "'";
+  }
+}
+
+class ProcessHooksTest : public ::testing::Test {
+ protected:
+  ProcessHooksTest() {
+    ticket_.Area = "NEWS";
+    ticket_.FileName = "ARC.ZIP";
+    MakeDirs(node_.echoes + "news");
+    WriteFileBytes(node_.echoes + "news/arc.zip", "zip");
+  }
+  void SetRow(int row, const std::string& mask, const std::string& command) {
+    node_.settings.Processes[row] = ProcessEntry{mask, command};
+  }
+  std::string Marker() const { return node_.root / "marker"; }
+  // A command that appends its arguments to the marker file.
+  std::string Record(const std::string& arguments) const {
+    return "echo " + arguments + " >> " + Marker();
+  }
+
+  TicketNode node_;
+  Ticket ticket_;
+};
+
+struct ExpandCase {
+  std::string command_template;
+  std::string expected;
+};
+
+TEST_F(ProcessHooksTest, ExpandsTheTemplateSequences) {
+  const std::string stored = node_.echoes + "news/arc.zip";
+  const ExpandCase cases[] = {
+      {"UNPACK %2 /TMP", "UNPACK " + stored + " /TMP"},
+      {"100%% %1", "100% ARC.ZIP"},
+      {"%1%1", "ARC.ZIPARC.ZIP"},
+      {"%%1", "%1"},
+      {"END%", "END"},
+      {"%", ""},
+      {"", ""},
+      {"plain text", "plain text"},
+      // An unknown sequence drops the "%" and stays an escape.
+      {"%x1", "xARC.ZIP"},
+      {"%xy%1", "xy%1"},
+      {"date +%Y", "date +Y"},
+      {"%x%", "x%"},
+  };
+  for (const ExpandCase& c : cases) {
+    EXPECT_EQ(ExpandCommand(node_.run, c.command_template, ticket_), c.expected)
+        << "template: " << c.command_template;
+  }
+}
+
+TEST_F(ProcessHooksTest, ExpansionIsCutTo255AndAMissingFileGivesAnEmptyPath) {
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "%1 ";
+  EXPECT_EQ(ExpandCommand(node_.run, many, ticket_).size(), kShortStringMax);
+  ticket_.FileName = "GONE.ZIP";
+  EXPECT_EQ(ExpandCommand(node_.run, "[%2]", ticket_), "[]");
+}
+
+TEST_F(ProcessHooksTest, RunsEveryMatchingRowInOrder) {
+  SetRow(0, "*.zip", Record("first %1"));
+  SetRow(1, "*.ARJ", Record("never"));
+  SetRow(3, "ARC.*", Record("second %2"));
+  SetRow(49, "*.*", Record("last"));
+  RunProcessHooks(node_.run, ticket_);
+  const std::string stored = node_.echoes + "news/arc.zip";
+  EXPECT_EQ(ReadFileBytes(Marker()), "first ARC.ZIP\nsecond " + stored + "\nlast\n");
+  EXPECT_EQ(node_.LogLines(),
+            (std::vector<std::string>{
+                ">>> Executing command \"" + Record("first ARC.ZIP") + "\".",
+                ">>> Exit code: 0.",
+                ">>> Executing command \"" + Record("second " + stored) + "\".",
+                ">>> Exit code: 0.",
+                ">>> Executing command \"" + Record("last") + "\".",
+                ">>> Exit code: 0.",
+            }));
+}
+
+TEST_F(ProcessHooksTest, LogsTheExitCodeOfEveryCommand) {
+  SetRow(0, "*.*", "exit 3");
+  SetRow(1, "*.*", "kill -9 $$");
+  SetRow(2, "*.*", "");
+  SetRow(3, "*.*", "no-such-program-here 2>/dev/null");
+  RunProcessHooks(node_.run, ticket_);
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> Executing command \"exit 3\".", ">>> Exit code: 3.",
+                          ">>> Executing command \"kill -9 $$\".", ">>> Exit code: 137.",
+                          ">>> Executing command \"\".", ">>> Exit code: 0.",
+                          ">>> Executing command \"no-such-program-here 2>/dev/null\".",
+                          ">>> Exit code: 127."));
+}
+
+TEST_F(ProcessHooksTest, AFailedStartLogsItsStatusAndTheNextRowRuns) {
+  SetRow(0, "*.*", Record("one"));
+  SetRow(1, "*.*", Record("two"));
+  FaultyDos faulty(node_.host, 1, kDosFileNotFound);
+  RunContext run = node_.RunOver(faulty);
+  RunProcessHooks(run, ticket_);
+  EXPECT_EQ(ReadFileBytes(Marker()), "two\n");
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> Executing command \"" + Record("one") + "\".", ">>> Exit code: 2.",
+                          ">>> Executing command \"" + Record("two") + "\".", ">>> Exit code: 0."));
+}
+
+TEST_F(ProcessHooksTest, ValuesTheShellWouldInterpretRunNoCommand) {
+  SetRow(0, "*", Record("%1 %2"));
+  SetRow(1, "*.*", Record("%1 %2"));
+  SetRow(2, "*.*", "touch " + Marker());
+  const std::string unsafe[] = {
+      "A;B.ZIP", "A&B.ZIP", "A|B.ZIP", "$(X).ZIP", "`X`.ZIP", "A'B.ZIP", "A\"B.ZIP",
+      "A B.ZIP", "A\nB.ZIP", "-RF.ZIP", "-", "A>B.ZIP", "A<B.ZIP", "A*B.ZIP", "A?B.ZIP",
+      "A\\B.ZIP", "A#B.ZIP", "${X}.ZIP", "A~B.ZIP", "A(B).ZIP", "A[B].ZIP", "A!B.ZIP",
+      "A\tB.ZIP", std::string("A\0B.ZIP", 7), "A\x7f" "B.ZIP", "A%B.ZIP", "A/B.ZIP"};
+  for (const std::string& value : unsafe) {
+    for (bool in_area : {false, true}) {
+      Ticket ticket = ticket_;
+      (in_area ? ticket.Area : ticket.FileName) = value;
+      RunProcessHooks(node_.run, ticket);
+      EXPECT_FALSE(PathExists(Marker())) << (in_area ? "area: " : "file: ") << value;
+    }
+  }
+  EXPECT_THAT(node_.LogLines(), IsEmpty());
+}
+
+TEST_F(ProcessHooksTest, PlainNamesOfEveryAllowedCharacterRun) {
+  SetRow(0, "*.*", Record("%1"));
+  ticket_.FileName = "AZ09._-+@,=\x80\xff.ZIP";
+  ticket_.Area = "N-E_W.S+@,=\xa0";
+  RunProcessHooks(node_.run, ticket_);
+  EXPECT_EQ(ReadFileBytes(Marker()), ticket_.FileName + "\n");
+}
+
+}  // namespace

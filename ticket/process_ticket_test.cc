@@ -1,0 +1,230 @@
+#include "ticket/process_ticket.h"
+
+#include <string>
+#include <vector>
+
+#include "dos/text.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ticket/testing_ticket.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// A ticket as ReadTicket leaves it for a ticket file in the inbound.
+Ticket TicketAt(const std::string& path) {
+  Ticket ticket;
+  const PathParts parts = SplitPath(path);
+  ticket.TicketPath = path;
+  ticket.TicketDir = parts.directory;
+  ticket.TicketName = parts.name;
+  ticket.TicketExt = parts.extension;
+  return ticket;
+}
+
+class DisposeTicketTest : public ::testing::Test {
+ protected:
+  DisposeTicketTest() : ticket_(TicketAt(node_.WriteInbound("NEWS0001.TIC", "new"))) {}
+
+  TicketNode node_;
+  Ticket ticket_;
+};
+
+TEST_F(DisposeTicketTest, GoodTicketIsDeletedWithoutALine) {
+  DisposeTicket(node_.run, ticket_);
+  EXPECT_THAT(ListDir(node_.inbound), IsEmpty());
+  EXPECT_THAT(node_.LogLines(), IsEmpty());
+}
+
+TEST_F(DisposeTicketTest, SaveTicsKeepsAGoodTicketWithoutTheAutosavingLine) {
+  node_.settings.SaveTICs = true;
+  DisposeTicket(node_.run, ticket_);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
+  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TI!"), "new");
+  EXPECT_THAT(node_.LogLines(), IsEmpty());
+}
+
+TEST_F(DisposeTicketTest, TicketWithErrorsIsAutosaved) {
+  ticket_.ErrorFlag = true;
+  DisposeTicket(node_.run, ticket_);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> Errors have been found - autosaving NEWS0001.TIC."));
+}
+
+TEST_F(DisposeTicketTest, TicketWithErrorsAndSaveTicsIsSavedSilently) {
+  ticket_.ErrorFlag = true;
+  node_.settings.SaveTICs = true;
+  DisposeTicket(node_.run, ticket_);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
+  EXPECT_THAT(node_.LogLines(), IsEmpty());
+}
+
+TEST_F(DisposeTicketTest, OlderSavedTicketIsReplacedWithALine) {
+  WriteFileBytes(node_.inbound + "news0001.ti!", "old");
+  ticket_.ErrorFlag = true;
+  DisposeTicket(node_.run, ticket_);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
+  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TI!"), "new");
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> Errors have been found - autosaving NEWS0001.TIC.",
+                          "!!! Error - Saved TIC already exists NEWS0001.TIC !"));
+}
+
+TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
+  WriteFileBytes(node_.inbound + "NEWS0001.TI!", "old");
+  SetReadOnly(node_.inbound + "NEWS0001.TI!", true);
+  node_.settings.SaveTICs = true;
+  DisposeTicket(node_.run, ticket_);
+  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TI!"), "old");
+  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TIC"), "new");
+  EXPECT_THAT(node_.LogLines(), ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !"));
+}
+
+TEST_F(DisposeTicketTest, LongTicketNameIsSavedUnderItsFirstEight) {
+  const Ticket ticket = TicketAt(node_.WriteInbound("nodediff_weekly.tic", "x"));
+  node_.settings.SaveTICs = true;
+  DisposeTicket(node_.run, ticket);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TIC", "nodediff.TI!"));
+}
+
+// Fails each host call of the disposal in turn: the ticket is always in
+// exactly one place, and a failure that kept it is logged.
+TEST_F(DisposeTicketTest, EveryFailingCallLeavesTheTicketWhole) {
+  struct Setup {
+    bool save;
+    bool older_saved;
+  };
+  for (const Setup setup : {Setup{false, false}, Setup{true, false}, Setup{true, true}}) {
+    for (int fail_at = 1;; ++fail_at) {
+      TicketNode node;
+      const Ticket ticket = TicketAt(node.WriteInbound("NEWS0001.TIC", "new"));
+      if (setup.older_saved) WriteFileBytes(node.inbound + "NEWS0001.TI!", "old");
+      node.settings.SaveTICs = setup.save;
+      FaultyDos faulty(node.host, fail_at);
+      RunContext run = node.RunOver(faulty);
+      DisposeTicket(run, ticket);
+      const std::string label = "save " + std::to_string(setup.save) + ", older " +
+                                std::to_string(setup.older_saved) + ", failing call " +
+                                std::to_string(fail_at);
+      const bool at_ticket = PathExists(node.inbound + "NEWS0001.TIC");
+      const bool saved_new = PathExists(node.inbound + "NEWS0001.TI!") &&
+                             ReadFileBytes(node.inbound + "NEWS0001.TI!") == "new";
+      if (at_ticket) {
+        EXPECT_THAT(node.LogLines(),
+                    Contains("!!! Error - Cannot erase or rename NEWS0001.TIC !"))
+            << label;
+        EXPECT_EQ(ReadFileBytes(node.inbound + "NEWS0001.TIC"), "new") << label;
+      } else {
+        EXPECT_EQ(saved_new, setup.save) << label;
+      }
+      if (!faulty.failed()) break;
+    }
+  }
+}
+
+class ProcessTicketTest : public ::testing::Test {
+ protected:
+  std::string GoodTicket(const std::string& extra_lines = "") {
+    return CrLfText({"Area NEWS", "Areadesc News of the net", "Origin 2:5020/1",
+                     "From 2:5020/52", "File arc.zip", "Desc An archive", "Crc CBF43926"}) +
+           extra_lines;
+  }
+
+  TicketNode node_;
+};
+
+TEST_F(ProcessTicketTest, GoodTicketIsStoredListedAndDeleted) {
+  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root / "marker"};
+  const std::string path = node_.WriteInbound("news0001.tic", GoodTicket());
+  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.inbound), IsEmpty());
+  EXPECT_THAT(ListDir(node_.echoes + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(node_.echoes + "NEWS/ARC.ZIP"), "123456789");
+  EXPECT_THAT(ReadFileBytes(node_.echoes + "NEWS/FILES.BBS"), HasSubstr("An archive"));
+  EXPECT_EQ(ReadFileBytes(node_.root / "marker"), "ARC.ZIP\n");
+  const std::vector<std::string> lines = node_.LogLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              ElementsAre("Loading news0001.tic:", ">>> File was hatched by 2:5020/1.",
+                          ">>> File comes from 2:5020/52.", ">>> Creating new fileecho: NEWS",
+                          ">>> Moving file ARC.ZIP to fileecho NEWS."));
+  EXPECT_EQ(lines.back(), ">>> Exit code: 0.");
+}
+
+TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
+  const std::string path = node_.WriteInbound("news0001.tic", GoodTicket());
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("news0001.tic"));
+  EXPECT_EQ(node_.LogLines().back(),
+            "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
+}
+
+TEST_F(ProcessTicketTest, TicketWithErrorsStoresNothingAndIsSaved) {
+  node_.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node_.root / "marker"};
+  const std::string path = node_.WriteInbound("bad.tic", CrLfText({"File ../arc.zip"}));
+  WriteFileBytes(node_.root / "arc.zip", "123456789");
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("bad.TI!"));
+  EXPECT_THAT(ListDir(node_.echoes), IsEmpty());
+  EXPECT_TRUE(PathExists(node_.root / "arc.zip"));
+  EXPECT_FALSE(PathExists(node_.root / "marker"));
+  EXPECT_EQ(node_.LogLines().back(), ">>> Errors have been found - autosaving bad.tic.");
+}
+
+TEST_F(ProcessTicketTest, ReplacesNotAllowedIsLoggedAndTheFileStored) {
+  MakeDirs(node_.echoes + "news");
+  WriteFileBytes(node_.echoes + "news/arc.old", "old");
+  const std::string path = node_.WriteInbound("a.tic", GoodTicket("Replaces arc.*\r\n"));
+  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  ProcessTicket(node_.run, path);
+  EXPECT_TRUE(PathExists(node_.echoes + "news/arc.old"));
+  EXPECT_TRUE(PathExists(node_.echoes + "news/ARC.ZIP"));
+  const std::vector<std::string> lines = node_.LogLines();
+  EXPECT_THAT(lines, Contains(">>> Replacing ARC.* by ARC.ZIP."));
+  EXPECT_THAT(lines, Contains(">>> Replaces are NOT allowed."));
+  EXPECT_THAT(lines, Not(Contains(HasSubstr("Creating new fileecho"))));
+}
+
+// Hides the area directory from the second lookup on, as a directory that
+// vanishes or a failing lookup would, and records every search.
+class AreaLookupFailsDos : public ForwardingDos {
+ public:
+  AreaLookupFailsDos(Dos& target, std::string area_path)
+      : ForwardingDos(target), area_path_(std::move(area_path)) {}
+  DosStatus LongGetShortPath(const std::string& path, std::string& result) override {
+    if (path == area_path_ && ++lookups_ >= 2) return kDosPathNotFound;
+    return ForwardingDos::LongGetShortPath(path, result);
+  }
+  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
+    searches.push_back(pattern);
+    return ForwardingDos::FindFirstFile(pattern, find);
+  }
+  std::vector<std::string> searches;
+
+ private:
+  std::string area_path_;
+  int lookups_ = 0;
+};
+
+TEST_F(ProcessTicketTest, ReplacesNeverSearchOutsideTheArea) {
+  node_.settings.ReplacesAllowed = true;
+  MakeDirs(node_.echoes + "news");
+  const std::string path = node_.WriteInbound("a.tic", GoodTicket("Replaces *.*\r\n"));
+  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  AreaLookupFailsDos dos(node_.host, node_.settings.EchosPath + "NEWS");
+  RunContext run = node_.RunOver(dos);
+  ProcessTicket(run, path);
+  for (const std::string& pattern : dos.searches) {
+    EXPECT_EQ(pattern.rfind(node_.echoes, 0), 0u) << pattern;
+  }
+  EXPECT_THAT(node_.LogLines(), Contains(">>> Replacing *.* by ARC.ZIP."));
+}
+
+}  // namespace

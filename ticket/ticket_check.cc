@@ -1,0 +1,77 @@
+#include "ticket/ticket_check.h"
+
+#include <cstdint>
+#include <string>
+
+#include "dos/paths.h"
+#include "dos/text.h"
+#include "ticket/crc32.h"
+
+namespace {
+
+// Area, FileName and Replaces name things inside one directory. A value that
+// could reach outside it ("\", "/", ":", "." and ".."), or that carries a
+// byte no file name may hold (NUL and the other control characters), counts
+// as not given.
+bool NamesInsideOneDirectory(const std::string& value) {
+  if (value == "." || value == "..") return false;
+  for (char ch : value) {
+    if (ch == '\\' || ch == '/' || ch == ':') return false;
+    if (static_cast<unsigned char>(ch) < 0x20) return false;
+  }
+  return true;
+}
+
+void ClearUnlessInsideOneDirectory(ShortString& value) {
+  if (!NamesInsideOneDirectory(value)) value.clear();
+}
+
+void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
+  run.log.LogError(std::string("Critical value not found - \"") + keyword + "\" !");
+  ticket.ErrorFlag = true;
+}
+
+// The ticket gives the standard CRC-32 (with the final inversion); the file's
+// register comes without it, so a good file gives the complement.
+bool CrcMatches(RunContext& run, const Ticket& ticket) {
+  const auto expected = static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
+  const ShortString path = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
+  return FileCrc32(run.dos, path) == ~expected;
+}
+
+}  // namespace
+
+bool CheckTicket(RunContext& run, Ticket& ticket) {
+  ClearUnlessInsideOneDirectory(ticket.Area);
+  ClearUnlessInsideOneDirectory(ticket.FileName);
+  ClearUnlessInsideOneDirectory(ticket.Replaces);
+
+  if (ticket.Area.empty()) ReportMissingValue(run, "AREA", ticket);
+  if (ticket.FileName.empty()) ReportMissingValue(run, "FILE", ticket);
+
+  if (!ticket.Origin.empty()) {
+    run.log.LogLine(">>> File was hatched by " + ticket.Origin + ".");
+  } else {
+    run.log.LogError("Warning ! \"ORIGIN\" field is NOT filled. ");
+  }
+  if (!ticket.From.empty()) {
+    run.log.LogLine(">>> File comes from " + ticket.From + ".");
+  } else {
+    run.log.LogError("Warning ! \"FROM\" field is NOT filled. ");
+  }
+  if (ticket.ErrorFlag) return true;
+
+  if (!LongPathExists(run.dos, run.settings.FilesPath + ticket.FileName)) {
+    run.log.LogError("Cannot find file " + ticket.FileName + ", that described in TIC file.");
+    return false;
+  }
+  if (ticket.Crc.empty() || CrcMatches(run, ticket)) return true;
+
+  run.log.LogError("CRC described in TIC file does not match real CRC of file.");
+  run.log.LogLine(">>> Check file " + ticket.FileName + " for errors and viruses.");
+  if (!run.settings.MoveInvalid) {
+    run.log.LogLine(">>> File is NOT moved to fileecho.");
+    ticket.ErrorFlag = true;
+  }
+  return true;
+}

@@ -1,0 +1,159 @@
+#include "ticket/ticket_check.h"
+
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ticket/testing_ticket.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class TicketCheckTest : public ::testing::Test {
+ protected:
+  // A ticket with every value given, for a file the test puts in place.
+  static Ticket GoodTicket() {
+    Ticket ticket;
+    ticket.Area = "NEWS";
+    ticket.FileName = "ARC.ZIP";
+    ticket.Origin = "2:5020/1";
+    ticket.From = "2:5020/52";
+    return ticket;
+  }
+
+  TicketNode node_;
+};
+
+TEST_F(TicketCheckTest, ValuesThatCouldLeaveTheirDirectoryAreCleared) {
+  const std::string outside[] = {
+      "..",      ".",        "..\\",       "..\\OTHER.ZIP", "../OTHER.ZIP", "/ETC/PASSWD",
+      "C:\\TEMP", "A:B",     "SUB/A.ZIP",  "/",             "\\",           std::string("A\0B", 3),
+      "NE\x01WS", "NEWS\n",  "\tNEWS",     "A\x1f" "B",     "A\rB"};
+  for (const std::string& value : outside) {
+    Ticket ticket = GoodTicket();
+    ticket.Area = value;
+    ticket.FileName = value;
+    ticket.Replaces = value;
+    EXPECT_TRUE(CheckTicket(node_.run, ticket));
+    EXPECT_EQ(ticket.Area, "") << "value: " << value;
+    EXPECT_EQ(ticket.FileName, "") << "value: " << value;
+    EXPECT_EQ(ticket.Replaces, "") << "value: " << value;
+    EXPECT_TRUE(ticket.ErrorFlag);
+  }
+}
+
+TEST_F(TicketCheckTest, OrdinaryNamesStay) {
+  const std::string inside[] = {"...", "A.B.C", " ", "\xa0\x80\xff", "NEWS\x7f", "A B"};
+  for (const std::string& value : inside) {
+    Ticket ticket = GoodTicket();
+    ticket.Area = value;
+    ticket.Replaces = value;
+    CheckTicket(node_.run, ticket);
+    EXPECT_EQ(ticket.Area, value);
+    EXPECT_EQ(ticket.Replaces, value);
+  }
+}
+
+TEST_F(TicketCheckTest, MissingCriticalValuesComeBeforeTheNotesAndStopTheCheck) {
+  Ticket ticket;
+  ticket.Crc = "1234";
+  EXPECT_TRUE(CheckTicket(node_.run, ticket));
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre("!!! Error - Critical value not found - \"AREA\" !",
+                          "!!! Error - Critical value not found - \"FILE\" !",
+                          "!!! Error - Warning ! \"ORIGIN\" field is NOT filled. ",
+                          "!!! Error - Warning ! \"FROM\" field is NOT filled. "));
+}
+
+TEST_F(TicketCheckTest, MissingFileLeavesTheTicketForTheNextRun) {
+  Ticket ticket = GoodTicket();
+  EXPECT_FALSE(CheckTicket(node_.run, ticket));
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> File was hatched by 2:5020/1.", ">>> File comes from 2:5020/52.",
+                          "!!! Error - Cannot find file ARC.ZIP, that described in TIC file."));
+}
+
+TEST_F(TicketCheckTest, FileWithoutCrcIsAcceptedThroughCaseResolution) {
+  WriteFileBytes(node_.inbound + "arc.zip", "anything");
+  Ticket ticket = GoodTicket();
+  EXPECT_TRUE(CheckTicket(node_.run, ticket));
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> File was hatched by 2:5020/1.", ">>> File comes from 2:5020/52."));
+}
+
+struct CrcCase {
+  std::string content;
+  std::string crc;
+  bool matches;
+};
+
+TEST_F(TicketCheckTest, CrcIsTheTicketsHexValue) {
+  const CrcCase cases[] = {
+      {"123456789", "CBF43926", true},
+      {"123456789", "cbf43926", true},
+      {"123456789", "CBF43927", false},
+      {"123456789", "00CBF43926", true},   // only the last 8 digits count
+      {"123456789", "7CBF43926", true},
+      {"123456789", "CBF4392", false},
+      {"", "0", true},  // an empty file's register is FFFFFFFFh
+      {"", "00000000", true},
+      {"", "FFFFFFFF", false},
+      // A leading "$" makes the appended "h" a digit: "$7784C5D" reads as 7784C5D0h.
+      {"file7", "7784C5D0", true},
+      {"file7", "$7784C5D", true},
+      {"123456789", "$CBF43926", false},
+  };
+  for (const CrcCase& c : cases) {
+    WriteFileBytes(node_.inbound + "arc.zip", c.content);
+    Ticket ticket = GoodTicket();
+    ticket.Crc = c.crc;
+    EXPECT_TRUE(CheckTicket(node_.run, ticket));
+    EXPECT_EQ(ticket.ErrorFlag, !c.matches) << "content '" << c.content << "', CRC " << c.crc;
+  }
+}
+
+TEST_F(TicketCheckTest, ReadOnlyFileReadsAsFFFFFFFF) {
+  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  SetReadOnly(node_.inbound + "arc.zip", true);
+  Ticket ticket = GoodTicket();
+  ticket.Crc = "CBF43926";
+  CheckTicket(node_.run, ticket);
+  EXPECT_TRUE(ticket.ErrorFlag);
+  ticket = GoodTicket();
+  ticket.Crc = "0";
+  CheckTicket(node_.run, ticket);
+  EXPECT_FALSE(ticket.ErrorFlag);
+}
+
+TEST_F(TicketCheckTest, MismatchKeepsTheFileUnlessMoveInvalid) {
+  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  Ticket ticket = GoodTicket();
+  ticket.Origin = ticket.From = "";
+  ticket.Crc = "1";
+  EXPECT_TRUE(CheckTicket(node_.run, ticket));
+  EXPECT_TRUE(ticket.ErrorFlag);
+
+  node_.settings.MoveInvalid = true;
+  ticket = GoodTicket();
+  ticket.Origin = ticket.From = "";
+  ticket.Crc = "1";
+  EXPECT_TRUE(CheckTicket(node_.run, ticket));
+  EXPECT_FALSE(ticket.ErrorFlag);
+
+  const std::vector<std::string> notes = {
+      "!!! Error - Warning ! \"ORIGIN\" field is NOT filled. ",
+      "!!! Error - Warning ! \"FROM\" field is NOT filled. ",
+      "!!! Error - CRC described in TIC file does not match real CRC of file.",
+      ">>> Check file ARC.ZIP for errors and viruses."};
+  std::vector<std::string> expected = notes;
+  expected.push_back(">>> File is NOT moved to fileecho.");
+  expected.insert(expected.end(), notes.begin(), notes.end());
+  EXPECT_EQ(node_.LogLines(), expected);
+}
+
+}  // namespace
