@@ -18,4 +18,9 @@ bool Crc32ClmulSupported();
 // Carry-less-multiply folding; only to be called when Crc32ClmulSupported().
 std::uint32_t Crc32Clmul(std::uint32_t crc, const void* data, std::size_t count);
 
+// True when the processor can also multiply 256-bit lanes (VPCLMULQDQ, AVX2).
+bool Crc32WideClmulSupported();
+// Folding in 256-bit lanes; only to be called when Crc32WideClmulSupported().
+std::uint32_t Crc32WideClmul(std::uint32_t crc, const void* data, std::size_t count);
+
 #endif  // KORVEN_TICKET_CRC32_KERNELS_H_

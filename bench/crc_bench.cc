@@ -1,0 +1,192 @@
+// Throughput of FileCrc32 over a 1 GiB file in the page cache, against the
+// same reads alone and the same reads feeding zlib's crc32(). Prints the
+// figures in GB/s and how many times faster FileCrc32 is than the zlib loop.
+// The file goes to KORVEN_BENCH_DIR, or /tmp, and is removed at the end.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/dos_file.h"
+#include "dos/posix_dos.h"
+#include "ticket/crc32.h"
+#include "ticket/crc32_kernels.h"
+
+namespace {
+
+constexpr std::size_t kFileSize = std::size_t{1} << 30;
+constexpr std::size_t kPageSize = 4096;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<unsigned char, FreeDeleter>;
+
+// A buffer like the one FileCrc32 reads into: page-aligned, same size.
+Block NewBlock() {
+  return Block(static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kFileCrcBlockSize)));
+}
+
+std::string BenchFilePath() {
+  const char* dir = std::getenv("KORVEN_BENCH_DIR");
+  std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path + "korven_crc_bench_" + std::to_string(std::random_device{}()) + ".bin";
+}
+
+bool MakeBenchFile(Dos& dos, const std::string& path) {
+  Block block = NewBlock();
+  if (!block) return false;
+  std::mt19937 random(42);
+  for (std::size_t i = 0; i < kFileCrcBlockSize; ++i) {
+    block.get()[i] = static_cast<unsigned char>(random());
+  }
+  DosFile file(dos);
+  if (file.Create(path) != kDosOk) return false;
+  for (std::size_t done = 0; done < kFileSize; done += kFileCrcBlockSize) {
+    block.get()[0] = static_cast<unsigned char>(done / kFileCrcBlockSize);  // no two blocks alike
+    std::size_t written = 0;
+    if (dos.WriteFile(file.handle(), block.get(), kFileCrcBlockSize, written) != kDosOk ||
+        written != kFileCrcBlockSize) {
+      return false;
+    }
+  }
+  return file.Close() == kDosOk;
+}
+
+// Reads the whole file block by block, as FileCrc32 does, handing each block
+// to fold. False when the file cannot be read.
+template <typename Fold>
+bool ReadBlocks(Dos& dos, const std::string& path, Fold fold) {
+  Block block = NewBlock();
+  DosFile file(dos);
+  if (!block || file.Open(path, OpenMode::kReadWrite) != kDosOk) return false;
+  for (;;) {
+    std::size_t got = 0;
+    if (dos.ReadFile(file.handle(), block.get(), kFileCrcBlockSize, got) != kDosOk) return false;
+    if (got == 0) return true;
+    fold(block.get(), got);
+  }
+}
+
+std::uint32_t ZlibLoopRegister(Dos& dos, const std::string& path) {
+  uLong crc = crc32(0, nullptr, 0);
+  if (!ReadBlocks(dos, path, [&crc](const unsigned char* data, std::size_t count) {
+        crc = crc32(crc, data, static_cast<uInt>(count));
+      })) {
+    return 0xFFFFFFFF;
+  }
+  return ~static_cast<std::uint32_t>(crc);  // zlib gives the inverted register
+}
+
+void CountBytes(benchmark::State& state) {
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(kFileSize);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["GB"] = benchmark::Counter(bytes / 1e9, benchmark::Counter::kIsRate);
+}
+
+void Register(const char* name, std::function<void(benchmark::State&)> run) {
+  benchmark::RegisterBenchmark(name, std::move(run))
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(2.0);
+}
+
+// Keeps the GB/s figure ("GB", a rate) of every benchmark run for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto rate = run.counters.find("GB");
+      if (run.error_occurred || rate == run.counters.end()) continue;
+      gb_per_second[run.run_name.function_name] = rate->second;
+    }
+  }
+  std::map<std::string, double> gb_per_second;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  PosixDos dos;
+  const std::string path = BenchFilePath();
+  std::printf("Bench file %s, %zu MiB, read in blocks of %zu KiB\n", path.c_str(),
+              kFileSize >> 20, kFileCrcBlockSize >> 10);
+  if (!MakeBenchFile(dos, path)) {
+    std::fprintf(stderr, "Cannot write %s\n", path.c_str());
+    dos.EraseFile(path);
+    return 1;
+  }
+  // The first read brings the file into the page cache; it also checks that
+  // both ways give the same register.
+  const std::uint32_t zlib_register = ZlibLoopRegister(dos, path);
+  const std::uint32_t file_register = FileCrc32(dos, path);
+  if (file_register != zlib_register) {
+    std::fprintf(stderr, "FileCrc32 gives %08X, the zlib loop %08X\n", file_register,
+                 zlib_register);
+    dos.EraseFile(path);
+    return 1;
+  }
+
+  auto read_only = [&](benchmark::State& state) {
+    for (auto _ : state) {
+      if (!ReadBlocks(dos, path, [](const unsigned char* data, std::size_t) {
+            benchmark::DoNotOptimize(data);
+          })) {
+        state.SkipWithError("read failed");
+        break;
+      }
+    }
+    CountBytes(state);
+  };
+  auto zlib_loop = [&](benchmark::State& state) {
+    for (auto _ : state) {
+      if (ZlibLoopRegister(dos, path) != file_register) {
+        state.SkipWithError("wrong register");
+        break;
+      }
+    }
+    CountBytes(state);
+  };
+  auto file_crc = [&](benchmark::State& state) {
+    for (auto _ : state) {
+      if (FileCrc32(dos, path) != file_register) {
+        state.SkipWithError("wrong register");
+        break;
+      }
+    }
+    CountBytes(state);
+  };
+  Register("ReadOnly", read_only);
+  Register("ZlibLoop", zlib_loop);
+  Register("FileCrc32", file_crc);
+
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  dos.EraseFile(path);
+
+  const auto& rates = reporter.gb_per_second;
+  for (const auto& [name, rate] : rates) std::printf("%-10s %6.2f GB/s\n", name.c_str(), rate);
+  auto crc = rates.find("FileCrc32");
+  auto zlib = rates.find("ZlibLoop");
+  if (crc != rates.end() && zlib != rates.end() && zlib->second > 0) {
+    const double ratio = crc->second / zlib->second;
+    std::printf("FileCrc32 / zlib loop: %.2f (%s, at least 2 wanted)\n", ratio,
+                ratio >= 2.0 ? "met" : "NOT met");
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#include "store/file_copy.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+CopyBuffer::CopyBuffer(Dos& dos) {
+  if (dos.LargestFreeBlock() < kCopyBufferSize) return;
+  data_ = static_cast<char*>(std::aligned_alloc(kCopyBufferAlignment, kCopyBufferSize));
+}
+
+CopyBuffer::~CopyBuffer() { std::free(data_); }
+
+CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buffer) {
+  Dos& dos = source.dos();
+  // 64-bit counts: files beyond 2 GiB copy as any other.
+  std::int64_t size = 0;
+  if (dos.FileSize(source.handle(), size) != kDosOk) return CopyResult::kReadError;
+  std::int64_t copied = 0;
+  while (copied < size) {
+    std::size_t got = 0;
+    if (dos.ReadFile(source.handle(), buffer.data(), kCopyBufferSize, got) != kDosOk) {
+      return CopyResult::kReadError;
+    }
+    // The source shrank while it was being copied.
+    if (got == 0) return CopyResult::kReadError;
+    copied += static_cast<std::int64_t>(got);
+    std::size_t written = 0;
+    if (dos.WriteFile(target.handle(), buffer.data(), got, written) != kDosOk ||
+        written != got) {
+      return CopyResult::kWriteError;
+    }
+  }
+  if (dos.CommitFile(target.handle()) != kDosOk) return CopyResult::kWriteError;
+  if (target.Close() != kDosOk) return CopyResult::kWriteError;
+  return CopyResult::kDone;
+}

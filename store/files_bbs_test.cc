@@ -1,0 +1,243 @@
+#include "store/files_bbs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dos/testing.h"
+#include "store/store_testing.h"
+
+namespace {
+
+using FilesBbsTest = StoreTest;
+
+const std::string kHeader =
+    "\x45\x43\x48\x4F\x49\x4E\x46\x4F\x2E\x54\x58\x54\x20\x88\xAD\xE4"
+    "\xAE\x70\xAC\xA0\xE6\xA8\xEF\x20\xAE\x20";
+
+std::string CrLfText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
+  for (bool echo_info : {true, false}) {
+    SCOPED_TRACE(echo_info);
+    settings_.CreateEchoInfo = echo_info;
+    const std::string area = MakeArea(echo_info ? "WITH" : "WITHOUT");
+    WriteFileBytes(area + "FOO.ZIP", "x");
+    Ticket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
+    ticket.Desc = "Some file";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+
+    EXPECT_FALSE(ticket.ErrorFlag);
+    std::vector<std::string> expected = {"FOO.ZIP Some file"};
+    if (echo_info) expected.insert(expected.begin(), kHeader + "WITH");
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText(expected));
+  }
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
+  settings_.CreateEchoInfo = false;
+  const std::string area = MakeArea("AREA");
+  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  ticket.Desc = std::string(255, 'd');
+  ticket.LDesc[0] = "first";
+  ticket.LDesc[2] = std::string(255, 'l');
+  ticket.LDesc[99] = "last";
+  RunContext run = Run();
+  UpdateFilesBbs(run, ticket);
+
+  EXPECT_EQ(CrLfLines(ReadFileBytes(area + "FILES.BBS")),
+            (std::vector<std::string>{("FOO.ZIP " + ticket.Desc).substr(0, 255), " >first",
+                                      " >" + std::string(255, 'l'), " >last"}));
+}
+
+TEST_F(FilesBbsTest, WithoutDescriptionNothingIsTouched) {
+  MakeArea("NEW");
+  const std::string old_area = MakeArea("OLD");
+  WriteFileBytes(old_area + "FILES.BBS", "FOO.ZIP old\r\n");
+  for (const char* area : {"NEW", "OLD"}) {
+    Ticket ticket = MakeTicket(area, "FOO.ZIP");
+    ticket.LDesc[0] = "long description";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_FALSE(ticket.ErrorFlag);
+  }
+  EXPECT_TRUE(ListDir(AreaPath("NEW")).empty());
+  EXPECT_EQ(ReadFileBytes(old_area + "FILES.BBS"), "FOO.ZIP old\r\n");
+}
+
+TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
+  const std::string area = MakeArea("AREA");
+  WriteFileBytes(area + "FOO.ZIP", "x");
+  WriteFileBytes(area + "FILES.BBS", CrLfText({"foo.zip old", " >old more", "", "BAR.ARJ bar"}));
+  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  ticket.Desc = "new";
+  ticket.LDesc[0] = "new more";
+  RunContext run = Run();
+  UpdateFilesBbs(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
+            CrLfText({"BAR.ARJ bar", "FOO.ZIP new", " >new more"}));
+  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
+}
+
+TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
+  const std::string area = MakeArea("AREA");
+  WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n\x1A");
+  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  ticket.Desc = "new";
+  RunContext run = Run();
+  UpdateFilesBbs(run, ticket);
+
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText({"FOO.ZIP old", "FOO.ZIP new"}));
+}
+
+TEST_F(FilesBbsTest, LeftoverBackupBlocksTheUpdate) {
+  const std::string area = MakeArea("AREA");
+  WriteFileBytes(area + "FOO.ZIP", "x");
+  WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n");
+  WriteFileBytes(area + "FILES.BAK", "older\r\n");
+  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  ticket.Desc = "new";
+  RunContext run = Run();
+  UpdateFilesBbs(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP old\r\n");
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BAK"), "older\r\n");
+}
+
+TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
+  Ticket ticket = MakeTicket("GONE", "FOO.ZIP");
+  ticket.Desc = "new";
+  RunContext run = Run();
+  UpdateFilesBbs(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot create FILES.BBS file !"}));
+  EXPECT_EQ(ListDir(root_ / "echos"), std::vector<std::string>{});
+}
+
+struct RemovalCase {
+  const char* label;
+  std::string list;  // FILES.BBS as found
+  std::string name;
+  std::vector<std::string> expected;  // its lines afterwards
+};
+
+TEST_F(FilesBbsTest, RemoveListEntryRules) {
+  const std::string long_line = "LONG.ZIP " + std::string(400, 'x');
+  const std::vector<RemovalCase> cases = {
+      {"continuation lines go with the entry", "A.ZIP a\r\n >more\r\n\r\nB.ZIP b\r\n", "A.ZIP",
+       {"B.ZIP b"}},
+      {"the line after them is kept unchecked", "A.ZIP 1\r\n >x\r\nA.ZIP 2\r\nA.ZIP 3\r\n",
+       "a.zip", {"A.ZIP 2"}},
+      {"a lone word is a continuation line", "A.ZIP a\r\nA.ZIP\r\nB.ZIP b\r\nA.ZIP\r\n", "A.ZIP",
+       {"B.ZIP b", "A.ZIP"}},
+      {"other names stay", "B.ZIP b\r\n >more\r\n", "A.ZIP", {"B.ZIP b", " >more"}},
+      {"Cyrillic letters fold", "\xA0\xEF.ZIP a\r\n\xF1.ZIP b\r\n", "\x80\x9F.ZIP",
+       {"\xF1.ZIP b"}},
+      {"yo has no capital", "\xF1.ZIP b\r\n", "\xF0.ZIP", {"\xF1.ZIP b"}},
+      {"the header goes with ECHOINFO.TXT", kHeader + "AREA\r\nA.ZIP a\r\n", "ECHOINFO.TXT",
+       {"A.ZIP a"}},
+      {"text after a Ctrl-Z is gone", "A.ZIP a\r\nB.ZIP b\r\n\x1A" "C.ZIP c\r\n", "A.ZIP",
+       {"B.ZIP b"}},
+      {"long lines are kept whole", long_line + "\r\nA.ZIP a\r\n", "A.ZIP", {long_line}},
+      {"a lone LF ends a line", "A.ZIP a\n >more\nB.ZIP b\n", "A.ZIP", {"B.ZIP b"}},
+  };
+  const std::string area = MakeArea("AREA");
+  for (const RemovalCase& c : cases) {
+    WriteFileBytes(area + "FILES.BBS", c.list);
+    RunContext run = Run();
+    EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), c.name)) << c.label;
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText(c.expected)) << c.label;
+    EXPECT_EQ(ListDir(area), std::vector<std::string>{"FILES.BBS"}) << c.label;
+  }
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(FilesBbsTest, RemoveListEntryWithoutAListFails) {
+  const std::string area = MakeArea("AREA");
+  RunContext run = Run();
+  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
+  EXPECT_FALSE(RemoveListEntry(run, "", "A.ZIP"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
+}
+
+// Reads the first block of a file, then fails.
+class FailingSecondReadDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                     std::size_t& got) override {
+    if (++reads_ > 1) return kDosReadFault;
+    return target_.ReadFile(handle, buffer, count, got);
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+std::string ListOf(int entries) {
+  std::string list;
+  for (int i = 0; i < entries; ++i) list += "F" + std::to_string(i) + ".ZIP file\r\n >more\r\n";
+  return list;
+}
+
+// A read error in the middle of the old list is no end of it: the rest
+// would be lost with FILES.BAK.
+TEST_F(FilesBbsTest, ReadErrorKeepsTheBackup) {
+  const std::string area = MakeArea("AREA");
+  const std::string list = ListOf(10000);
+  WriteFileBytes(area + "FILES.BBS", list);
+  FailingSecondReadDos failing(dos_);
+  RunContext run = Run(failing);
+  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP"));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
+  EXPECT_TRUE(ReadFileBytes(area + "FILES.BAK") == list);
+}
+
+// Fails each host call of one rewrite in turn, once or for good: the list
+// survives as FILES.BBS or as FILES.BAK, and FILES.BAK goes only once the
+// new list is complete.
+TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
+  const std::string area = MakeArea("AREA");
+  const std::string list = ListOf(5);
+  const std::string expected = list.substr(list.find("F1.ZIP"));
+  for (bool sticky : {false, true}) {
+    for (int fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(testing::Message() << "call " << fail_at << (sticky ? " sticky" : ""));
+      for (const std::string& name : ListDir(area)) std::remove((area + name).c_str());
+      WriteFileBytes(area + "FILES.BBS", list);
+      PosixDos dos;
+      FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
+      RunContext run = Run(faulty);
+      const bool removed = RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP");
+
+      // A failed erase of FILES.BAK after a complete rewrite leaves it beside
+      // the new list.
+      if (removed) {
+        EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), expected);
+      } else if (PathExists(area + "FILES.BAK")) {
+        EXPECT_EQ(ReadFileBytes(area + "FILES.BAK"), list);
+      } else {
+        EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+      }
+      if (!faulty.failed()) {
+        EXPECT_TRUE(removed);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+#include "store/place_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dos/testing.h"
+#include "store/file_copy.h"
+#include "store/store_testing.h"
+
+namespace {
+
+using PlaceFileTest = StoreTest;
+
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 2463534242u;
+  for (char& ch : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    ch = static_cast<char>(state);
+  }
+  return bytes;
+}
+
+// Every LongRename fails with the given status.
+class FailingRenameDos : public ForwardingDos {
+ public:
+  FailingRenameDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
+  DosStatus LongRename(const std::string&, const std::string&) override { return status_; }
+
+ private:
+  DosStatus status_;
+};
+
+// Has a byte less free than the copy buffer needs.
+class LowMemoryDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  std::uint64_t LargestFreeBlock() override { return kCopyBufferSize - 1; }
+};
+
+// Reports every file a little larger than it is, as if it shrank after the
+// size was taken.
+class ShrinkingSourceDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override {
+    DosStatus status = target_.FileSize(handle, size);
+    size += 100;
+    return status;
+  }
+};
+
+// Every write stops one byte short.
+class ShortWriteDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override {
+    return target_.WriteFile(handle, buffer, count - 1, written);
+  }
+};
+
+// Serves the opened file as one of `size` bytes and swallows what is written
+// to the created one, so a copy of several GiB costs no disk.
+class HugeSourceDos : public ForwardingDos {
+ public:
+  HugeSourceDos(Dos& target, std::int64_t size) : ForwardingDos(target), size_(size) {}
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    DosStatus status = target_.OpenFile(path, mode, handle);
+    source_ = handle;
+    return status;
+  }
+  DosStatus CreateFile(const std::string& path, DosHandle& handle) override {
+    DosStatus status = target_.CreateFile(path, handle);
+    target_handle_ = handle;
+    return status;
+  }
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override {
+    if (handle != source_) return target_.FileSize(handle, size);
+    size = size_;
+    return kDosOk;
+  }
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                     std::size_t& got) override {
+    if (handle != source_) return target_.ReadFile(handle, buffer, count, got);
+    got = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(count), size_ - read_));
+    read_ += static_cast<std::int64_t>(got);
+    return kDosOk;
+  }
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override {
+    if (handle != target_handle_) return target_.WriteFile(handle, buffer, count, written);
+    written = count;
+    written_ += static_cast<std::int64_t>(count);
+    return kDosOk;
+  }
+  std::int64_t written() const { return written_; }
+
+ private:
+  std::int64_t size_;
+  std::int64_t read_ = 0;
+  std::int64_t written_ = 0;
+  DosHandle source_ = kNoHandle;
+  DosHandle target_handle_ = kNoHandle;
+};
+
+// EchosPath spelled with "\": the same tree, but its first character differs
+// from FilesPath's, so the file is copied.
+void UseBackslashEchosPath(Settings& settings) {
+  std::replace(settings.EchosPath.begin(), settings.EchosPath.end(), '/', '\\');
+}
+
+TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  RunContext run = Run();
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+  EXPECT_EQ(ReadFileBytes(AreaPath("NEWFILES") + "FOO.ZIP"), "data");
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy" : "rename");
+    if (copy) UseBackslashEchosPath(settings_);
+    const std::string area = MakeArea(copy ? "COPIED" : "RENAMED");
+    WriteFileBytes(area + "foo.zip", "old contents");
+    WriteFileBytes(Inbound("foo.zip"), "new");
+    PosixDos dos;
+    RunContext run = Run(dos);
+    Ticket ticket = MakeTicket(copy ? "COPIED" : "RENAMED", "FOO.ZIP");
+    PlaceFile(run, ticket);
+
+    EXPECT_FALSE(ticket.ErrorFlag);
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP"}));
+    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "new");
+    EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+  }
+  std::vector<std::string> expected = {
+      ">>> Fileecho RENAMED already has file FOO.ZIP - overwriting.",
+      ">>> Fileecho COPIED already has file FOO.ZIP - overwriting.",
+      ">>> Copying file, instead of renaming.",
+  };
+  EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(PlaceFileTest, ReadOnlyOlderFileStopsBeforeAnythingMoves) {
+  const std::string area = MakeArea("NEWFILES");
+  WriteFileBytes(area + "FOO.ZIP", "old");
+  SetReadOnly(area + "FOO.ZIP", true);
+  WriteFileBytes(Inbound("FOO.ZIP"), "new");
+  RunContext run = Run();
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            ">>> Fileecho NEWFILES already has file FOO.ZIP - overwriting.",
+                            "!!! Error - Cannot erase file FOO.ZIP in a fileecho NEWFILES !",
+                            "Maybe it has R/O attribute.",
+                        }));
+  EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "old");
+  EXPECT_EQ(ReadFileBytes(Inbound("FOO.ZIP")), "new");
+}
+
+// Sizes around the copy block: none, less than one, exactly one, one more.
+TEST_F(PlaceFileTest, CopyMovesEveryByte) {
+  UseBackslashEchosPath(settings_);
+  for (std::size_t size : {std::size_t{0}, std::size_t{3}, kCopyBufferSize, kCopyBufferSize + 1,
+                           3 * kCopyBufferSize + 17}) {
+    SCOPED_TRACE(size);
+    const std::string area = MakeArea("SIZE" + std::to_string(size));
+    const std::string bytes = Bytes(size);
+    WriteFileBytes(Inbound("foo.zip"), bytes);
+    PosixDos dos;
+    RunContext run = Run(dos);
+    Ticket ticket = MakeTicket("SIZE" + std::to_string(size), "FOO.ZIP");
+    PlaceFile(run, ticket);
+
+    EXPECT_FALSE(ticket.ErrorFlag);
+    EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+    EXPECT_TRUE(ReadFileBytes(area + "FOO.ZIP") == bytes);
+  }
+  EXPECT_EQ(LogLines(), std::vector<std::string>(5, ">>> Copying file, instead of renaming."));
+}
+
+TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  FailingRenameDos cross_device(dos_, kDosNotSameDevice);
+  RunContext run = Run(cross_device);
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{">>> Copying file, instead of renaming."}));
+  EXPECT_EQ(ReadFileBytes(AreaPath("NEWFILES") + "FOO.ZIP"), "data");
+  EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+}
+
+TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  FailingRenameDos denied(dos_, kDosAccessDenied);
+  RunContext run = Run(denied);
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"!!! Error - Cannot move file to fileecho directory !"}));
+  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
+  EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
+}
+
+TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingButOlderFileIsGone) {
+  UseBackslashEchosPath(settings_);
+  const std::string area = MakeArea("NEWFILES");
+  WriteFileBytes(area + "FOO.ZIP", "old");
+  WriteFileBytes(Inbound("foo.zip"), "new");
+  LowMemoryDos low_memory(dos_);
+  RunContext run = Run(low_memory);
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            ">>> Fileecho NEWFILES already has file FOO.ZIP - overwriting.",
+                            ">>> Copying file, instead of renaming.",
+                            "!!! Error - Not enough memory available for copy.",
+                        }));
+  EXPECT_TRUE(ListDir(area).empty());
+  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "new");
+}
+
+TEST_F(PlaceFileTest, UnreadableSourceIsAReadError) {
+  UseBackslashEchosPath(settings_);
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  SetReadOnly(Inbound("foo.zip"), true);  // opened for reading and writing
+  RunContext run = Run();
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            ">>> Copying file, instead of renaming.",
+                            "!!! Error - DOS reported error while reading \"FOO.ZIP\" !",
+                        }));
+  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
+}
+
+TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
+  UseBackslashEchosPath(settings_);
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  ShrinkingSourceDos shrinking(dos_);
+  RunContext run = Run(shrinking);
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines().back(), "!!! Error - DOS reported error while reading \"FOO.ZIP\" !");
+  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
+}
+
+TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
+  UseBackslashEchosPath(settings_);
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  ShortWriteDos short_write(dos_);
+  RunContext run = Run(short_write);
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines().back(),
+            "!!! Error - DOS reported error while moving file to fileecho directory !");
+  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
+}
+
+// Counts of 32 bits would turn negative past 2 GiB and end the copy early.
+TEST_F(PlaceFileTest, CopyCountsPastTwoGibibytes) {
+  UseBackslashEchosPath(settings_);
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "x");
+  const std::int64_t size = (std::int64_t{1} << 32) + 5;
+  HugeSourceDos huge(dos_, size);
+  RunContext run = Run(huge);
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(huge.written(), size);
+  EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+}
+
+TEST_F(PlaceFileTest, NamesThatAreNoNameMoveNothing) {
+  MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  struct Case {
+    std::string area, file_name;
+  };
+  for (const Case& c : {Case{"..", "FOO.ZIP"}, Case{"NEWFILES/..", "FOO.ZIP"},
+                        Case{"NEWFILES", "../IN/FOO.ZIP"}, Case{"", "FOO.ZIP"}}) {
+    RunContext run = Run();
+    Ticket ticket = MakeTicket(c.area, c.file_name);
+    PlaceFile(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag) << c.area << " " << c.file_name;
+  }
+  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
+  EXPECT_EQ(ListDir(root_ / "echos"), (std::vector<std::string>{"NEWFILES"}));
+  EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
+}
+
+// Fails each host call of one copy in turn, once or for good: the file is
+// never lost, and a source is erased only after a complete copy.
+TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
+  UseBackslashEchosPath(settings_);
+  const std::string area = MakeArea("NEWFILES");
+  const std::string bytes = Bytes(2 * kCopyBufferSize + 10);
+  for (bool sticky : {false, true}) {
+    for (int fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(testing::Message() << "call " << fail_at << (sticky ? " sticky" : ""));
+      for (const std::string& name : ListDir(area)) std::remove((area + name).c_str());
+      WriteFileBytes(Inbound("foo.zip"), bytes);
+      PosixDos dos;
+      FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
+      RunContext run = Run(faulty);
+      Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+      PlaceFile(run, ticket);
+
+      if (PathExists(Inbound("foo.zip"))) {
+        EXPECT_TRUE(ReadFileBytes(Inbound("foo.zip")) == bytes);
+      } else {
+        EXPECT_TRUE(ReadFileBytes(area + "FOO.ZIP") == bytes);
+      }
+      if (!ticket.ErrorFlag) {
+        EXPECT_TRUE(ReadFileBytes(area + "FOO.ZIP") == bytes);
+      }
+      if (!faulty.failed()) break;
+    }
+  }
+}
+
+TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
+  struct stat disk, memory;
+  if (::stat("/dev/shm", &memory) != 0 || !S_ISDIR(memory.st_mode)) {
+    GTEST_SKIP() << "no /dev/shm on this machine: no second file system to move across";
+  }
+  if (::stat(root_.path().c_str(), &disk) != 0 || disk.st_dev == memory.st_dev) {
+    GTEST_SKIP() << "/dev/shm lies on the same file system as " << root_.path();
+  }
+  TempDir shm("/dev/shm");
+  MakeDirs(shm / "echos/newfiles");
+  settings_.EchosPath = UpperCp866(shm / "echos/");
+  ASSERT_EQ(settings_.FilesPath[0], settings_.EchosPath[0]);
+  const std::string bytes = Bytes(kCopyBufferSize + 99);
+  WriteFileBytes(Inbound("foo.zip"), bytes);
+  RunContext run = Run();
+  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{">>> Copying file, instead of renaming."}));
+  EXPECT_TRUE(ReadFileBytes(shm / "echos/newfiles/FOO.ZIP") == bytes);
+  EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "ticket/crc32.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dos/testing.h"
+#include "ticket/crc32_kernels.h"
+
+namespace {
+
+std::uint32_t ReferenceCrc(std::uint32_t crc, const unsigned char* data, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) crc = Crc32Update(data[i], crc);
+  return crc;
+}
+
+std::uint32_t ReferenceCrc(const std::string& bytes) {
+  return ReferenceCrc(0xFFFFFFFF, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size());
+}
+
+std::string RandomBytes(std::size_t count, std::mt19937& random) {
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string PatternBytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+TEST(Crc32Test, TableIsTheReflectedPolynomialTable) {
+  EXPECT_EQ(Crc32Table[0], 0x00000000u);
+  EXPECT_EQ(Crc32Table[1], 0x77073096u);
+  EXPECT_EQ(Crc32Table[128], 0xEDB88320u);
+  EXPECT_EQ(Crc32Table[255], 0x2D02EF8Du);
+}
+
+// The register is the standard CRC-32 without its final inversion.
+TEST(Crc32Test, KnownVectors) {
+  const struct {
+    std::string bytes;
+    std::uint32_t standard_crc;
+  } cases[] = {
+      {"", 0x00000000},
+      {"a", 0xE8B7BE43},
+      {"123456789", 0xCBF43926},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339},
+      {PatternBytes(10000), 0xA5BB3071},  // long enough for every fast path
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.bytes.size()));
+    EXPECT_EQ(ReferenceCrc(c.bytes), ~c.standard_crc);
+    EXPECT_EQ(Crc32Block(0xFFFFFFFF, c.bytes.data(), c.bytes.size()), ~c.standard_crc);
+  }
+}
+
+struct Kernel {
+  const char* name;
+  std::uint32_t (*fold)(std::uint32_t, const void*, std::size_t);
+  bool (*supported)();
+};
+
+bool Always() { return true; }
+
+class Crc32KernelTest : public testing::TestWithParam<Kernel> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().supported()) GTEST_SKIP() << GetParam().name << " not supported here";
+  }
+  // Folds bytes[offset, offset + count) from an allocation that ends right
+  // after them, so that a read past the end shows under the sanitizers.
+  std::uint32_t FoldAt(std::uint32_t crc, const std::string& bytes, std::size_t offset) {
+    std::vector<unsigned char> block(bytes.size() + offset);
+    std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
+    return GetParam().fold(crc, block.data() + offset, bytes.size());
+  }
+};
+
+TEST_P(Crc32KernelTest, EveryShortLengthAtEveryAlignment) {
+  std::mt19937 random(1);
+  const std::string bytes = RandomBytes(300, random);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t count = 0; count <= bytes.size(); ++count) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      SCOPED_TRACE("length " + std::to_string(count) + " offset " + std::to_string(offset));
+      const std::string piece = bytes.substr(0, count);
+      ASSERT_EQ(FoldAt(0xFFFFFFFF, piece, offset), ReferenceCrc(0xFFFFFFFF, data, count));
+    }
+  }
+}
+
+TEST_P(Crc32KernelTest, RandomLengthsOffsetsAndStartRegisters) {
+  std::mt19937 random(2);
+  std::vector<std::size_t> lengths = {4095, 4096, 4097, 65535, 65536, 1 << 20, (1 << 20) + 13};
+  for (int i = 0; i < 200; ++i) lengths.push_back(random() % 8192);
+  for (std::size_t count : lengths) {
+    const std::string bytes = RandomBytes(count, random);
+    const std::size_t offset = random() % 64;
+    const std::uint32_t start = static_cast<std::uint32_t>(random());
+    SCOPED_TRACE("length " + std::to_string(count) + " offset " + std::to_string(offset) +
+                 " start " + std::to_string(start));
+    ASSERT_EQ(FoldAt(start, bytes, offset),
+              ReferenceCrc(start, reinterpret_cast<const unsigned char*>(bytes.data()), count));
+  }
+}
+
+// Feeding a text in pieces gives the register of feeding it whole.
+TEST_P(Crc32KernelTest, RandomSplits) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 100; ++round) {
+    const std::string bytes = RandomBytes(random() % 20000, random);
+    std::vector<std::size_t> cuts = {0, bytes.size()};
+    for (auto i = random() % 6; i > 0; --i) cuts.push_back(random() % (bytes.size() + 1));
+    std::sort(cuts.begin(), cuts.end());
+    std::uint32_t crc = 0xFFFFFFFF;
+    std::string trace = "length " + std::to_string(bytes.size()) + " cuts";
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      trace += " " + std::to_string(cuts[i]);
+      crc = GetParam().fold(crc, bytes.data() + cuts[i], cuts[i + 1] - cuts[i]);
+    }
+    SCOPED_TRACE(trace);
+    ASSERT_EQ(crc, ReferenceCrc(bytes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest,
+                         testing::Values(Kernel{"Block", Crc32Block, Always},
+                                         Kernel{"Slice8", Crc32Slice8, Always},
+                                         Kernel{"Clmul", Crc32Clmul, Crc32ClmulSupported},
+                                         Kernel{"WideClmul", Crc32WideClmul,
+                                                Crc32WideClmulSupported}),
+                         [](const testing::TestParamInfo<Kernel>& kernel) {
+                           return std::string(kernel.param.name);
+                         });
+
+// Counts the files opened and closed through it.
+class OpenCountingDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    DosStatus status = target_.OpenFile(path, mode, handle);
+    if (status == kDosOk) ++open;
+    return status;
+  }
+  DosStatus CloseFile(DosHandle handle) override {
+    ++closed;
+    return target_.CloseFile(handle);
+  }
+  int open = 0;
+  int closed = 0;
+};
+
+// Hands out at most a few bytes per read, as a pipe or a slow device may.
+class ShortReadDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                     std::size_t& got) override {
+    return target_.ReadFile(handle, buffer, std::min<std::size_t>(count, 4099), got);
+  }
+};
+
+class FileCrc32Test : public testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir_ / name, bytes);
+    return dir_ / name;
+  }
+  TempDir dir_;
+  PosixDos dos_;
+  // Several read blocks, and a part block at the end.
+  const std::string large_ = PatternBytes(3 * kFileCrcBlockSize + 1234);
+};
+
+TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint32_t expected;
+  } cases[] = {
+      {"empty", "", 0xFFFFFFFF},
+      {"check", "123456789", 0x340BC6D9},
+      {"one block", PatternBytes(kFileCrcBlockSize), ReferenceCrc(PatternBytes(kFileCrcBlockSize))},
+      {"several blocks", large_, ReferenceCrc(large_)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileCrc32(dos_, Write("file.bin", c.bytes)), c.expected);
+  }
+}
+
+TEST_F(FileCrc32Test, ShortReadsStillFoldTheWholeFile) {
+  ShortReadDos short_reads(dos_);
+  EXPECT_EQ(FileCrc32(short_reads, Write("file.bin", large_)), ReferenceCrc(large_));
+}
+
+TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
+  const std::string read_only = Write("ro.bin", "123456789");
+  SetReadOnly(read_only, true);
+  EXPECT_EQ(FileCrc32(dos_, read_only), 0xFFFFFFFFu);
+  EXPECT_EQ(FileCrc32(dos_, dir_ / "missing.bin"), 0xFFFFFFFFu);
+  SetReadOnly(read_only, false);
+}
+
+// Fails each host call of one run in turn: a failed open or read gives the
+// start register, a failed close does not spoil the result, and every file
+// opened is closed.
+TEST_F(FileCrc32Test, FailingEachHostCall) {
+  const std::string path = Write("file.bin", large_);
+  FaultyDos counting(dos_, 0);
+  ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(large_));
+  const int calls = counting.calls();
+  ASSERT_GE(calls, 5);  // open, four reads at least, close
+  for (int fail_at = 1; fail_at <= calls; ++fail_at) {
+    SCOPED_TRACE("failing call " + std::to_string(fail_at) + " of " + std::to_string(calls));
+    FaultyDos faulty(dos_, fail_at, kDosReadFault);
+    OpenCountingDos files(faulty);
+    const std::uint32_t expected = fail_at == calls ? ReferenceCrc(large_) : 0xFFFFFFFF;
+    EXPECT_EQ(FileCrc32(files, path), expected);
+    EXPECT_TRUE(faulty.failed());
+    EXPECT_EQ(files.open, files.closed);
+  }
+}
+
+}  // namespace
