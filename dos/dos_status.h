@@ -16,7 +16,6 @@ constexpr DosStatus kDosInvalidHandle = 6;
 constexpr DosStatus kDosNotEnoughMemory = 8;
 constexpr DosStatus kDosNotSameDevice = 17;
 constexpr DosStatus kDosNoMoreFiles = 18;
-constexpr DosStatus kDosWriteFault = 29;
 constexpr DosStatus kDosReadFault = 30;
 constexpr DosStatus kDosGeneralFailure = 31;
 constexpr DosStatus kDosDiskFull = 39;

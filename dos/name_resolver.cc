@@ -14,6 +14,11 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -23,18 +28,6 @@ std::string ToHost(const std::string& path) {
   for (char& ch : result)
     if (ch == '\\') ch = '/';
   return result;
-}
-
-std::vector<std::string> Components(const std::string& host_path) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= host_path.size()) {
-    std::size_t slash = host_path.find('/', start);
-    if (slash == std::string::npos) slash = host_path.size();
-    if (slash > start) components.push_back(host_path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return components;
 }
 
 // Splits a native path into its directory (ending with "/", or empty for the
@@ -55,23 +48,39 @@ void SplitNative(const std::string& native, std::string& directory, std::string&
 std::string NameResolver::ResolveExisting(const std::string& path) {
   if (path.empty()) return std::string();
   std::string host = ToHost(path);
-  bool trailing = host.back() == '/';
   if (Exists(host)) return host;
-
-  std::string current = host.front() == '/' ? "/" : "";
-  std::vector<std::string> components = Components(host);
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::string& component = components[i];
-    std::string candidate = current + component;
-    if (component != "." && component != ".." && !Exists(candidate)) {
-      std::string found = FindInDirectory(current, component);
-      if (found.empty()) return std::string();
-      candidate = current + found;
-    }
-    current = candidate;
-    if (i + 1 < components.size() || trailing) current += '/';
+  bool trailing = host.back() == '/';
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  std::string directory, name, native;
+  SplitNative(host, directory, name);
+  if (!ResolveDirectory(directory, native)) return std::string();
+  std::string entry = native + name;
+  if (name != "." && name != ".." && !Exists(entry)) {
+    std::string found = FindInDirectory(native, name);
+    if (found.empty()) return std::string();
+    entry = native + found;
   }
-  return current;
+  if (!trailing) return entry;
+  // A path asked for with a trailing separator names a directory.
+  return IsDirectory(entry) ? entry + "/" : std::string();
+}
+
+bool NameResolver::ResolveDirectory(const std::string& directory, std::string& native) {
+  if (directory.empty() || Exists(directory)) {
+    native = directory;
+    return true;
+  }
+  // Directories resolved before are taken again while they exist, so a deep
+  // path costs no walk from the root for every file in it.
+  auto known = resolved_directories_.find(directory);
+  if (known != resolved_directories_.end() && IsDirectory(known->second)) {
+    native = known->second;
+    return true;
+  }
+  native = ResolveExisting(directory);
+  if (native.empty()) return false;
+  resolved_directories_[directory] = native;
+  return true;
 }
 
 std::string NameResolver::ResolveForCreate(const std::string& path) {
@@ -132,6 +141,17 @@ void NameResolver::Touch(const std::string& directory) {
     return;
   }
   cached->second.mtime = info.st_mtim;
+}
+
+void NameResolver::BeforeChange(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end()) return;
+  struct stat info;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0 ||
+      !SameTime(cached->second.mtime, info.st_mtim))
+    listings_.erase(cached);
 }
 
 void NameResolver::Added(const std::string& native_path) {

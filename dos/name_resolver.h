@@ -1,7 +1,9 @@
 // Letter-case resolution of paths: each component names the directory entry
 // equal to it under UpperCp866, the exact spelling first. Directory listings
 // are cached and kept up to date by the changes Korven makes itself, so a
-// lookup in a directory of thousands of entries costs no rescan.
+// lookup in a directory of thousands of entries costs no rescan; a listing
+// whose directory changed otherwise (its modification time moved) is read
+// again.
 #ifndef KORVEN_DOS_NAME_RESOLVER_H_
 #define KORVEN_DOS_NAME_RESOLVER_H_
 
@@ -21,7 +23,12 @@ class NameResolver {
   // when the parent does not exist.
   std::string ResolveForCreate(const std::string& path);
 
-  // Keep cached listings in step with changes made through the host layer.
+  // Keep cached listings in step with changes made through the host layer:
+  // BeforeChange right before the entry at native_path is made, removed or
+  // renamed, Added or Removed once that succeeded. BeforeChange drops a
+  // listing that is already out of date, so that the change's own new
+  // modification time never makes it look current.
+  void BeforeChange(const std::string& native_path);
   void Added(const std::string& native_path);
   void Removed(const std::string& native_path);
 
@@ -35,9 +42,14 @@ class NameResolver {
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
   Listing* ListingOf(const std::string& directory);
+  // The native form of directory (ends with "/", or is empty for the
+  // current directory); false when it does not exist.
+  bool ResolveDirectory(const std::string& directory, std::string& native);
   void Touch(const std::string& directory);
 
   std::unordered_map<std::string, Listing> listings_;
+  // Directory as asked for -> its native form.
+  std::unordered_map<std::string, std::string> resolved_directories_;
 };
 
 #endif  // KORVEN_DOS_NAME_RESOLVER_H_

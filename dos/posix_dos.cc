@@ -179,6 +179,7 @@ DosStatus PosixDos::LongMakeDir(const std::string& path) {
   if (native.empty()) return kDosPathNotFound;
   struct stat info;
   if (StatOf(native, info)) return kDosAccessDenied;
+  resolver_.BeforeChange(native);
   if (::mkdir(native.c_str(), 0777) != 0) return LastError();
   resolver_.Added(native);
   return kDosOk;
@@ -192,6 +193,8 @@ DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_n
   if (to.empty()) return kDosPathNotFound;
   struct stat info;
   if (::lstat(to.c_str(), &info) == 0) return kDosAccessDenied;
+  resolver_.BeforeChange(from);
+  resolver_.BeforeChange(to);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return kDosAccessDenied;
     if (errno != EINVAL) return LastError();
@@ -233,6 +236,7 @@ DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
   struct stat info;
   bool existed = StatOf(native, info);
   if (existed && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return kDosAccessDenied;
+  if (!existed) resolver_.BeforeChange(native);
   int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return LastError();
   if (!existed) resolver_.Added(native);
@@ -281,6 +285,7 @@ DosStatus PosixDos::EraseFile(const std::string& path) {
   if (::lstat(native.c_str(), &info) != 0) return LastError();
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
   if (!S_ISLNK(info.st_mode) && IsReadOnly(info)) return kDosAccessDenied;
+  resolver_.BeforeChange(native);
   if (::unlink(native.c_str()) != 0) return LastError();
   resolver_.Removed(native);
   return kDosOk;

@@ -88,6 +88,11 @@ TEST_F(PosixDosTest, ShortPathResolvesLetterCaseAndKeepsTrailingSeparator) {
   EXPECT_EQ(result, tmp / "in/nodediff.z45");
   EXPECT_EQ(dos.LongGetShortPath(tmp / "In\\", result), kDosOk);
   EXPECT_EQ(result, tmp / "in/");
+  // A trailing separator asks for a directory.
+  result = "unchanged";
+  EXPECT_NE(dos.LongGetShortPath(tmp / "IN/NODEDIFF.Z45/", result), kDosOk);
+  EXPECT_NE(dos.LongGetShortPath(tmp / "in/nodediff.z45/", result), kDosOk);
+  EXPECT_EQ(result, "unchanged");
   result = "unchanged";
   EXPECT_NE(dos.LongGetShortPath(tmp / "IN/NOPE", result), kDosOk);
   EXPECT_EQ(result, "unchanged");
@@ -116,6 +121,17 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   // A change made behind the layer's back is seen as well.
   WriteFileBytes(tmp / "in/c.zip", "x");
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/C.ZIP"), tmp / "in/c.zip");
+  // Also when the layer's own next change in that directory comes first.
+  WriteFileBytes(tmp / "in/d.zip", "x");
+  ASSERT_EQ(dos.EraseFile(tmp / "in/c.zip"), kDosOk);
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/D.ZIP"), tmp / "in/d.zip");
+  WriteFileBytes(tmp / "in/e.zip", "x");
+  DosFile file(dos);
+  ASSERT_EQ(file.Create(tmp / "in/new.zip"), kDosOk);
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/E.ZIP"), tmp / "in/e.zip");
+  WriteFileBytes(tmp / "in/f.zip", "x");
+  ASSERT_EQ(dos.RenameFile(tmp / "in/new.zip", tmp / "in/new2.zip"), kDosOk);
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/F.ZIP"), tmp / "in/f.zip");
 }
 
 TEST_F(PosixDosTest, MakeDirFailsWhenExistingOrParentMissing) {

@@ -92,7 +92,15 @@ DosStatus WriteAll(DosFile& file, const void* data, std::size_t count) {
 }
 
 DosStatus TextWriter::WriteLine(const std::string& line) {
-  std::string bytes = line;
-  bytes += "\r\n";
-  return WriteAll(file_, bytes.data(), bytes.size());
+  pending_ += line;
+  pending_ += "\r\n";
+  if (pending_.size() >= capacity_) return Flush();
+  return status_;
+}
+
+DosStatus TextWriter::Flush() {
+  if (status_ == kDosOk && !pending_.empty())
+    status_ = WriteAll(file_, pending_.data(), pending_.size());
+  pending_.clear();
+  return status_;
 }

@@ -50,16 +50,24 @@ class TextReader {
 std::vector<std::string> SplitTextLines(const std::string& text,
                                         const LineRules& rules = LineRules());
 
-// Writes lines ended by CR LF. Every line goes to the host in one write, so
-// the file is complete up to the last line written whatever happens later.
+// Writes lines ended by CR LF. Without a buffer every line goes to the host
+// in one write, so the file is complete up to the last line written
+// whatever happens later; with one, lines are gathered and written in blocks
+// until Flush. Once a write failed, every later call reports the failure.
 class TextWriter {
  public:
-  explicit TextWriter(DosFile& file) : file_(file) {}
+  explicit TextWriter(DosFile& file, std::size_t buffer_capacity = 0)
+      : file_(file), capacity_(buffer_capacity) {}
   // 0, or the status of the failed or short write.
   DosStatus WriteLine(const std::string& line);
+  // Writes what the buffer holds; 0, or the status of the failure.
+  DosStatus Flush();
 
  private:
   DosFile& file_;
+  std::size_t capacity_;
+  std::string pending_;
+  DosStatus status_ = kDosOk;
 };
 
 // Writes all of data; a short write gives kDosDiskFull.

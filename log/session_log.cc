@@ -15,8 +15,9 @@ ShortString TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
 
 int SessionLog::Open() {
   // A log directory that does not exist gives an empty short path, and the
-  // log then lands in the current directory.
-  path_ = Cut(ShortPathName(dos_, log_directory_) + kLogName);
+  // log then lands in the current directory. The path is not cut to 255
+  // characters: cut, it would name some other file.
+  path_ = ShortPathName(dos_, log_directory_) + kLogName;
   if (FileExists(dos_, path_)) {
     file_.OpenForAppend(path_);
   } else if (file_.Create(path_) != kDosOk) {

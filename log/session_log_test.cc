@@ -79,6 +79,19 @@ TEST_F(SessionLogTest, FindsALowerCaseLogAndCutsLinesAt255) {
   EXPECT_EQ(lines[1], std::string(255, 'p'));
 }
 
+TEST_F(SessionLogTest, LongDirectoryKeepsTheWholeLogName) {
+  std::string deep = tmp.path();
+  while (deep.size() < 250) deep += "d/";
+  MakeDirs(deep);
+  SessionLog log(dos);
+  log.SetLogDirectory(deep);
+  ASSERT_EQ(log.Open(), 0);
+  log.LogLine("here");
+  log.Close();
+  EXPECT_EQ(ReadFileBytes(deep + "KORVEN.LOG"), "here\r\n");
+  EXPECT_EQ(ListDir(deep), Lines{"KORVEN.LOG"});
+}
+
 TEST_F(SessionLogTest, CannotCreateTheLog) {
   // A read-only log, and a directory into which nothing can be written.
   WriteFileBytes(tmp / "KORVEN.LOG", "keep");

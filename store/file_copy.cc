@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 CopyBuffer::CopyBuffer(Dos& dos) {
-  if (dos.LargestFreeBlock() < kCopyBufferSize) return;
-  data_ = static_cast<char*>(std::aligned_alloc(kCopyBufferAlignment, kCopyBufferSize));
+  const std::uint64_t free_memory = dos.LargestFreeBlock();
+  if (free_memory < kCopyMemoryNeeded) return;
+  const std::size_t size = free_memory >= kCopyBufferSize ? kCopyBufferSize : kSmallCopyBufferSize;
+  data_ = static_cast<char*>(std::aligned_alloc(kCopyBufferAlignment, size));
+  if (data_ != nullptr) size_ = size;
 }
 
 CopyBuffer::~CopyBuffer() { std::free(data_); }
@@ -18,7 +21,7 @@ CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buff
   std::int64_t copied = 0;
   while (copied < size) {
     std::size_t got = 0;
-    if (dos.ReadFile(source.handle(), buffer.data(), kCopyBufferSize, got) != kDosOk) {
+    if (dos.ReadFile(source.handle(), buffer.data(), buffer.size(), got) != kDosOk) {
       return CopyResult::kReadError;
     }
     // The source shrank while it was being copied.

@@ -12,6 +12,13 @@
 // size several times faster than odd-sized ones.
 constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kCopyBufferAlignment = 4096;
+// A copy is refused only when less than one classic 65535-byte transfer
+// block is free; the run's memory check at start leaves room for that.
+constexpr std::size_t kCopyMemoryNeeded = 65535;
+// With less than kCopyBufferSize free, the largest whole number of pages
+// within kCopyMemoryNeeded.
+constexpr std::size_t kSmallCopyBufferSize =
+    kCopyMemoryNeeded / kCopyBufferAlignment * kCopyBufferAlignment;
 
 // The copy buffer, taken only when the host has room for it and given back
 // when the owner goes.
@@ -25,9 +32,11 @@ class CopyBuffer {
   // False when the memory could not be had.
   bool ok() const { return data_ != nullptr; }
   char* data() const { return data_; }
+  std::size_t size() const { return size_; }
 
  private:
   char* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 enum class CopyResult { kDone, kReadError, kWriteError };

@@ -8,6 +8,7 @@
 #include "dos/text.h"
 #include "dos/text_file.h"
 #include "store/area_paths.h"
+#include "store/list_scan.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr char kHeaderPrefix[] =
 // Lines of a list are kept whole, and a list written by Unix tools, with
 // LF alone, still reads as lines.
 constexpr LineRules kListLines{0, true};
+// A rewrite streams the whole list: it goes to the disk in blocks, not lines.
+constexpr std::size_t kListWriteBuffer = 64 * 1024;
 
 enum class CopyOutcome { kCopied, kFailed };
 
@@ -26,7 +29,7 @@ enum class CopyOutcome { kCopied, kFailed };
 CopyOutcome CopyWithoutEntry(DosFile& old_list, DosFile& new_list, const std::string& name) {
   const std::string wanted = UpperCp866(name);
   TextReader reader(old_list);
-  TextWriter writer(new_list);
+  TextWriter writer(new_list, kListWriteBuffer);
   bool dropping = false;
   std::string line;
   while (reader.ReadLine(line, kListLines)) {
@@ -43,6 +46,7 @@ CopyOutcome CopyWithoutEntry(DosFile& old_list, DosFile& new_list, const std::st
   }
   // A read error is no end of the list: what was not read would be lost.
   if (reader.status() != kDosOk) return CopyOutcome::kFailed;
+  if (writer.Flush() != kDosOk) return CopyOutcome::kFailed;
   if (new_list.dos().CommitFile(new_list.handle()) != kDosOk) return CopyOutcome::kFailed;
   if (new_list.Close() != kDosOk) return CopyOutcome::kFailed;
   return CopyOutcome::kCopied;
@@ -69,6 +73,13 @@ void Fail(RunContext& run, Ticket& ticket, const std::string& message) {
 bool RemoveListEntry(RunContext& run, const std::string& directory, const std::string& name) {
   const std::string list_path = directory + "/FILES.BBS";
   const std::string backup_path = directory + "/FILES.BAK";
+  // A list without the entry, in the form the rewrite writes, would come out
+  // of it byte for byte: it is left alone, and no rewrite of a long list is
+  // spent on a file that was never listed. A FILES.BAK left over from a failed
+  // rewrite is still reported.
+  if (!directory.empty() && !RewriteWouldChangeList(run.dos, list_path, name) &&
+      !LongPathExists(run.dos, backup_path))
+    return true;
   // An empty directory would name the lists at the file system's root.
   if (directory.empty() || run.dos.RenameFile(list_path, backup_path) != kDosOk) {
     run.log.LogError("Cannot modify FILES.BBS file !");

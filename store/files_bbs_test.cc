@@ -153,6 +153,13 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
        {"B.ZIP b"}},
       {"long lines are kept whole", long_line + "\r\nA.ZIP a\r\n", "A.ZIP", {long_line}},
       {"a lone LF ends a line", "A.ZIP a\n >more\nB.ZIP b\n", "A.ZIP", {"B.ZIP b"}},
+      // Without the entry, the rewrite still gives the list its DOS form.
+      {"no entry, LF ends", "B.ZIP b\n >more\n", "A.ZIP", {"B.ZIP b", " >more"}},
+      {"no entry, CR ends", "B.ZIP b\rC.ZIP c\r\n", "A.ZIP", {"B.ZIP b", "C.ZIP c"}},
+      {"no entry, Ctrl-Z", "B.ZIP b\r\n\x1A" "C.ZIP c\r\n", "A.ZIP", {"B.ZIP b"}},
+      {"no entry, last line open", "B.ZIP b\r\nC.ZIP c", "A.ZIP", {"B.ZIP b", "C.ZIP c"}},
+      {"no entry, DOS form", "B.ZIP b\r\nA.ZIPX\r\nA.ZIP\r\n", "A.ZIP",
+       {"B.ZIP b", "A.ZIPX", "A.ZIP"}},
   };
   const std::string area = MakeArea("AREA");
   for (const RemovalCase& c : cases) {
@@ -163,6 +170,30 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
     EXPECT_EQ(ListDir(area), std::vector<std::string>{"FILES.BBS"}) << c.label;
   }
   EXPECT_TRUE(LogLines().empty());
+}
+
+// A list in DOS form without the entry comes out of a rewrite unchanged, so
+// none is made: no FILES.BAK, no copy of a long list.
+TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
+  struct RenameCounter : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus RenameFile(const std::string& o, const std::string& n) override {
+      ++renames;
+      return ForwardingDos::RenameFile(o, n);
+    }
+    int renames = 0;
+  } dos(dos_);
+  const std::string area = MakeArea("AREA");
+  const std::string list = "B.ZIP b\r\n >A.ZIP more\r\nA.ZIPX\r\n";
+  WriteFileBytes(area + "FILES.BBS", list);
+  RunContext run = Run(dos);
+  EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
+  EXPECT_EQ(dos.renames, 0);
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+  // A leftover FILES.BAK is reported all the same.
+  WriteFileBytes(area + "FILES.BAK", "old");
+  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"});
 }
 
 TEST_F(FilesBbsTest, RemoveListEntryWithoutAListFails) {

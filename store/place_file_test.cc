@@ -39,11 +39,15 @@ class FailingRenameDos : public ForwardingDos {
   DosStatus status_;
 };
 
-// Has a byte less free than the copy buffer needs.
+// Has only the given memory free.
 class LowMemoryDos : public ForwardingDos {
  public:
-  using ForwardingDos::ForwardingDos;
-  std::uint64_t LargestFreeBlock() override { return kCopyBufferSize - 1; }
+  LowMemoryDos(Dos& target, std::uint64_t free_memory)
+      : ForwardingDos(target), free_memory_(free_memory) {}
+  std::uint64_t LargestFreeBlock() override { return free_memory_; }
+
+ private:
+  std::uint64_t free_memory_;
 };
 
 // Reports every file a little larger than it is, as if it shrank after the
@@ -231,7 +235,7 @@ TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingButOlderFileIsGone) {
   const std::string area = MakeArea("NEWFILES");
   WriteFileBytes(area + "FOO.ZIP", "old");
   WriteFileBytes(Inbound("foo.zip"), "new");
-  LowMemoryDos low_memory(dos_);
+  LowMemoryDos low_memory(dos_, kCopyMemoryNeeded - 1);
   RunContext run = Run(low_memory);
   Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
@@ -244,6 +248,29 @@ TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingButOlderFileIsGone) {
                         }));
   EXPECT_TRUE(ListDir(area).empty());
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "new");
+}
+
+// One classic transfer block of free memory is enough for a copy, in
+// smaller blocks.
+TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
+  UseBackslashEchosPath(settings_);
+  const std::string bytes = Bytes(3 * kSmallCopyBufferSize + 5);
+  for (std::uint64_t free_memory :
+       {std::uint64_t{kCopyMemoryNeeded}, std::uint64_t{kCopyBufferSize - 1}}) {
+    SCOPED_TRACE(free_memory);
+    const std::string area_tag = "FREE" + std::to_string(free_memory);
+    const std::string area = MakeArea(area_tag);
+    WriteFileBytes(Inbound("foo.zip"), bytes);
+    LowMemoryDos low_memory(dos_, free_memory);
+    RunContext run = Run(low_memory);
+    Ticket ticket = MakeTicket(area_tag, "FOO.ZIP");
+    PlaceFile(run, ticket);
+
+    EXPECT_FALSE(ticket.ErrorFlag);
+    EXPECT_TRUE(ReadFileBytes(area + "FOO.ZIP") == bytes);
+    EXPECT_FALSE(PathExists(Inbound("foo.zip")));
+  }
+  EXPECT_EQ(LogLines(), std::vector<std::string>(2, ">>> Copying file, instead of renaming."));
 }
 
 TEST_F(PlaceFileTest, UnreadableSourceIsAReadError) {

@@ -1,6 +1,7 @@
 #include "ticket/process_ticket.h"
 
 #include "dos/paths.h"
+#include "store/area_paths.h"
 #include "store/fileecho.h"
 #include "store/files_bbs.h"
 #include "store/place_file.h"
@@ -19,10 +20,10 @@ void ReplaceOlderFiles(RunContext& run, const Ticket& ticket) {
     run.log.LogLine(">>> Replaces are NOT allowed.");
     return;
   }
-  const ShortString area_directory = ShortPathName(run.dos, run.settings.EchosPath + ticket.Area);
-  // Without the area's path the directory would read as "/", the root of the
-  // host: nothing is removed then.
-  if (area_directory.empty()) return;
+  // An area whose short path cannot be had reads as "/" alone, which the
+  // removal refuses to search.
+  const ShortString area_directory =
+      ShortPathName(run.dos, AreaDirectory(run.settings, ticket.Area));
   RemoveReplacedFiles(run, area_directory + "/", ticket.Replaces);
 }
 

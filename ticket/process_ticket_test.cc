@@ -221,9 +221,9 @@ TEST_F(ProcessTicketTest, ReplacesNeverSearchOutsideTheArea) {
   AreaLookupFailsDos dos(node_.host, node_.settings.EchosPath + "NEWS");
   RunContext run = node_.RunOver(dos);
   ProcessTicket(run, path);
-  for (const std::string& pattern : dos.searches) {
-    EXPECT_EQ(pattern.rfind(node_.echoes, 0), 0u) << pattern;
-  }
+  // The area's path is lost after the area check: nothing is searched,
+  // least of all the host's root.
+  EXPECT_THAT(dos.searches, IsEmpty());
   EXPECT_THAT(node_.LogLines(), Contains(">>> Replacing *.* by ARC.ZIP."));
 }
 

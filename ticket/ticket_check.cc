@@ -5,25 +5,16 @@
 
 #include "dos/paths.h"
 #include "dos/text.h"
+#include "store/area_paths.h"
 #include "ticket/crc32.h"
 
 namespace {
 
 // Area, FileName and Replaces name things inside one directory. A value that
-// could reach outside it ("\", "/", ":", "." and ".."), or that carries a
-// byte no file name may hold (NUL and the other control characters), counts
-// as not given.
-bool NamesInsideOneDirectory(const std::string& value) {
-  if (value == "." || value == "..") return false;
-  for (char ch : value) {
-    if (ch == '\\' || ch == '/' || ch == ':') return false;
-    if (static_cast<unsigned char>(ch) < 0x20) return false;
-  }
-  return true;
-}
-
+// is no plain name there (a separator, "." or "..", a control character
+// such as NUL), or that holds a drive's ":", counts as not given.
 void ClearUnlessInsideOneDirectory(ShortString& value) {
-  if (!NamesInsideOneDirectory(value)) value.clear();
+  if (!IsPlainName(value) || value.find(':') != std::string::npos) value.clear();
 }
 
 void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {

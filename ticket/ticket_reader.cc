@@ -72,8 +72,8 @@ void StoreValue(SessionLog& log, const KeywordRule& rule, const std::string& val
   }
 }
 
-}  // namespace
-
+// Stores the value of one ticket line by its keyword; a repeated keyword is
+// logged before its new value replaces the old. Unknown lines are ignored.
 void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket) {
   const ShortString keyword = UpperCp866(TakeFirstWord(line));
   if (keyword.empty()) return;
@@ -84,6 +84,8 @@ void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket) {
     }
   }
 }
+
+}  // namespace
 
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket) {
   for (const std::string& line : SplitTextLines(text)) StoreTicketLine(log, line, ticket);

@@ -13,10 +13,6 @@
 // opened, or a read error, reads as a ticket without (further) lines.
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket);
 
-// Stores the value of one ticket line by its keyword; a repeated keyword is
-// logged before its new value replaces the old. Unknown lines are ignored.
-void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket);
-
 // Stores every line of a ticket held in memory, split by the same rules as
 // a ticket file (tests feed CR, LF, Ctrl-Z and long lines through it).
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket);
