@@ -48,36 +48,45 @@ void SplitNative(const std::string& native, std::string& directory, std::string&
 std::string NameResolver::ResolveExisting(const std::string& path) {
   if (path.empty()) return std::string();
   std::string host = ToHost(path);
-  if (Exists(host)) return host;
   bool trailing = host.back() == '/';
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  std::string directory, name, native;
+  if (host == "/") return host;
+  std::string directory, name;
   SplitNative(host, directory, name);
-  if (!ResolveDirectory(directory, native)) return std::string();
-  std::string entry = native + name;
-  if (name != "." && name != ".." && !Exists(entry)) {
-    std::string found = FindInDirectory(native, name);
-    if (found.empty()) return std::string();
-    entry = native + found;
-  }
-  if (!trailing) return entry;
+  std::string entry = ResolveIn(directory, name, true);
+  // A directory remembered from before may have gone or been renamed since:
+  // look again from the root before giving up.
+  if (entry.empty() && resolved_directories_.erase(directory) > 0)
+    entry = ResolveIn(directory, name, false);
+  if (entry.empty() || !trailing) return entry;
   // A path asked for with a trailing separator names a directory.
   return IsDirectory(entry) ? entry + "/" : std::string();
 }
 
-bool NameResolver::ResolveDirectory(const std::string& directory, std::string& native) {
-  if (directory.empty() || Exists(directory)) {
+std::string NameResolver::ResolveIn(const std::string& directory, const std::string& name,
+                                    bool remembered) {
+  std::string native;
+  if (!ResolveDirectory(directory, remembered, native)) return std::string();
+  std::string entry = native + name;
+  if (name == "." || name == ".." || Exists(entry)) return entry;
+  std::string found = FindInDirectory(native, name);
+  return found.empty() ? std::string() : native + found;
+}
+
+bool NameResolver::ResolveDirectory(const std::string& directory, bool remembered,
+                                    std::string& native) {
+  if (directory.empty()) {
     native = directory;
     return true;
   }
-  // Directories resolved before are taken again while they exist, so a deep
-  // path costs no walk from the root for every file in it.
+  // A directory resolved once is taken again, so a deep path costs no walk
+  // from the root for every file in it.
   auto known = resolved_directories_.find(directory);
-  if (known != resolved_directories_.end() && IsDirectory(known->second)) {
+  if (remembered && known != resolved_directories_.end()) {
     native = known->second;
     return true;
   }
-  native = ResolveExisting(directory);
+  native = IsDirectory(directory) ? directory : ResolveExisting(directory);
   if (native.empty()) return false;
   resolved_directories_[directory] = native;
   return true;

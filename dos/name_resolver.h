@@ -42,9 +42,12 @@ class NameResolver {
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
   Listing* ListingOf(const std::string& directory);
+  // The entry name in directory, both as asked for; empty when missing.
+  // remembered: a directory resolved before is taken without a look.
+  std::string ResolveIn(const std::string& directory, const std::string& name, bool remembered);
   // The native form of directory (ends with "/", or is empty for the
   // current directory); false when it does not exist.
-  bool ResolveDirectory(const std::string& directory, std::string& native);
+  bool ResolveDirectory(const std::string& directory, bool remembered, std::string& native);
   void Touch(const std::string& directory);
 
   std::unordered_map<std::string, Listing> listings_;

@@ -1,5 +1,7 @@
 #include "store/list_scan.h"
 
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos_file.h"
@@ -10,72 +12,62 @@ namespace {
 
 constexpr std::size_t kScanBlock = 64 * 1024;
 
-// Follows the bytes of a list line by line: whether they are in the form the
-// rewrite writes, and whether a line's first word names the wanted file. The
-// word is compared as it comes, so a long list costs no text per line.
-class ListScanner {
- public:
-  explicit ListScanner(const std::string& name) : wanted_(UpperCp866(name)) {}
+bool SameUpper(std::string_view text, std::string_view upper) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (UpperCp866(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upper[i]))
+      return false;
+  return true;
+}
 
-  // False as soon as the rewrite is known to change the list.
-  bool Take(char ch) {
-    if (ch == kCtrlZ) return false;
-    if (after_cr_) {
-      if (ch != '\n') return false;  // a CR alone: the rewrite ends the line with CR LF
-      after_cr_ = false;
-      StartLine();
-      return true;
-    }
-    if (ch == '\n') return false;  // a line feed alone: the rewrite adds its CR
-    if (ch == '\r') {
-      after_cr_ = true;
-      return true;
-    }
-    at_line_start_ = false;
-    if (!in_first_word_) return true;
-    if (ch == ' ') {
-      in_first_word_ = false;
-      return !(word_length_ > 0 && word_length_ == wanted_.size() && word_matches_);
-    }
-    if (word_length_ >= wanted_.size() ||
-        UpperCp866(static_cast<unsigned char>(ch)) !=
-            static_cast<unsigned char>(wanted_[word_length_]))
-      word_matches_ = false;
-    ++word_length_;
-    return true;
-  }
-  // The rewrite ends every line, the last one included, with CR LF.
-  bool EndsCleanly() const { return at_line_start_ && !after_cr_; }
-
- private:
-  void StartLine() {
-    at_line_start_ = true;
-    in_first_word_ = true;
-    word_length_ = 0;
-    word_matches_ = true;
-  }
-
-  const std::string wanted_;
-  std::size_t word_length_ = 0;
-  bool word_matches_ = true;
-  bool in_first_word_ = true;
-  bool at_line_start_ = true;
-  bool after_cr_ = false;
-};
+// Whether one line (without its CR LF) would come out of the rewrite as it
+// is: it holds no other line end, and its first word does not name the file.
+bool LineStays(std::string_view line, std::string_view wanted) {
+  if (line.find_first_of("\r\n") != std::string_view::npos) return false;
+  if (line.empty() || line.front() == ' ') return true;
+  std::size_t space = line.find(' ');
+  return space == std::string_view::npos || space != wanted.size() ||
+         !SameUpper(line.substr(0, space), wanted);
+}
 
 }  // namespace
 
 bool RewriteWouldChangeList(Dos& dos, const std::string& path, const std::string& name) {
   DosFile list(dos);
   if (list.Open(path, OpenMode::kRead) != kDosOk) return true;
-  ListScanner scanner(name);
+  const std::string wanted = UpperCp866(name);
   std::vector<char> block(kScanBlock);
+  // The start of a line that runs on into the next block.
+  std::string carry;
   for (;;) {
     std::size_t got = 0;
     if (dos.ReadFile(list.handle(), block.data(), block.size(), got) != kDosOk) return true;
     if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i)
-      if (!scanner.Take(block[i])) return true;
+    if (std::memchr(block.data(), kCtrlZ, got) != nullptr) return true;
+    std::string_view text(block.data(), got);
+    std::size_t start = 0;
+    if (!carry.empty()) {
+      // Judge the line that began in the block before as one piece.
+      std::size_t lf = text.find('\n');
+      if (lf == std::string_view::npos) {
+        carry.append(text);
+        continue;
+      }
+      carry.append(text.substr(0, lf + 1));
+      if (carry.size() < 2 || carry[carry.size() - 2] != '\r') return true;
+      if (!LineStays(std::string_view(carry).substr(0, carry.size() - 2), wanted)) return true;
+      carry.clear();
+      start = lf + 1;
+    }
+    for (;;) {
+      std::size_t cr = text.find('\r', start);
+      if (cr == std::string_view::npos || cr + 1 == text.size()) break;
+      // A CR alone ends a line that the rewrite ends with CR LF.
+      if (text[cr + 1] != '\n') return true;
+      if (!LineStays(text.substr(start, cr - start), wanted)) return true;
+      start = cr + 2;
+    }
+    carry.assign(text.substr(start));
   }
-  return !scanner.EndsCleanly();
+  // The rewrite ends the last line, too, with CR LF.
+  return !carry.empty();
 }
