@@ -45,32 +45,36 @@ void SplitNative(const std::string& native, std::string& directory, std::string&
 
 }  // namespace
 
-std::string NameResolver::ResolveExisting(const std::string& path) {
+std::string NameResolver::ResolveExisting(const std::string& path, struct stat* info) {
   if (path.empty()) return std::string();
   std::string host = ToHost(path);
   bool trailing = host.back() == '/';
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  if (host == "/") return host;
+  struct stat local;
+  struct stat& status = info != nullptr ? *info : local;
+  if (host == "/") return ::stat(host.c_str(), &status) == 0 ? host : std::string();
   std::string directory, name;
   SplitNative(host, directory, name);
-  std::string entry = ResolveIn(directory, name, true);
+  std::string entry = ResolveIn(directory, name, true, status);
   // A directory remembered from before may have gone or been renamed since:
   // look again from the root before giving up.
   if (entry.empty() && resolved_directories_.erase(directory) > 0)
-    entry = ResolveIn(directory, name, false);
+    entry = ResolveIn(directory, name, false, status);
   if (entry.empty() || !trailing) return entry;
   // A path asked for with a trailing separator names a directory.
-  return IsDirectory(entry) ? entry + "/" : std::string();
+  return S_ISDIR(status.st_mode) ? entry + "/" : std::string();
 }
 
 std::string NameResolver::ResolveIn(const std::string& directory, const std::string& name,
-                                    bool remembered) {
+                                    bool remembered, struct stat& info) {
   std::string native;
   if (!ResolveDirectory(directory, remembered, native)) return std::string();
   std::string entry = native + name;
-  if (name == "." || name == ".." || Exists(entry)) return entry;
+  if (::stat(entry.c_str(), &info) == 0) return entry;
+  if (name == "." || name == "..") return std::string();
   std::string found = FindInDirectory(native, name);
-  return found.empty() ? std::string() : native + found;
+  if (found.empty() || ::stat((native + found).c_str(), &info) != 0) return std::string();
+  return native + found;
 }
 
 bool NameResolver::ResolveDirectory(const std::string& directory, bool remembered,

@@ -7,6 +7,8 @@
 #ifndef KORVEN_DOS_NAME_RESOLVER_H_
 #define KORVEN_DOS_NAME_RESOLVER_H_
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <set>
 #include <string>
@@ -16,8 +18,8 @@ class NameResolver {
  public:
   // Native path of the existing entry path names (separators "/" or "\"),
   // with a trailing "/" when path ends with a separator; empty when nothing
-  // exists there.
-  std::string ResolveExisting(const std::string& path);
+  // exists there. info, when given, receives the entry's status.
+  std::string ResolveExisting(const std::string& path, struct stat* info = nullptr);
   // Native path for creating path: its parent resolved, its last component
   // the existing entry's name when there is one, else as spelled. Empty
   // when the parent does not exist.
@@ -44,7 +46,8 @@ class NameResolver {
   Listing* ListingOf(const std::string& directory);
   // The entry name in directory, both as asked for; empty when missing.
   // remembered: a directory resolved before is taken without a look.
-  std::string ResolveIn(const std::string& directory, const std::string& name, bool remembered);
+  std::string ResolveIn(const std::string& directory, const std::string& name, bool remembered,
+                        struct stat& info);
   // The native form of directory (ends with "/", or is empty for the
   // current directory); false when it does not exist.
   bool ResolveDirectory(const std::string& directory, bool remembered, std::string& native);

@@ -217,10 +217,9 @@ DosStatus PosixDos::RenameFile(const std::string& old_name, const std::string& n
 
 DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
   handle = kNoHandle;
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
   struct stat info;
-  if (!StatOf(native, info)) return LastError();
+  std::string native = resolver_.ResolveExisting(path, &info);
+  if (native.empty()) return MissingStatus(resolver_, path);
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
   if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
   int fd = ::open(native.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);

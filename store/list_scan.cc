@@ -1,5 +1,6 @@
 #include "store/list_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -12,62 +13,72 @@ namespace {
 
 constexpr std::size_t kScanBlock = 64 * 1024;
 
-bool SameUpper(std::string_view text, std::string_view upper) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (UpperCp866(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upper[i]))
-      return false;
-  return true;
-}
+// Judges the lines of a list as they come: every one must end with CR LF,
+// and none may begin with the wanted file's name as its first word.
+class ListScanner {
+ public:
+  explicit ListScanner(const std::string& name)
+      : wanted_(UpperCp866(name)), comparable_(wanted_.find(' ') == std::string::npos) {}
 
-// Whether one line (without its CR LF) would come out of the rewrite as it
-// is: it holds no other line end, and its first word does not name the file.
-bool LineStays(std::string_view line, std::string_view wanted) {
-  if (line.find_first_of("\r\n") != std::string_view::npos) return false;
-  if (line.empty() || line.front() == ' ') return true;
-  std::size_t space = line.find(' ');
-  return space == std::string_view::npos || space != wanted.size() ||
-         !SameUpper(line.substr(0, space), wanted);
-}
+  // False as soon as the rewrite is known to change the list.
+  bool Take(std::string_view text) {
+    if (std::memchr(text.data(), kCtrlZ, text.size()) != nullptr) return false;
+    carriage_returns_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+      if (found == nullptr) {
+        carry_.append(text.substr(start));
+        break;
+      }
+      std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      std::string_view line = text.substr(start, lf - start);
+      if (!carry_.empty()) {
+        carry_.append(line);
+        line = carry_;
+      }
+      // A line feed alone gets its CR from the rewrite.
+      if (line.empty() || line.back() != '\r') return false;
+      ++lines_;
+      if (Names(line.substr(0, line.size() - 1))) return false;
+      carry_.clear();
+      start = lf + 1;
+    }
+    return true;
+  }
+  // Every CR ended a line, and the last line, too, was ended.
+  bool Finished() const { return carry_.empty() && carriage_returns_ == lines_; }
+
+ private:
+  // The first word is the text before the line's first space.
+  bool Names(std::string_view line) const {
+    if (!comparable_ || line.size() <= wanted_.size() || line[wanted_.size()] != ' ')
+      return false;
+    for (std::size_t i = 0; i < wanted_.size(); ++i)
+      if (UpperCp866(static_cast<unsigned char>(line[i])) != static_cast<unsigned char>(wanted_[i]))
+        return false;
+    return !wanted_.empty();
+  }
+
+  const std::string wanted_;
+  // A name with a space in it can never be a first word.
+  const bool comparable_;
+  std::string carry_;  // the start of a line that runs on into the next block
+  std::size_t carriage_returns_ = 0;
+  std::size_t lines_ = 0;
+};
 
 }  // namespace
 
 bool RewriteWouldChangeList(Dos& dos, const std::string& path, const std::string& name) {
   DosFile list(dos);
   if (list.Open(path, OpenMode::kRead) != kDosOk) return true;
-  const std::string wanted = UpperCp866(name);
+  ListScanner scanner(name);
   std::vector<char> block(kScanBlock);
-  // The start of a line that runs on into the next block.
-  std::string carry;
   for (;;) {
     std::size_t got = 0;
     if (dos.ReadFile(list.handle(), block.data(), block.size(), got) != kDosOk) return true;
-    if (got == 0) break;
-    if (std::memchr(block.data(), kCtrlZ, got) != nullptr) return true;
-    std::string_view text(block.data(), got);
-    std::size_t start = 0;
-    if (!carry.empty()) {
-      // Judge the line that began in the block before as one piece.
-      std::size_t lf = text.find('\n');
-      if (lf == std::string_view::npos) {
-        carry.append(text);
-        continue;
-      }
-      carry.append(text.substr(0, lf + 1));
-      if (carry.size() < 2 || carry[carry.size() - 2] != '\r') return true;
-      if (!LineStays(std::string_view(carry).substr(0, carry.size() - 2), wanted)) return true;
-      carry.clear();
-      start = lf + 1;
-    }
-    for (;;) {
-      std::size_t cr = text.find('\r', start);
-      if (cr == std::string_view::npos || cr + 1 == text.size()) break;
-      // A CR alone ends a line that the rewrite ends with CR LF.
-      if (text[cr + 1] != '\n') return true;
-      if (!LineStays(text.substr(start, cr - start), wanted)) return true;
-      start = cr + 2;
-    }
-    carry.assign(text.substr(start));
+    if (got == 0) return !scanner.Finished();
+    if (!scanner.Take(std::string_view(block.data(), got))) return true;
   }
-  // The rewrite ends the last line, too, with CR LF.
-  return !carry.empty();
 }

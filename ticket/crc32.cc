@@ -93,12 +93,19 @@ std::uint32_t FileCrc32(Dos& dos, const std::string& path) {
   // file fails here like a missing one.
   DosFile file(dos);
   if (file.Open(path, OpenMode::kReadWrite) != kDosOk) return kStartRegister;
-  PageBuffer buffer(kFileCrcBlockSize);
+  // A small file gets a buffer of its own size, so that a run of many small
+  // files spends no time on mapping and unmapping large buffers.
+  std::size_t block = kFileCrcBlockSize;
+  std::int64_t size = 0;
+  if (dos.FileSize(file.handle(), size) == kDosOk && size >= 0 &&
+      static_cast<std::uint64_t>(size) < block)
+    block = (static_cast<std::size_t>(size) / kPageSize + 1) * kPageSize;
+  PageBuffer buffer(block);
   if (buffer.data() == nullptr) return kStartRegister;
   std::uint32_t crc = kStartRegister;
   for (;;) {
     std::size_t got = 0;
-    if (dos.ReadFile(file.handle(), buffer.data(), kFileCrcBlockSize, got) != kDosOk) {
+    if (dos.ReadFile(file.handle(), buffer.data(), block, got) != kDosOk) {
       return kStartRegister;
     }
     if (got == 0) return crc;

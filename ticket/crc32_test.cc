@@ -209,19 +209,20 @@ TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
 }
 
 // Fails each host call of one run in turn: a failed open or read gives the
-// start register, a failed close does not spoil the result, and every file
-// opened is closed.
+// start register, a failed size query (the second call) or close does not
+// spoil the result, and every file opened is closed.
 TEST_F(FileCrc32Test, FailingEachHostCall) {
   const std::string path = Write("file.bin", large_);
   FaultyDos counting(dos_, 0);
   ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(large_));
   const int calls = counting.calls();
-  ASSERT_GE(calls, 5);  // open, four reads at least, close
+  ASSERT_GE(calls, 6);  // open, size, four reads at least, close
   for (int fail_at = 1; fail_at <= calls; ++fail_at) {
     SCOPED_TRACE("failing call " + std::to_string(fail_at) + " of " + std::to_string(calls));
     FaultyDos faulty(dos_, fail_at, kDosReadFault);
     OpenCountingDos files(faulty);
-    const std::uint32_t expected = fail_at == calls ? ReferenceCrc(large_) : 0xFFFFFFFF;
+    const bool harmless = fail_at == 2 || fail_at == calls;
+    const std::uint32_t expected = harmless ? ReferenceCrc(large_) : 0xFFFFFFFF;
     EXPECT_EQ(FileCrc32(files, path), expected);
     EXPECT_TRUE(faulty.failed());
     EXPECT_EQ(files.open, files.closed);
