@@ -57,9 +57,14 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
   SplitNative(host, directory, name);
   std::string entry = ResolveIn(directory, name, true, status);
   // A directory remembered from before may have gone or been renamed since:
-  // look again from the root before giving up.
-  if (entry.empty() && resolved_directories_.erase(directory) > 0)
-    entry = ResolveIn(directory, name, false, status);
+  // then look again from the root before giving up.
+  if (entry.empty()) {
+    auto known = resolved_directories_.find(directory);
+    if (known != resolved_directories_.end() && !IsDirectory(known->second)) {
+      resolved_directories_.erase(known);
+      entry = ResolveIn(directory, name, false, status);
+    }
+  }
   if (entry.empty() || !trailing) return entry;
   // A path asked for with a trailing separator names a directory.
   return S_ISDIR(status.st_mode) ? entry + "/" : std::string();

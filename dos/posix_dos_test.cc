@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "dos/dos_file.h"
@@ -132,6 +133,17 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   WriteFileBytes(tmp / "in/f.zip", "x");
   ASSERT_EQ(dos.RenameFile(tmp / "in/new.zip", tmp / "in/new2.zip"), kDosOk);
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/F.ZIP"), tmp / "in/f.zip");
+}
+
+TEST_F(PosixDosTest, RememberedDirectoryThatWentIsLookedUpAgain) {
+  MakeDirs(tmp / "in");
+  WriteFileBytes(tmp / "in/a.zip", "old");
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/A.ZIP"), tmp / "in/a.zip");
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/MISSING.ZIP"), "");
+  std::filesystem::rename(tmp / "in", tmp / "old");
+  MakeDirs(tmp / "In");
+  WriteFileBytes(tmp / "In/a.zip", "new");
+  EXPECT_EQ(ShortPathName(dos, tmp / "IN/A.ZIP"), tmp / "In/a.zip");
 }
 
 TEST_F(PosixDosTest, MakeDirFailsWhenExistingOrParentMissing) {
