@@ -71,6 +71,14 @@ void PlaceFile(RunContext& run, Ticket& ticket) {
   }
   const std::string source = run.settings.FilesPath + ticket.FileName;
   const std::string target = AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
+  // An area that is the inbound itself (an inbound lying directly under the
+  // fileecho root) would take the file for its own older copy and erase the
+  // only one there is.
+  const ShortString native_source = ShortPathName(run.dos, source);
+  if (!native_source.empty() && native_source == ShortPathName(run.dos, target)) {
+    Fail(run, ticket, "Cannot move file to fileecho directory !");
+    return;
+  }
   if (!ClearTarget(run, ticket, target)) return;
 
   // Trees that begin alike are taken to share a file system; when they do

@@ -230,6 +230,26 @@ TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
   EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
 }
 
+// With the inbound directly under the fileecho root, the area "IN" is the
+// inbound: the file there is the one to move, not an older copy to erase.
+TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
+  settings_.EchosPath = UpperCp866(root_.path());
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy" : "rename");
+    if (copy) UseBackslashEchosPath(settings_);
+    WriteFileBytes(Inbound("foo.zip"), "only copy");
+    PosixDos dos;
+    RunContext run = Run(dos);
+    Ticket ticket = MakeTicket("IN", "FOO.ZIP");
+    PlaceFile(run, ticket);
+
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "only copy");
+  }
+  EXPECT_EQ(LogLines(), std::vector<std::string>(
+                            2, "!!! Error - Cannot move file to fileecho directory !"));
+}
+
 TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingButOlderFileIsGone) {
   UseBackslashEchosPath(settings_);
   const std::string area = MakeArea("NEWFILES");
