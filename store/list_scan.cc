@@ -1,6 +1,5 @@
 #include "store/list_scan.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -23,7 +22,6 @@ class ListScanner {
   // False as soon as the rewrite is known to change the list.
   bool Take(std::string_view text) {
     if (std::memchr(text.data(), kCtrlZ, text.size()) != nullptr) return false;
-    carriage_returns_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
     std::size_t start = 0;
     while (start < text.size()) {
       const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
@@ -37,17 +35,18 @@ class ListScanner {
         carry_.append(line);
         line = carry_;
       }
-      // A line feed alone gets its CR from the rewrite.
+      // A line feed alone gets its CR from the rewrite, and a CR alone ends a
+      // line there.
       if (line.empty() || line.back() != '\r') return false;
-      ++lines_;
-      if (Names(line.substr(0, line.size() - 1))) return false;
+      line.remove_suffix(1);
+      if (std::memchr(line.data(), '\r', line.size()) != nullptr || Names(line)) return false;
       carry_.clear();
       start = lf + 1;
     }
     return true;
   }
-  // Every CR ended a line, and the last line, too, was ended.
-  bool Finished() const { return carry_.empty() && carriage_returns_ == lines_; }
+  // The last line, too, was ended.
+  bool Finished() const { return carry_.empty(); }
 
  private:
   // The first word is the text before the line's first space.
@@ -64,8 +63,6 @@ class ListScanner {
   // A name with a space in it can never be a first word.
   const bool comparable_;
   std::string carry_;  // the start of a line that runs on into the next block
-  std::size_t carriage_returns_ = 0;
-  std::size_t lines_ = 0;
 };
 
 }  // namespace
