@@ -23,23 +23,6 @@ class MemoryDos : public ForwardingDos {
   std::uint64_t free_;
 };
 
-// Counts files opened and closed.
-class OpenCountingDos : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
-    DosStatus status = target_.OpenFile(path, mode, handle);
-    if (status == kDosOk) ++opened;
-    return status;
-  }
-  DosStatus CloseFile(DosHandle handle) override {
-    ++closed;
-    return target_.CloseFile(handle);
-  }
-  int opened = 0;
-  int closed = 0;
-};
-
 class ControlFileTest : public ::testing::Test {
  protected:
   // A reader over a control file holding exactly text.

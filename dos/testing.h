@@ -51,6 +51,23 @@ class FixedClockDos : public ForwardingDos {
   DosDateTime now_;
 };
 
+// Counts the files opened and closed through it.
+class OpenCountingDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    DosStatus status = target_.OpenFile(path, mode, handle);
+    if (status == kDosOk) ++opened;
+    return status;
+  }
+  DosStatus CloseFile(DosHandle handle) override {
+    ++closed;
+    return target_.CloseFile(handle);
+  }
+  int opened = 0;
+  int closed = 0;
+};
+
 // Fails the fail_at-th counted call (1-based) with status, and every later
 // one too when sticky. Counted are the file, directory and process services;
 // clock, memory, console and program path are not.

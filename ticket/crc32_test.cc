@@ -139,23 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest,
                            return std::string(kernel.param.name);
                          });
 
-// Counts the files opened and closed through it.
-class OpenCountingDos : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
-    DosStatus status = target_.OpenFile(path, mode, handle);
-    if (status == kDosOk) ++open;
-    return status;
-  }
-  DosStatus CloseFile(DosHandle handle) override {
-    ++closed;
-    return target_.CloseFile(handle);
-  }
-  int open = 0;
-  int closed = 0;
-};
-
 // Hands out at most a few bytes per read, as a pipe or a slow device may.
 class ShortReadDos : public ForwardingDos {
  public:
@@ -225,7 +208,7 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
     const std::uint32_t expected = harmless ? ReferenceCrc(large_) : 0xFFFFFFFF;
     EXPECT_EQ(FileCrc32(files, path), expected);
     EXPECT_TRUE(faulty.failed());
-    EXPECT_EQ(files.open, files.closed);
+    EXPECT_EQ(files.opened, files.closed);
   }
 }
 
