@@ -107,21 +107,25 @@ void UpdateFilesBbs(RunContext& run, Ticket& ticket) {
   }
   const std::string area = AreaDirectory(run.settings, ticket.Area);
   const std::string list_path = area + "/FILES.BBS";
+  const ShortString short_area = ShortPathName(run.dos, area);
   DosFile list(run.dos);
-  if (LongPathExists(run.dos, list_path)) {
-    if (LongPathExists(run.dos, area + "/" + ticket.FileName) &&
-        !RemoveListEntry(run, ShortPathName(run.dos, area), ticket.FileName)) {
-      ticket.ErrorFlag = true;
-      return;
+  ShortString short_list = ShortPathName(run.dos, list_path);
+  if (!short_list.empty()) {
+    if (LongPathExists(run.dos, area + "/" + ticket.FileName)) {
+      if (!RemoveListEntry(run, short_area, ticket.FileName)) {
+        ticket.ErrorFlag = true;
+        return;
+      }
+      // A rewritten list bears the name as Korven spells it.
+      short_list = ShortPathName(run.dos, list_path);
     }
-    if (list.OpenForAppend(ShortPathName(run.dos, list_path)) != kDosOk) {
+    if (list.OpenForAppend(short_list) != kDosOk) {
       Fail(run, ticket, "Cannot modify FILES.BBS file !");
       return;
     }
     WriteEntry(list, ticket, false);
     return;
   }
-  const ShortString short_area = ShortPathName(run.dos, area);
   if (short_area.empty() || list.Create(short_area + "/FILES.BBS") != kDosOk) {
     Fail(run, ticket, "Cannot create FILES.BBS file !");
     return;

@@ -14,13 +14,13 @@ void Fail(RunContext& run, Ticket& ticket, const std::string& message) {
   ticket.ErrorFlag = true;
 }
 
-// Erases an older file of the ticket's name in the area. False, logged,
-// when it stays.
-bool ClearTarget(RunContext& run, Ticket& ticket, const std::string& target) {
-  if (!LongPathExists(run.dos, target)) return true;
+// Erases an older file of the ticket's name in the area, found at
+// short_target (empty when there is none). False, logged, when it stays.
+bool ClearTarget(RunContext& run, Ticket& ticket, const ShortString& short_target) {
+  if (short_target.empty()) return true;
   run.log.LogLine(">>> Fileecho " + ticket.Area + " already has file " + ticket.FileName +
                   " - overwriting.");
-  if (run.dos.EraseFile(ShortPathName(run.dos, target)) == kDosOk) return true;
+  if (run.dos.EraseFile(short_target) == kDosOk) return true;
   run.log.LogError("Cannot erase file " + ticket.FileName + " in a fileecho " + ticket.Area +
                    " !");
   run.log.LogLine("Maybe it has R/O attribute.");
@@ -30,14 +30,13 @@ bool ClearTarget(RunContext& run, Ticket& ticket, const std::string& target) {
 
 // Copies the source into the area and erases it once the copy is on disk.
 // Every failure is logged and sets ErrorFlag; the source then stays.
-void CopyIntoArea(RunContext& run, Ticket& ticket, const std::string& source) {
+void CopyIntoArea(RunContext& run, Ticket& ticket, const ShortString& short_source) {
   run.log.LogLine(">>> Copying file, instead of renaming.");
   CopyBuffer buffer(run.dos);
   if (!buffer.ok()) {
     Fail(run, ticket, "Not enough memory available for copy.");
     return;
   }
-  const ShortString short_source = ShortPathName(run.dos, source);
   DosFile from(run.dos);
   const DosStatus open_status = from.Open(short_source, OpenMode::kReadWrite);
   const ShortString short_area =
@@ -74,12 +73,13 @@ void PlaceFile(RunContext& run, Ticket& ticket) {
   // An area that is the inbound itself (an inbound lying directly under the
   // fileecho root) would take the file for its own older copy and erase the
   // only one there is.
-  const ShortString native_source = ShortPathName(run.dos, source);
-  if (!native_source.empty() && native_source == ShortPathName(run.dos, target)) {
+  const ShortString short_source = ShortPathName(run.dos, source);
+  const ShortString short_target = ShortPathName(run.dos, target);
+  if (!short_source.empty() && short_source == short_target) {
     Fail(run, ticket, "Cannot move file to fileecho directory !");
     return;
   }
-  if (!ClearTarget(run, ticket, target)) return;
+  if (!ClearTarget(run, ticket, short_target)) return;
 
   // Trees that begin alike are taken to share a file system; when they do
   // not after all, the rename says so and the file is copied instead.
@@ -93,5 +93,5 @@ void PlaceFile(RunContext& run, Ticket& ticket) {
       return;
     }
   }
-  CopyIntoArea(run, ticket, source);
+  CopyIntoArea(run, ticket, short_source);
 }

@@ -24,9 +24,8 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
 
 // The ticket gives the standard CRC-32 (with the final inversion); the file's
 // register comes without it, so a good file gives the complement.
-bool CrcMatches(RunContext& run, const Ticket& ticket) {
+bool CrcMatches(RunContext& run, const Ticket& ticket, const ShortString& path) {
   const auto expected = static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
-  const ShortString path = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
   return FileCrc32(run.dos, path) == ~expected;
 }
 
@@ -52,11 +51,12 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   }
   if (ticket.ErrorFlag) return true;
 
-  if (!LongPathExists(run.dos, run.settings.FilesPath + ticket.FileName)) {
+  const ShortString file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
+  if (file.empty()) {
     run.log.LogError("Cannot find file " + ticket.FileName + ", that described in TIC file.");
     return false;
   }
-  if (ticket.Crc.empty() || CrcMatches(run, ticket)) return true;
+  if (ticket.Crc.empty() || CrcMatches(run, ticket, file)) return true;
 
   run.log.LogError("CRC described in TIC file does not match real CRC of file.");
   run.log.LogLine(">>> Check file " + ticket.FileName + " for errors and viruses.");
