@@ -17,21 +17,6 @@ namespace {
 const char kStarted[] = "20/12/2026 12:00:00 Korven v2.03 session started.";
 const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.";
 
-// The program lives in a temporary directory, with a settable amount of free
-// memory.
-class ProgramDos : public FixedClockDos {
- public:
-  ProgramDos(Dos& target, std::string program_path)
-      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
-        program_path_(std::move(program_path)) {}
-  std::string ProgramPath() override { return program_path_; }
-  std::uint64_t LargestFreeBlock() override { return free_memory; }
-  std::uint64_t free_memory = 1 << 30;
-
- private:
-  std::string program_path_;
-};
-
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

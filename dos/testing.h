@@ -51,6 +51,21 @@ class FixedClockDos : public ForwardingDos {
   DosDateTime now_;
 };
 
+// A program that lives at program_path, with a standing clock and a
+// settable amount of free memory.
+class ProgramDos : public FixedClockDos {
+ public:
+  ProgramDos(Dos& target, std::string program_path)
+      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
+        program_path_(std::move(program_path)) {}
+  std::string ProgramPath() override { return program_path_; }
+  std::uint64_t LargestFreeBlock() override { return free_memory; }
+  std::uint64_t free_memory = 1u << 30;
+
+ private:
+  std::string program_path_;
+};
+
 // Counts the files opened and closed through it.
 class OpenCountingDos : public ForwardingDos {
  public:

@@ -41,7 +41,7 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
                         "\r\nEchosPath " + node.files() + "\r\n";
   WriteFileBytes(node.root() + "KORVEN.CTL", control);
   PosixDos real;
-  NodeDos dos(real, node.root() + "korven");
+  ProgramDos dos(real, node.root() + "korven");
   dos.free_memory = kMemoryNeeded - 1;
   EXPECT_EQ(RunKorven(dos), kExitNotEnoughMemory);
   EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",

@@ -33,7 +33,7 @@ void TestNode::AddFile(const std::string& name, const std::string& bytes) {
 
 int TestNode::RunInProcess() {
   PosixDos real;
-  NodeDos dos(real, root() + "korven");
+  ProgramDos dos(real, root() + "korven");
   int code = RunKorven(dos);
   for (const std::string& line : dos.console) console += line + "\n";
   return code;

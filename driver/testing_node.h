@@ -8,20 +8,6 @@
 
 #include "dos/testing.h"
 
-// A host whose program lives in the node's directory and whose clock stands.
-class NodeDos : public FixedClockDos {
- public:
-  NodeDos(Dos& target, std::string program_path)
-      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
-        program_path_(std::move(program_path)) {}
-  std::string ProgramPath() override { return program_path_; }
-  std::uint64_t LargestFreeBlock() override { return free_memory; }
-  std::uint64_t free_memory = 1u << 30;
-
- private:
-  std::string program_path_;
-};
-
 class TestNode {
  public:
   TestNode();
