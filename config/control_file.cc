@@ -35,8 +35,9 @@ bool ControlFile::NextLine(ShortString& line) {
   TextReader& reader = *reader_;
   // Blank lines and leading control characters never count.
   while (IsSkippedBeforeLine(reader.Peek())) reader.Get();
-  // Only the first 255 characters of a line count.
-  bool got = reader.ReadLine(line, LineRules{kShortStringMax, false});
+  // Only the first 255 characters of a line count. A file saved by a Unix
+  // editor ends its lines with LF alone.
+  bool got = reader.ReadLine(line, LineRules{kShortStringMax, true});
   if (reader.status() != kDosOk) {
     // The file stays where the failed read left it; a fresh reader lets the
     // next search go on from there.

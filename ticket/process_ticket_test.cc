@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ticket/testing_ticket.h"
+#include "ticket/ticket_reader.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ using ::testing::Not;
 // A ticket as ReadTicket leaves it for a ticket file in the inbound.
 Ticket TicketAt(const std::string& path) {
   Ticket ticket;
-  const PathParts parts = SplitPath(path);
-  ticket.TicketPath = path;
-  ticket.TicketDir = parts.directory;
-  ticket.TicketName = parts.name;
-  ticket.TicketExt = parts.extension;
+  SetTicketPath(ticket, path);
   return ticket;
 }
 
@@ -86,11 +83,14 @@ TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
   EXPECT_THAT(node_.LogLines(), ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !"));
 }
 
-TEST_F(DisposeTicketTest, LongTicketNameIsSavedUnderItsFirstEight) {
-  const Ticket ticket = TicketAt(node_.WriteInbound("nodediff_weekly.tic", "x"));
+TEST_F(DisposeTicketTest, LongTicketNamesKeepOneSavedCopyEach) {
   node_.settings.SaveTICs = true;
-  DisposeTicket(node_.run, ticket);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TIC", "nodediff.TI!"));
+  for (const char* name : {"sample_v2.tic", "sample_v3.tic", "a.b.tic"})
+    DisposeTicket(node_.run, TicketAt(node_.WriteInbound(name, name)));
+  EXPECT_THAT(ListDir(node_.inbound),
+              ElementsAre("NEWS0001.TIC", "a.b.TI!", "sample_v2.TI!", "sample_v3.TI!"));
+  EXPECT_EQ(ReadFileBytes(node_.inbound + "sample_v2.TI!"), "sample_v2.tic");
+  EXPECT_THAT(node_.LogLines(), IsEmpty());
 }
 
 // Fails each host call of the disposal in turn: the ticket is always in

@@ -12,8 +12,8 @@ constexpr std::size_t kMaxLDesc = 100;
 struct Ticket {
   ShortString TicketPath;
   ShortString TicketDir;
-  ShortString TicketName;  // at most 8 characters
-  ShortString TicketExt;   // at most 4 characters, the dot included
+  ShortString TicketName;  // the whole name before the last dot
+  ShortString TicketExt;   // from the last dot on, normally ".TIC"
   ShortString Area;
   ShortString AreaDesc;
   ShortString FileName;

@@ -72,6 +72,10 @@ void StoreValue(SessionLog& log, const KeywordRule& rule, const std::string& val
   }
 }
 
+// Hatchers on Unix hosts end a ticket's lines with LF alone; CR LF and CR
+// alone end them as ever. Only the first 255 characters of a line count.
+constexpr LineRules kTicketLines{kShortStringMax, true};
+
 // Stores the value of one ticket line by its keyword; a repeated keyword is
 // logged before its new value replaces the old. Unknown lines are ignored.
 void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket) {
@@ -87,22 +91,30 @@ void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket) {
 
 }  // namespace
 
+void SetTicketPath(Ticket& ticket, const ShortString& ticket_path) {
+  ticket.TicketPath = ticket_path;
+  const PathParts parts = SplitPath(ticket_path);
+  ticket.TicketDir = parts.directory;
+  // The name is kept whole, so that two long ticket names never share one
+  // saved copy; the extension is what follows the last dot.
+  const std::string file_name = ticket_path.substr(parts.directory.size());
+  const std::size_t dot = file_name.rfind('.');
+  ticket.TicketName = file_name.substr(0, dot);
+  ticket.TicketExt = dot == std::string::npos ? std::string() : file_name.substr(dot);
+}
+
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket) {
-  for (const std::string& line : SplitTextLines(text)) StoreTicketLine(log, line, ticket);
+  for (const std::string& line : SplitTextLines(text, kTicketLines)) StoreTicketLine(log, line, ticket);
 }
 
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket) {
   ticket = Ticket();
-  ticket.TicketPath = ticket_path;
-  const PathParts parts = SplitPath(ticket_path);
-  ticket.TicketDir = parts.directory;
-  ticket.TicketName = parts.name;
-  ticket.TicketExt = parts.extension;
+  SetTicketPath(ticket, ticket_path);
   run.log.LogLine("Loading " + ticket.TicketName + ticket.TicketExt + ":");
 
   DosFile file(run.dos);
   if (file.Open(ticket_path, OpenMode::kRead) != kDosOk) return;
   TextReader reader(file);
   std::string line;
-  while (reader.ReadLine(line)) StoreTicketLine(run.log, line, ticket);
+  while (reader.ReadLine(line, kTicketLines)) StoreTicketLine(run.log, line, ticket);
 }

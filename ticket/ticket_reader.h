@@ -13,6 +13,10 @@
 // opened, or a read error, reads as a ticket without (further) lines.
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket);
 
+// Sets the ticket's path and its parts: the directory, the whole name
+// before the last dot, and the extension from that dot on.
+void SetTicketPath(Ticket& ticket, const ShortString& ticket_path);
+
 // Stores every line of a ticket held in memory, split by the same rules as
 // a ticket file (tests feed CR, LF, Ctrl-Z and long lines through it).
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket);

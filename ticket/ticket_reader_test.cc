@@ -122,11 +122,11 @@ TEST_F(TicketReaderTest, SplitsThePathAndLogsTheLoadingLine) {
   const Ticket ticket = Read("longticketname.tic.old", CrLfText({"AREA NEWS"}));
   EXPECT_EQ(ticket.TicketPath, node_.inbound + "longticketname.tic.old");
   EXPECT_EQ(ticket.TicketDir, node_.inbound);
-  EXPECT_EQ(ticket.TicketName, "longtick");
-  EXPECT_EQ(ticket.TicketExt, ".tic");
+  EXPECT_EQ(ticket.TicketName, "longticketname.tic");
+  EXPECT_EQ(ticket.TicketExt, ".old");
   EXPECT_EQ(ticket.Area, "NEWS");
   EXPECT_FALSE(ticket.ErrorFlag);
-  EXPECT_THAT(node_.LogLines(), ElementsAre("Loading longtick.tic:"));
+  EXPECT_THAT(node_.LogLines(), ElementsAre("Loading longticketname.tic.old:"));
 }
 
 TEST_F(TicketReaderTest, MissingTicketReadsAsOneWithoutLines) {
@@ -139,31 +139,48 @@ TEST_F(TicketReaderTest, MissingTicketReadsAsOneWithoutLines) {
   EXPECT_THAT(node_.LogLines(), ElementsAre("Loading GONE.TIC:"));
 }
 
-TEST_F(TicketReaderTest, LineEndsAndEndOfText) {
-  // CR alone and CR LF end a line; LF alone does not.
-  Ticket ticket = Read("a.tic", "AREA NEWS\rFILE A.ZIP\r\nCRC 1\n\rSIZE 9");
-  EXPECT_EQ(ticket.Area, "NEWS");
-  EXPECT_EQ(ticket.FileName, "A.ZIP");
-  EXPECT_EQ(ticket.Crc, "1\n");
-  EXPECT_EQ(ticket.Size, "9");
+TEST_F(TicketReaderTest, EveryLineEndStyleReadsTheSameTicket) {
+  const std::vector<std::string> lines = {"Area NEWS", "File a.zip", "Desc The news ",
+                                          "LDesc more", "Crc 1A2B", "Size 9"};
+  const struct {
+    const char* label;
+    std::vector<std::string> ends;  // taken in turn, line by line
+    bool last_line_ended;
+  } styles[] = {
+      {"CR LF", {"\r\n"}, true},     {"LF", {"\n"}, true},
+      {"LF, no last end", {"\n"}, false}, {"CR", {"\r"}, true},
+      {"mixed", {"\r\n", "\n", "\r", "\n\r"}, true},
+  };
+  for (const auto& style : styles) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text += lines[i];
+      if (i + 1 < lines.size() || style.last_line_ended) text += style.ends[i % style.ends.size()];
+    }
+    const Ticket ticket = Read("a.tic", text);
+    EXPECT_EQ(ticket.Area, "NEWS") << style.label;
+    EXPECT_EQ(ticket.FileName, "A.ZIP") << style.label;
+    EXPECT_EQ(ticket.Desc, "The news ") << style.label;
+    EXPECT_EQ(ticket.LDescCount, 1u) << style.label;
+    EXPECT_EQ(ticket.LDesc[0], "more") << style.label;
+    EXPECT_EQ(ticket.Crc, "1A2B") << style.label;
+    EXPECT_EQ(ticket.Size, "9") << style.label;
+    EXPECT_EQ(Parse(text).FileName, "A.ZIP") << style.label;
+  }
+}
 
-  ticket = Read("b.tic", "AREA NEWS\nFILE A.ZIP\nDESC x\n");
-  EXPECT_EQ(ticket.Area, "NEWS\nFILE A.ZIP\nDESC X\n");
-  EXPECT_EQ(ticket.FileName, "");
-
-  ticket = Read("c.tic", "AREA NEWS\r\n\x1a" "FILE A.ZIP\r\n");
+TEST_F(TicketReaderTest, CtrlZEndsTheText) {
+  const Ticket ticket = Read("c.tic", "AREA NEWS\n\x1a" "FILE A.ZIP\n");
   EXPECT_EQ(ticket.Area, "NEWS");
   EXPECT_EQ(ticket.FileName, "");
 }
 
 TEST_F(TicketReaderTest, LongLinesAreCutAt255) {
-  std::string lf_only;
-  for (int i = 0; i < 100; ++i) lf_only += "LDESC line " + std::to_string(i) + "\n";
-  Ticket ticket = Read("lf.tic", lf_only);
-  ASSERT_EQ(ticket.LDescCount, 1u);
-  EXPECT_EQ(ticket.LDesc[0].size(), 255u - 6u);
+  Ticket ticket = Read("long.tic", "DESC " + std::string(300, 'x') + "\r\nFILE A.ZIP\r\n");
+  EXPECT_EQ(ticket.Desc, std::string(250, 'x'));
+  EXPECT_EQ(ticket.FileName, "A.ZIP");
 
-  ticket = Read("long.tic", "DESC " + std::string(300, 'x') + "\r\nFILE A.ZIP\r\n");
+  ticket = Read("long_lf.tic", "DESC " + std::string(300, 'x') + "\nFILE A.ZIP\n");
   EXPECT_EQ(ticket.Desc, std::string(250, 'x'));
   EXPECT_EQ(ticket.FileName, "A.ZIP");
 }
