@@ -95,13 +95,17 @@ void ControlFile::LoadSection() {
 }
 
 ShortString ControlFile::GetVariable(const ShortString& name) {
+  return Folded(GetValueAsWritten(name));
+}
+
+ShortString ControlFile::GetValueAsWritten(const ShortString& name) {
   Status = kCtlVariableNotFound;
   if (!entries_) return ShortString();
   const ShortString wanted = Folded(name);
   for (const ControlEntry& entry : *entries_) {
     if (Folded(entry.Name) == wanted) {
       Status = kCtlOk;
-      return Folded(entry.Value);
+      return entry.Value;
     }
   }
   return ShortString();

@@ -53,6 +53,9 @@ class ControlFile {
   // The value of the first entry called name, upper-cased while FoldCase is
   // on. Status 0, or 5 with the empty text when no entry has the name.
   ShortString GetVariable(const ShortString& name);
+  // The same, with the value as written whatever FoldCase says: a path keeps
+  // the operator's spelling, which is tried first where letter case counts.
+  ShortString GetValueAsWritten(const ShortString& name);
   // The message for code (any code, as a rule Status); clears Status to 0.
   ShortString StatusText(std::int16_t code);
 

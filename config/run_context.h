@@ -7,10 +7,15 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class RenamedPayloads;
+
 struct RunContext {
   Dos& dos;
   SessionLog& log;
   const Settings& settings;
+  // Files the mailer stored under another name, looked up when a ticket's
+  // file is missing; none when null.
+  RenamedPayloads* renamed_payloads = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

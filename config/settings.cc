@@ -87,7 +87,9 @@ int ReadSettings(Dos& dos, SessionLog& log, Settings& settings) {
     return EndUnusable(control, log);
   }
 
-  ShortString log_path = control.GetVariable("LogPath");
+  // Directories keep the operator's spelling: it is tried first, letter case
+  // ignored only when nothing is spelled so.
+  ShortString log_path = control.GetValueAsWritten("LogPath");
   const bool has_log_path = control.Status == kCtlOk;
   if (has_log_path) log.SetLogDirectory(WithTrailingSeparator(log_path));
   int code = OpenLog(log);
@@ -103,7 +105,7 @@ int ReadSettings(Dos& dos, SessionLog& log, Settings& settings) {
   };
   for (const RequiredDirectory& directory : {RequiredDirectory{"FilesPath", settings.FilesPath},
                                              RequiredDirectory{"EchosPath", settings.EchosPath}}) {
-    ShortString value = control.GetVariable(directory.variable);
+    ShortString value = control.GetValueAsWritten(directory.variable);
     if (control.Status != kCtlOk) {
       return EndUnusable(control, log, VariableLine(directory.variable));
     }

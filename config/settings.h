@@ -19,8 +19,8 @@ struct ProcessEntry {
 };
 
 struct Settings {
-  std::string FilesPath;  // inbound, upper-cased, ends with a separator
-  std::string EchosPath;  // fileecho root, upper-cased, ends with a separator
+  std::string FilesPath;  // inbound as the operator spelled it, ends with a separator
+  std::string EchosPath;  // fileecho root as spelled, ends with a separator
   bool SaveTICs = false;
   bool MoveInvalid = false;
   bool ReplacesAllowed = false;

@@ -23,8 +23,6 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string Upper(const std::string& text) { return UpperCp866(text); }
-
 class ReadSettingsTest : public ::testing::Test {
  protected:
   void WriteControlFile(const std::vector<std::string>& lines) {
@@ -137,9 +135,9 @@ TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
   });
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(log_.IsOpen());
-  EXPECT_EQ(log_.LogDirectory(), Upper(dir_.path()) + "LOGS/");
-  EXPECT_EQ(settings_.FilesPath, Upper(dir_.path()) + "IN/");
-  EXPECT_EQ(settings_.EchosPath, Upper(dir_.path()) + "ECHO\\");
+  EXPECT_EQ(log_.LogDirectory(), dir_.path() + "logs/");
+  EXPECT_EQ(settings_.FilesPath, dir_.path() + "in/");
+  EXPECT_EQ(settings_.EchosPath, dir_.path() + "echo\\");
   EXPECT_TRUE(settings_.SaveTICs);
   EXPECT_FALSE(settings_.CreateEchoInfo);
   EXPECT_TRUE(settings_.MoveInvalid);
@@ -153,19 +151,19 @@ TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
   EXPECT_FALSE(PathExists(dir_ / "KORVEN.LOG"));
 }
 
-TEST_F(ReadSettingsTest, DirectoriesAreUpperCasedCyrillicIncluded) {
+TEST_F(ReadSettingsTest, DirectoriesKeepTheOperatorsSpelling) {
   // "/входящие" and "/эхи" in code page 866.
   WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5",
-                    "EchosPath /\xED\xE5\xA8/"});
+                    "EchosPath /Echo/"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(settings_.FilesPath, "/\x82\x95\x8E\x84\x9F\x99\x88\x85/");
-  EXPECT_EQ(settings_.EchosPath, "/\x9D\x95\x88/");
+  EXPECT_EQ(settings_.FilesPath, "/\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5/");
+  EXPECT_EQ(settings_.EchosPath, "/Echo/");
 }
 
 TEST_F(ReadSettingsTest, MissingLogPathLogsInTheProgramDirectoryAndGoesOn) {
   WriteControlFile({"[Paths]", "FilesPath /in", "EchosPath /echo"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(settings_.FilesPath, "/IN/");
+  EXPECT_EQ(settings_.FilesPath, "/in/");
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Variable Not Found",
                                         ">>> Error occured while reading variable \"LogPath\"."}));
 }

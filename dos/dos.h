@@ -21,6 +21,7 @@ constexpr std::uint16_t kAttrArchive = 0x20;
 // opened it; the record carries the handle and the entry found last.
 struct LongFindData {
   std::string LongName;
+  std::int64_t FileSize = -1;  // of the entry found, when an ordinary file; else -1
   std::uint16_t SearchHandle = 0;  // 0: no open search
 };
 

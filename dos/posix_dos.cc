@@ -155,6 +155,7 @@ DosStatus PosixDos::LongFindNext(LongFindData& find) {
     struct stat info;
     if (::lstat((state.directory + name).c_str(), &info) == 0) {
       find.LongName = name;
+      find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
       return kDosOk;
     }
   }

@@ -8,6 +8,7 @@
 #include "dos/text.h"
 #include "log/session_log.h"
 #include "ticket/process_ticket.h"
+#include "ticket/renamed_payload.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ int RunKorven(Dos& dos) {
   auto settings = std::make_unique<Settings>();
   int code = ReadSettings(dos, log, *settings);
   if (code != 0) return code;
-  RunContext run{dos, log, *settings};
+  RenamedPayloads renamed_payloads;
+  RunContext run{dos, log, *settings, &renamed_payloads};
   ScanTickets(run);
   log.LogSessionTerminated();
   return log.Close();

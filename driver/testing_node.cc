@@ -21,9 +21,10 @@ void TestNode::WriteControlFile(const std::string& misc, const std::string& proc
   WriteFileBytes(root() + "KORVEN.CTL", text);
 }
 
-void TestNode::AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines) {
+void TestNode::AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines,
+                         const std::string& line_end) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines) text += line + line_end;
   WriteFileBytes(in() + ticket_name, text);
 }
 

@@ -20,8 +20,9 @@ class TestNode {
   // Writes KORVEN.CTL with the node's paths, upper-cased as an operator
   // might write them, and extra lines for [Misc] and [Processes].
   void WriteControlFile(const std::string& misc = "", const std::string& processes = "");
-  // Writes a ticket (lines joined with CR LF) and, unless empty, its file.
-  void AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines);
+  // Writes a ticket, each line ended by line_end.
+  void AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines,
+                 const std::string& line_end = "\r\n");
   void AddFile(const std::string& name, const std::string& bytes);
 
   // Runs Korven in this process over the real host; the exit code.

@@ -7,6 +7,7 @@
 #include "dos/text.h"
 #include "store/area_paths.h"
 #include "ticket/crc32.h"
+#include "ticket/renamed_payload.h"
 
 namespace {
 
@@ -24,9 +25,47 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
 
 // The ticket gives the standard CRC-32 (with the final inversion); the file's
 // register comes without it, so a good file gives the complement.
+std::uint32_t ExpectedRegister(const Ticket& ticket) {
+  return ~static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
+}
+
 bool CrcMatches(RunContext& run, const Ticket& ticket, const ShortString& path) {
-  const auto expected = static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
-  return FileCrc32(run.dos, path) == ~expected;
+  return FileCrc32(run.dos, path) == ExpectedRegister(ticket);
+}
+
+// SIZE as a count of bytes: decimal digits, spaces around them allowed.
+bool ParseFileSize(const ShortString& text, std::int64_t& size) {
+  const ShortString digits = Trim(text);
+  if (digits.empty() || digits.size() > 18) return false;
+  size = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return false;
+    size = size * 10 + (ch - '0');
+  }
+  return true;
+}
+
+// A mailer that already holds a file of the ticket's name stores the next
+// one under another name. A file of the inbound that no ticket names, of
+// the ticket's size and CRC, is that file: its inbound name, or empty.
+std::string FindRenamedFile(RunContext& run, const Ticket& ticket) {
+  std::int64_t size = 0;
+  if (run.renamed_payloads == nullptr || ticket.Crc.empty() || !ParseFileSize(ticket.Size, size))
+    return std::string();
+  return run.renamed_payloads->Find(run, size, ExpectedRegister(ticket));
+}
+
+// The renamed file takes the ticket's name; false when there is none or it
+// cannot be renamed.
+bool TakeRenamedFile(RunContext& run, const Ticket& ticket) {
+  const std::string found = FindRenamedFile(run, ticket);
+  if (found.empty()) return false;
+  const std::string& inbound = run.settings.FilesPath;
+  if (run.dos.LongRename(inbound + found, inbound + ticket.FileName) != kDosOk) return false;
+  run.renamed_payloads->Taken(found);
+  run.log.LogLine(">>> Taking inbound file " + found + " as " + ticket.FileName +
+                  " (same size and CRC).");
+  return true;
 }
 
 }  // namespace
@@ -53,10 +92,22 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
 
   const ShortString file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
   if (file.empty()) {
+    // Found by its CRC, the file needs no second test.
+    if (TakeRenamedFile(run, ticket)) return true;
     run.log.LogError("Cannot find file " + ticket.FileName + ", that described in TIC file.");
     return false;
   }
   if (ticket.Crc.empty() || CrcMatches(run, ticket, file)) return true;
+
+  // The file of that name is another one, still waiting for its own ticket,
+  // and this ticket's file arrived renamed beside it: this ticket waits
+  // until the name is free.
+  const std::string renamed = FindRenamedFile(run, ticket);
+  if (!renamed.empty()) {
+    run.log.LogLine(">>> Inbound file " + renamed + " is this ticket's " + ticket.FileName +
+                    "; it waits until that name is free.");
+    return false;
+  }
 
   run.log.LogError("CRC described in TIC file does not match real CRC of file.");
   run.log.LogLine(">>> Check file " + ticket.FileName + " for errors and viruses.");

@@ -103,6 +103,18 @@ void SetTicketPath(Ticket& ticket, const ShortString& ticket_path) {
   ticket.TicketExt = dot == std::string::npos ? std::string() : file_name.substr(dot);
 }
 
+ShortString ReadTicketFileName(Dos& dos, const std::string& path) {
+  ShortString file_name;
+  DosFile file(dos);
+  if (file.Open(path, OpenMode::kRead) != kDosOk) return file_name;
+  TextReader reader(file);
+  std::string line;
+  while (reader.ReadLine(line, kTicketLines)) {
+    if (UpperCp866(TakeFirstWord(line)) == "FILE") file_name = UpperCp866(Trim(line));
+  }
+  return file_name;
+}
+
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket) {
   for (const std::string& line : SplitTextLines(text, kTicketLines)) StoreTicketLine(log, line, ticket);
 }

@@ -17,6 +17,10 @@ void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket)
 // before the last dot, and the extension from that dot on.
 void SetTicketPath(Ticket& ticket, const ShortString& ticket_path);
 
+// The FILE value of the ticket at path (its last FILE line, as the ticket
+// reader stores it), read without a log line; empty when there is none.
+ShortString ReadTicketFileName(Dos& dos, const std::string& path);
+
 // Stores every line of a ticket held in memory, split by the same rules as
 // a ticket file (tests feed CR, LF, Ctrl-Z and long lines through it).
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket);

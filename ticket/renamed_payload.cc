@@ -1,0 +1,71 @@
+#include "ticket/renamed_payload.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "dos/dos.h"
+#include "dos/text.h"
+#include "dos/wildcard.h"
+#include "ticket/crc32.h"
+#include "ticket/ticket_reader.h"
+
+namespace {
+
+constexpr std::uint16_t kAnyEntry = 0x3F;
+
+bool IsTicketName(const std::string& name) {
+  return WildcardMatches("*.TIC", name) || WildcardMatches("*.TI!", name);
+}
+
+}  // namespace
+
+void RenamedPayloads::Load(RunContext& run) {
+  loaded_ = true;
+  const std::string& inbound = run.settings.FilesPath;
+  std::vector<Candidate> files;
+  std::vector<std::string> tickets;
+  LongFindData find;
+  if (run.dos.LongFindFirst(inbound + "*", kAnyEntry, find) == kDosOk) {
+    do {
+      const std::string& name = find.LongName;
+      if (IsTicketName(name)) {
+        tickets.push_back(name);
+      } else if (find.FileSize >= 0 && name.front() != '.') {
+        files.push_back(Candidate{name, find.FileSize});
+      }
+    } while (run.dos.LongFindNext(find) == kDosOk);
+  }
+  run.dos.LongFindClose(find);
+  if (files.empty()) return;
+
+  // A file that a waiting or saved ticket names is that ticket's, whatever
+  // its content.
+  std::unordered_set<std::string> named;
+  for (const std::string& ticket : tickets) {
+    const ShortString file = ReadTicketFileName(run.dos, inbound + ticket);
+    if (!file.empty()) named.insert(file);
+  }
+  for (Candidate& file : files) {
+    if (named.count(UpperCp866(file.name)) == 0) candidates_.push_back(std::move(file));
+  }
+}
+
+std::string RenamedPayloads::Find(RunContext& run, std::int64_t size,
+                                  std::uint32_t crc_register) {
+  if (!loaded_) Load(run);
+  for (Candidate& file : candidates_) {
+    if (file.size != size) continue;
+    if (!file.crc_known) {
+      file.crc = FileCrc32(run.dos, run.settings.FilesPath + file.name);
+      file.crc_known = true;
+    }
+    if (file.crc == crc_register) return file.name;
+  }
+  return std::string();
+}
+
+void RenamedPayloads::Taken(const std::string& name) {
+  candidates_.erase(std::remove_if(candidates_.begin(), candidates_.end(),
+                                   [&](const Candidate& file) { return file.name == name; }),
+                    candidates_.end());
+}
