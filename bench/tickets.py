@@ -7,7 +7,8 @@ Pw lines; 1 KiB files; upper-case names in the tickets, lower-case names on
 disk for half of them), runs korven once on a fresh copy of each, and prints
 tickets per second.
 
-usage: bench/tickets.py [path/to/korven] [--dir DIR]
+usage: bench/tickets.py [path/to/korven] [--dir DIR] [--lf]
+  --lf: tickets end their lines with LF alone, as hatchers on Unix write them
 """
 import argparse
 import os
@@ -21,7 +22,7 @@ import zlib
 CASES = [(1000, 10), (10000, 10), (10000, 1000)]
 
 
-def make_node(root, tickets, areas):
+def make_node(root, tickets, areas, line_end):
     inbound = os.path.join(root, "in")
     os.makedirs(inbound)
     os.makedirs(os.path.join(root, "files"))
@@ -48,16 +49,16 @@ def make_node(root, tickets, areas):
             "Pw SECRET",
         ]
         with open(os.path.join(inbound, "T%07d.TIC" % i), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+            f.write((line_end.join(lines) + line_end).encode("ascii"))
     control = "[Paths]\r\nLogPath %s\r\nFilesPath %s\r\nEchosPath %s\r\n" % (
         root, os.path.join(root, "in"), os.path.join(root, "files"))
     with open(os.path.join(root, "KORVEN.CTL"), "wb") as f:
         f.write(control.encode())
 
 
-def run_case(korven, base, tickets, areas):
+def run_case(korven, base, tickets, areas, line_end):
     template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
-    make_node(template, tickets, areas)
+    make_node(template, tickets, areas, line_end)
     run = template + "-run"
     shutil.copytree(template, run)
     # The control file names the template's paths; point it at the copy.
@@ -82,12 +83,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("korven", nargs="?", default="build/korven")
     parser.add_argument("--dir", default=os.environ.get("KORVEN_BENCH_DIR", tempfile.gettempdir()))
+    parser.add_argument("--lf", action="store_true")
     args = parser.parse_args()
+    line_end = "\n" if args.lf else "\r\n"
     korven = os.path.abspath(args.korven)
     if not os.path.exists(korven):
         sys.exit("no korven at %s: build it first (scripts/test.sh)" % korven)
     for tickets, areas in CASES:
-        elapsed, left, errors = run_case(korven, args.dir, tickets, areas)
+        elapsed, left, errors = run_case(korven, args.dir, tickets, areas, line_end)
         note = "" if not left and not errors else "  (%d tickets left, %d error lines!)" % (
             len(left), errors)
         print("%6d tickets over %4d areas: %8.0f tickets/s  (%.2f s)%s" % (

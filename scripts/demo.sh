@@ -11,7 +11,7 @@ node="$PWD/build/demo-node"
 rm -rf "$node"
 cp -r demo/node "$node"
 cp build/korven "$node/korven"
-sed -e "s|@NODE@|$node|g" -e "s/\$/\r/" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
+sed -e "s|@NODE@|$node|g" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
 
 echo "== the node before the run"
 (cd "$node" && find in files -print | sort)
