@@ -120,5 +120,9 @@ int ReadSettings(Dos& dos, SessionLog& log, Settings& settings) {
 
   control.FindSection("Processes");
   if (control.Status == kCtlOk) ReadProcesses(*control.Entries(), log, settings);
+
+  settings.Links = LinkList{};
+  control.FindSection("Links");
+  if (control.Status == kCtlOk) ReadLinks(*control.Entries(), log, settings.Links);
   return 0;
 }
