@@ -335,4 +335,26 @@ TEST_F(ReadSettingsTest, LinesAfterALaterHeaderAreProcessRowsToo) {
   EXPECT_EQ(LinesAfterStart(), Strings{});
 }
 
+TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
+  WriteValidControlFile({"[Links]", "2:5020/10 secret R", "1:2/3 bad R R", "[Misc]", "SaveTICs ON",
+                         "[Processes]", "*.ZIP unzip %1"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(settings_.Links.Active);
+  ASSERT_EQ(settings_.Links.Links.size(), 1u);
+  EXPECT_TRUE(settings_.Links.Links[0].MayReplace);
+  EXPECT_TRUE(settings_.SaveTICs);
+  EXPECT_EQ(settings_.Processes[0].Mask, "*.ZIP");
+  // After the process rows, which keep their own lines.
+  EXPECT_EQ(LinesAfterStart(),
+            Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
+}
+
+TEST_F(ReadSettingsTest, NoLinksSectionLeavesTheCheckOffWithoutALine) {
+  WriteValidControlFile({"[Misc]", "SaveTICs ON"});
+  settings_.Links.Active = true;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(settings_.Links.Active);
+  EXPECT_EQ(LinesAfterStart(), Strings{});
+}
+
 }  // namespace
