@@ -356,8 +356,9 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesListedLinksUnchecked) {
   for (int fail_at = 1;; ++fail_at) {
     bool failed = false;
     for (const bool sticky : {false, true}) {
+      // The faults hit the control file; the log stays on the healthy host.
       FaultyDos faulty(dos_, fail_at, kDosReadFault, sticky);
-      SessionLog log(faulty);
+      SessionLog log(dos_);
       log.SetLogDirectory(ProgramDirectory(dos_));
       Settings settings;
       const int code = ReadSettings(faulty, log, settings);
