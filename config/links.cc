@@ -44,9 +44,7 @@ std::optional<Link> ParseLinkRow(const ControlEntry& entry) {
   return link;
 }
 
-ShortString RowNumber(std::size_t index) {
-  return IntToText(static_cast<std::int32_t>(index + 1));
-}
+ShortString RowNumber(std::size_t index) { return IntToText(static_cast<std::int32_t>(index + 1)); }
 
 }  // namespace
 

@@ -86,13 +86,13 @@ TEST_F(ReadLinksTest, RowsEndAtTheNextSection) {
 TEST_F(ReadLinksTest, BadRowsAreReportedByNumberWithoutTheirText) {
   const Strings log = Read(
       "[Links]\r\n"
-      "2:5020/10\r\n"                 // no password
-      "Hunter2a 2:5020/10\r\n"        // swapped
-      "2:5020/10 Hunter2b X\r\n"      // a third word other than R
-      "2:5020/10 Hunter2c R R\r\n"    // a fourth word
-      "2:5020/10\tHunter2d\r\n"       // a tab is no separator
-      "1:2/3.4.5 Hunter2e\r\n"        // no address
-      "1:2/30 Hunter2f\r\n"           // good
+      "2:5020/10\r\n"               // no password
+      "Hunter2a 2:5020/10\r\n"      // swapped
+      "2:5020/10 Hunter2b X\r\n"    // a third word other than R
+      "2:5020/10 Hunter2c R R\r\n"  // a fourth word
+      "2:5020/10\tHunter2d\r\n"     // a tab is no separator
+      "1:2/3.4.5 Hunter2e\r\n"      // no address
+      "1:2/30 Hunter2f\r\n"         // good
       "\x01\xff\x7f garbage\r\n");
   EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Invalid link in row 1",
                                "!!! Error - CtlFile: [Links List] Invalid link in row 2",
@@ -115,8 +115,8 @@ TEST_F(ReadLinksTest, OnlyBadRowsKeepTheCheckOnWithNoLink) {
 }
 
 TEST_F(ReadLinksTest, RepeatedAddressKeepsTheFirstRow) {
-  const Strings log = Read(
-      "[Links]\r\n1:2/3 first\r\n1:2/3.0 second R\r\n1:2/30 other\r\n1:2/3@fidonet third\r\n");
+  const Strings log =
+      Read("[Links]\r\n1:2/3 first\r\n1:2/3.0 second R\r\n1:2/30 other\r\n1:2/3@fidonet third\r\n");
   EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Duplicate link 1:2/3 in row 2",
                                "!!! Error - CtlFile: [Links List] Duplicate link 1:2/3 in row 4"));
   EXPECT_THAT(ReadFileBytes(dir_ / "KORVEN.LOG"), Not(HasSubstr("SECOND")));
@@ -127,9 +127,11 @@ TEST_F(ReadLinksTest, RepeatedAddressKeepsTheFirstRow) {
 
 TEST_F(ReadLinksTest, AThousandRowsGiveTheFirstHundredAndOneWarning) {
   std::string text = "[Links]\r\n";
-  for (int i = 1; i <= 1000; ++i) text += "1:2/" + std::to_string(i) + " pw" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 1000; ++i)
+    text += "1:2/" + std::to_string(i) + " pw" + std::to_string(i) + "\r\n";
   const Strings log = Read(text);
-  EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Only the first 100 rows can be read"));
+  EXPECT_THAT(log,
+              ElementsAre("!!! Error - CtlFile: [Links List] Only the first 100 rows can be read"));
   ASSERT_EQ(links_.Links.size(), 100u);
   EXPECT_EQ(Address(99), (FtnAddress{1, 2, 100, 0}));
   EXPECT_TRUE(PasswordMatches(links_.Links[99], "PW100"));

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "driver/testing_node.h"
 #include "dos/text.h"
+#include "driver/testing_node.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ void AddTicketFrom(TestNode& node, const std::string& ticket, const std::string&
                    const std::string& file, const std::string& bytes, const std::string& from,
                    const std::string& pw, const Lines& extra = {}) {
   node.AddFile(file, bytes);
-  Lines lines = {"Area " + area, "Origin 2:5020/1", "From " + from, "To 2:5020/999",
-                 "File " + file, "Desc About " + file};
+  Lines lines = {"Area " + area,  "Origin 2:5020/1", "From " + from,
+                 "To 2:5020/999", "File " + file,    "Desc About " + file};
   lines.insert(lines.end(), extra.begin(), extra.end());
   lines.push_back("Crc " + TicketCrc(bytes));
   if (!pw.empty()) lines.push_back("Pw " + pw);
@@ -29,7 +29,8 @@ void AddTicketFrom(TestNode& node, const std::string& ticket, const std::string&
 // The bytes of every file in an area, to see that nothing changed.
 std::string AreaSnapshot(const std::string& area) {
   std::string snapshot;
-  for (const std::string& name : ListDir(area)) snapshot += name + "=" + ReadFileBytes(area + name) + ";";
+  for (const std::string& name : ListDir(area))
+    snapshot += name + "=" + ReadFileBytes(area + name) + ";";
   return snapshot;
 }
 
@@ -50,14 +51,13 @@ TEST(LinksRunTest, ForgedTicketsLeaveTheAreaUntouchedAndAreNotRetried) {
                 replace_all);
   AddTicketFrom(node, "FORGED02.TIC", "NODELIST", "EVIL2.ZIP", "x", "2:5020/10 Uplink BBS",
                 "Guessed", replace_all);
-  AddTicketFrom(node, "FORGED03.TIC", "NODELIST", "EVIL3.ZIP", "x", "2:5020/10", "",
-                replace_all);
+  AddTicketFrom(node, "FORGED03.TIC", "NODELIST", "EVIL3.ZIP", "x", "2:5020/10", "", replace_all);
   AddTicketFrom(node, "GOOD0001.TIC", "NEWS", "NEWS.ZIP", "news", "2:5020/10@fidonet", "sesame");
   EXPECT_EQ(node.RunProgram(), 0);
 
   EXPECT_EQ(AreaSnapshot(area), before);
-  EXPECT_THAT(ListDir(node.in()), ElementsAre("EVIL1.ZIP", "EVIL2.ZIP", "EVIL3.ZIP",
-                                              "FORGED01.TI!", "FORGED02.TI!", "FORGED03.TI!"));
+  EXPECT_THAT(ListDir(node.in()), ElementsAre("EVIL1.ZIP", "EVIL2.ZIP", "EVIL3.ZIP", "FORGED01.TI!",
+                                              "FORGED02.TI!", "FORGED03.TI!"));
   EXPECT_EQ(ReadFileBytes(node.files() + "NEWS/NEWS.ZIP"), "news");
   EXPECT_EQ(ReadFileBytes(marker), "NEWS.ZIP\n");
 

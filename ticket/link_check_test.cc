@@ -43,8 +43,8 @@ void ExpectNoPassword(const TicketNode& node, const std::string& label) {
 
 struct TrustCase {
   const char* label;
-  std::string from;  // the FROM line, or empty for none
-  std::string pw;    // the PW line, or empty for none
+  std::string from;   // the FROM line, or empty for none
+  std::string pw;     // the PW line, or empty for none
   std::string error;  // the one error line; empty when the ticket is stored
 };
 
@@ -125,13 +125,13 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
 // Without rows the ticket's PW is not even looked at, and the lines are
 // those of a node that never heard of links.
 TEST(LinkCheckTest, NoOrEmptySectionTrustsEveryTicket) {
-  for (const std::string& section :
-       {std::string(""), std::string("[Links]\r\n; to come\r\n"), std::string("[Links]\r\n[Misc]\r\n")}) {
+  for (const std::string& section : {std::string(""), std::string("[Links]\r\n; to come\r\n"),
+                                     std::string("[Links]\r\n[Misc]\r\n")}) {
     TicketNode node;
     ReadLinksFrom(node, section);
-    const std::string path = node.WriteInbound(
-        "news0001.tic", CrLfText({"Area NEWS", "Origin 1:2/3", "From 9:9/9", "File arc.zip",
-                                  "Pw Wrong", "Pw Twice"}));
+    const std::string path =
+        node.WriteInbound("news0001.tic", CrLfText({"Area NEWS", "Origin 1:2/3", "From 9:9/9",
+                                                    "File arc.zip", "Pw Wrong", "Pw Twice"}));
     WriteFileBytes(node.inbound + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
     EXPECT_THAT(node.LogLines(),
@@ -181,8 +181,8 @@ TEST(LinkCheckTest, ReplacesFollowTheSwitchOrTheLinksRight) {
     WriteFileBytes(node.echoes + "news/arc.old", "old");
     WriteFileBytes(node.echoes + "news/FILES.BBS", "ARC.OLD Old one\r\n");
     const std::string path = node.WriteInbound(
-        "a.tic", CrLfText({"Area NEWS", "Origin 1:2/3", "File arc.zip", "Replaces arc.*"}) +
-                     c.from_and_pw);
+        "a.tic",
+        CrLfText({"Area NEWS", "Origin 1:2/3", "File arc.zip", "Replaces arc.*"}) + c.from_and_pw);
     WriteFileBytes(node.inbound + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
     EXPECT_EQ(PathExists(node.echoes + "news/arc.old"), !c.replaced) << c.label;
