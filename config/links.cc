@@ -69,8 +69,8 @@ void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links) 
   }
   // The reader keeps no more rows than its table holds.
   if (index == entries.size()) {
-    log.LogError("CtlFile: [Links List] Only the first " + RowNumber(index - 1) +
-                 " rows can be read");
+    log.LogError("CtlFile: [Links List] Only the first " +
+                 IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read");
   }
 }
 
