@@ -57,6 +57,7 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
       {"FROM with point 0 and a domain", "From 1:2/3.0@FidoNet", "Pw Xyzzy", ""},
       {"FROM with the system's name after it", "From 1:2/3 Zork BBS", "Pw Xyzzy", ""},
       {"a listed point", "From 2:5020/10.1", "Pw frotz", ""},
+      {"a link whose address extends another's", "From 1:2/30", "Pw Plugh", ""},
       {"wrong password", "From 1:2/3", "Pw Xyzzy1",
        "!!! Error - Wrong password in TIC file from link 1:2/3 !"},
       {"another link's password", "From 1:2/30", "Pw Xyzzy",
