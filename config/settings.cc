@@ -112,6 +112,17 @@ int ReadSettings(Dos& dos, SessionLog& log, Settings& settings) {
     directory.field = WithTrailingSeparator(value);
   }
 
+  // Read while the file is known to stand at its start. A [Links] section
+  // that cannot be read must not leave every ticket trusted: the run ends
+  // and the tickets wait for the next one.
+  settings.Links = LinkList{};
+  control.FindSection("Links");
+  if (control.Status == kCtlOk) {
+    ReadLinks(*control.Entries(), log, settings.Links);
+  } else if (control.Status != kCtlSectionNotFound) {
+    return EndUnusable(control, log);
+  }
+
   control.FindSection("Misc");
   if (control.Status == kCtlOk) {
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "config/links.h"
 #include "dos/dos.h"
 #include "dos/text.h"
 #include "log/session_log.h"
@@ -26,6 +27,7 @@ struct Settings {
   bool ReplacesAllowed = false;
   bool CreateEchoInfo = true;
   std::array<ProcessEntry, kMaxProcesses> Processes;
+  LinkList Links;  // from [Links]; inactive without rows
 };
 
 // Reads KORVEN.CTL from the program's directory, sets the log directory,

@@ -333,4 +333,73 @@ TEST_F(ReadSettingsTest, LinesAfterALaterHeaderAreProcessRowsToo) {
   EXPECT_EQ(LinesAfterStart(), Strings{});
 }
 
+TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
+  WriteValidControlFile({"[Links]", "2:5020/10 secret R", "1:2/3 bad R R", "[Misc]", "SaveTICs ON",
+                         "[Processes]", "*.ZIP unzip %1"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(settings_.Links.Active);
+  ASSERT_EQ(settings_.Links.Links.size(), 1u);
+  EXPECT_TRUE(settings_.Links.Links[0].MayReplace);
+  EXPECT_TRUE(settings_.SaveTICs);
+  EXPECT_EQ(settings_.Processes[0].Mask, "*.ZIP");
+  EXPECT_EQ(LinesAfterStart(),
+            Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
+}
+
+// Fails each host call of the settings read in turn: a run that goes on
+// has read the listed link, whatever failed.
+TEST_F(ReadSettingsTest, NoFailingCallLeavesListedLinksUnchecked) {
+  WriteValidControlFile({"[Misc]", "SaveTICs ON", "[Links]", "2:5020/10 secret", "[Processes]",
+                         "*.ZIP unzip %1"});
+  for (int fail_at = 1;; ++fail_at) {
+    bool failed = false;
+    for (const bool sticky : {false, true}) {
+      // The faults hit the control file; the log stays on the healthy host.
+      FaultyDos faulty(dos_, fail_at, kDosReadFault, sticky);
+      SessionLog log(dos_);
+      log.SetLogDirectory(ProgramDirectory(dos_));
+      Settings settings;
+      const int code = ReadSettings(faulty, log, settings);
+      if (log.IsOpen()) log.Close();
+      // A run that cannot read its control file ends (code 1 or 3).
+      if (code == 0) {
+        EXPECT_EQ(settings.Links.Links.size(), 1u)
+            << "failing call " << fail_at << (sticky ? " and later" : "");
+      }
+      if (!sticky) failed = faulty.failed();
+    }
+    if (!failed) break;
+  }
+}
+
+TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
+  WriteValidControlFile({"[Links]", "2:5020/10 secret"});
+  // The [Links] search reads the control file as opened the second time.
+  class LinksReadFails : public ForwardingDos {
+   public:
+    using ForwardingDos::ForwardingDos;
+    DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+      DosStatus status = ForwardingDos::OpenFile(path, mode, handle);
+      if (path.find("KORVEN.CTL") != std::string::npos && ++opens == 2) control = handle;
+      return status;
+    }
+    DosStatus ReadFile(DosHandle h, void* b, std::size_t c, std::size_t& g) override {
+      return h == control ? kDosReadFault : ForwardingDos::ReadFile(h, b, c, g);
+    }
+    int opens = 0;
+    DosHandle control = kNoHandle;
+  } failing(dos_);
+  log_.SetLogDirectory(ProgramDirectory(dos_));
+  EXPECT_EQ(ReadSettings(failing, log_, settings_), kExitControlFileUnusable);
+  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
+}
+
+TEST_F(ReadSettingsTest, NoLinksSectionLeavesTheCheckOffWithoutALine) {
+  WriteValidControlFile({"[Misc]", "SaveTICs ON"});
+  settings_.Links.Active = true;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(settings_.Links.Active);
+  EXPECT_EQ(LinesAfterStart(), Strings{});
+}
+
 }  // namespace

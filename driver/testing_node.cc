@@ -13,10 +13,12 @@ TestNode::TestNode() {
   MakeDirs(files());
 }
 
-void TestNode::WriteControlFile(const std::string& misc, const std::string& processes) {
+void TestNode::WriteControlFile(const std::string& misc, const std::string& processes,
+                                const std::string& links) {
   std::string text = "; test node\r\n[Paths]\r\nLogPath " + root() + "\r\nFilesPath " +
                      in().substr(0, in().size() - 1) + "\r\nEchosPath " + files() + "\r\n";
   text += "[Misc]\r\n" + misc;
+  if (!links.empty()) text += "[Links]\r\n" + links;
   if (!processes.empty()) text += "[Processes]\r\n" + processes;
   WriteFileBytes(root() + "KORVEN.CTL", text);
 }

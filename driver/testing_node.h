@@ -18,8 +18,10 @@ class TestNode {
   std::string files() const { return dir_ / "files/"; }
 
   // Writes KORVEN.CTL with the node's paths, upper-cased as an operator
-  // might write them, and extra lines for [Misc] and [Processes].
-  void WriteControlFile(const std::string& misc = "", const std::string& processes = "");
+  // might write them, and extra lines for [Misc], [Processes] and, before
+  // [Processes], [Links] (no section when links is empty).
+  void WriteControlFile(const std::string& misc = "", const std::string& processes = "",
+                        const std::string& links = "");
   // Writes a ticket, each line ended by line_end.
   void AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines,
                  const std::string& line_end = "\r\n");

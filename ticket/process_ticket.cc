@@ -16,7 +16,7 @@ namespace {
 void ReplaceOlderFiles(RunContext& run, const Ticket& ticket) {
   if (ticket.Replaces.empty()) return;
   run.log.LogLine(">>> Replacing " + ticket.Replaces + " by " + ticket.FileName + ".");
-  if (!run.settings.ReplacesAllowed) {
+  if (!run.settings.ReplacesAllowed && !ticket.LinkMayReplace) {
     run.log.LogLine(">>> Replaces are NOT allowed.");
     return;
   }

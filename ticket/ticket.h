@@ -25,6 +25,9 @@ struct Ticket {
   ShortString Replaces;
   ShortString Origin;
   ShortString From;
+  ShortString Pw;  // the sender's password: never logged or shown
+  // The sending link may replace files even while ReplacesAllowed is off.
+  bool LinkMayReplace = false;
   bool ErrorFlag = false;
 };
 

@@ -7,6 +7,7 @@
 #include "dos/text.h"
 #include "store/area_paths.h"
 #include "ticket/crc32.h"
+#include "ticket/link_check.h"
 #include "ticket/renamed_payload.h"
 
 namespace {
@@ -88,6 +89,8 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   } else {
     run.log.LogError("Warning ! \"FROM\" field is NOT filled. ");
   }
+  // A ticket from no trusted link is set aside whether or not its file came.
+  CheckLink(run, ticket);
   if (ticket.ErrorFlag) return true;
 
   const ShortString file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);

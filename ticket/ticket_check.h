@@ -1,4 +1,5 @@
-// Checks a ticket's values, its file's presence and the file's CRC-32.
+// Checks a ticket's values, its sending link, its file's presence and the
+// file's CRC-32.
 #ifndef KORVEN_TICKET_TICKET_CHECK_H_
 #define KORVEN_TICKET_TICKET_CHECK_H_
 

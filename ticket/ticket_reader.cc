@@ -31,6 +31,7 @@ constexpr KeywordRule kTicketKeywords[] = {
     {"REPLACES", &Ticket::Replaces, Storing::kUpperTrimmed},
     {"ORIGIN", &Ticket::Origin, Storing::kUpperTrimmed},
     {"FROM", &Ticket::From, Storing::kUpperTrimmed},
+    {"PW", &Ticket::Pw, Storing::kTrimmed},
 };
 
 // Description lines beyond the last slot are dropped without a message.
@@ -78,10 +79,11 @@ constexpr LineRules kTicketLines{kShortStringMax, true};
 
 // Stores the value of one ticket line by its keyword; a repeated keyword is
 // logged before its new value replaces the old. Unknown lines are ignored.
-void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket) {
+void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket, bool read_password) {
   const ShortString keyword = UpperCp866(TakeFirstWord(line));
   if (keyword.empty()) return;
   for (const KeywordRule& rule : kTicketKeywords) {
+    if (rule.field == &Ticket::Pw && !read_password) continue;
     if (keyword == rule.keyword) {
       StoreValue(log, rule, line, ticket);
       return;
@@ -115,8 +117,10 @@ ShortString ReadTicketFileName(Dos& dos, const std::string& path) {
   return file_name;
 }
 
-void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket) {
-  for (const std::string& line : SplitTextLines(text, kTicketLines)) StoreTicketLine(log, line, ticket);
+void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
+                     bool read_password) {
+  for (const std::string& line : SplitTextLines(text, kTicketLines))
+    StoreTicketLine(log, line, ticket, read_password);
 }
 
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket) {
@@ -128,5 +132,6 @@ void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket)
   if (file.Open(ticket_path, OpenMode::kRead) != kDosOk) return;
   TextReader reader(file);
   std::string line;
-  while (reader.ReadLine(line, kTicketLines)) StoreTicketLine(run.log, line, ticket);
+  const bool read_password = run.settings.Links.Active;
+  while (reader.ReadLine(line, kTicketLines)) StoreTicketLine(run.log, line, ticket, read_password);
 }

@@ -9,7 +9,8 @@
 #include "ticket/ticket.h"
 
 // Clears ticket, splits ticket_path into its parts, logs the loading line
-// and stores the value of every known keyword. A ticket that cannot be
+// and stores the value of every known keyword ("PW" only while the node
+// checks its links). A ticket that cannot be
 // opened, or a read error, reads as a ticket without (further) lines.
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket);
 
@@ -23,6 +24,9 @@ ShortString ReadTicketFileName(Dos& dos, const std::string& path);
 
 // Stores every line of a ticket held in memory, split by the same rules as
 // a ticket file (tests feed CR, LF, Ctrl-Z and long lines through it).
-void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket);
+// "PW" is a keyword only with read_password, as while the node checks its
+// links; otherwise it is ignored like any unknown line.
+void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
+                     bool read_password = false);
 
 #endif  // KORVEN_TICKET_TICKET_READER_H_

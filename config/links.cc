@@ -1,0 +1,93 @@
+#include "config/links.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The reader loads a section to the end of the file; the rows of [Links]
+// end where the next section begins.
+bool IsSectionHeader(const ControlEntry& entry) {
+  return entry.Name.empty() && entry.Value.size() >= 2 && entry.Value.front() == '[' &&
+         entry.Value.back() == ']';
+}
+
+// Upper-cased and padded to the whole room; false for an empty password or
+// one that does not fit.
+bool FoldPassword(std::string_view password, std::array<unsigned char, kPasswordRoom>& folded) {
+  folded.fill(0);
+  if (password.empty() || password.size() >= kPasswordRoom) return false;
+  for (std::size_t i = 0; i < password.size(); ++i)
+    folded[i] = UpperCp866(static_cast<unsigned char>(password[i]));
+  return true;
+}
+
+// A row "ADDRESS PASSWORD" or "ADDRESS PASSWORD R": the reader has split
+// off the address, the rest is the entry's trimmed value.
+std::optional<Link> ParseLinkRow(const ControlEntry& entry) {
+  const std::optional<FtnAddress> address = ParseFtnAddress(entry.Name);
+  if (!address) return std::nullopt;
+  Link link;
+  link.Address = *address;
+  const std::string_view value = entry.Value;
+  const std::size_t space = value.find(' ');
+  const std::string_view password = value.substr(0, space);
+  if (space != std::string_view::npos) {
+    const ShortString flag = UpperCp866(Trim(value.substr(space + 1)));
+    if (flag != "R") return std::nullopt;
+    link.MayReplace = true;
+  }
+  if (!FoldPassword(password, link.Password)) return std::nullopt;
+  link.PasswordLength = password.size();
+  return link;
+}
+
+ShortString RowNumber(std::size_t index) { return IntToText(static_cast<std::int32_t>(index + 1)); }
+
+}  // namespace
+
+void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links) {
+  links = LinkList{};
+  std::size_t index = 0;
+  for (; index < entries.size(); ++index) {
+    const ControlEntry& entry = entries[index];
+    if (IsSectionHeader(entry)) break;
+    // The rows loaded end in empty entries.
+    if (entry.Name.empty() && entry.Value.empty()) break;
+    links.Active = true;
+    const std::optional<Link> link = ParseLinkRow(entry);
+    if (!link) {
+      log.LogError("CtlFile: [Links List] Invalid link in row " + RowNumber(index));
+    } else if (FindLink(links, link->Address) != nullptr) {
+      log.LogError("CtlFile: [Links List] Duplicate link " + FtnAddressText(link->Address) +
+                   " in row " + RowNumber(index));
+    } else {
+      links.Links.push_back(*link);
+    }
+  }
+  // The reader keeps no more rows than its table holds.
+  if (index == entries.size()) {
+    log.LogError("CtlFile: [Links List] Only the first " +
+                 IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read");
+  }
+}
+
+const Link* FindLink(const LinkList& links, const FtnAddress& address) {
+  const auto found = std::find_if(links.Links.begin(), links.Links.end(),
+                                  [&](const Link& link) { return link.Address == address; });
+  return found == links.Links.end() ? nullptr : &*found;
+}
+
+bool PasswordMatches(const Link& link, std::string_view given) {
+  std::array<unsigned char, kPasswordRoom> folded{};
+  const std::size_t length = std::min(given.size(), kPasswordRoom);
+  for (std::size_t i = 0; i < length; ++i)
+    folded[i] = UpperCp866(static_cast<unsigned char>(given[i]));
+  // No early exit: the time taken never tells how much of the password was
+  // right. Only the given text's own length shows, in the fold above.
+  std::size_t difference = given.size() ^ link.PasswordLength;
+  for (std::size_t i = 0; i < kPasswordRoom; ++i) difference |= folded[i] ^ link.Password[i];
+  return difference == 0;
+}

@@ -1,0 +1,50 @@
+// The node's links, read from the [Links] section of KORVEN.CTL: the nodes
+// whose tickets are trusted, each with the password its tickets carry.
+#ifndef KORVEN_CONFIG_LINKS_H_
+#define KORVEN_CONFIG_LINKS_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "config/control_file.h"
+#include "config/ftn_address.h"
+#include "log/session_log.h"
+
+// Room for a password: a control-file line never holds more than 255.
+constexpr std::size_t kPasswordRoom = kShortStringMax + 1;
+
+struct Link {
+  FtnAddress Address;
+  // The password upper-cased, padded with zero bytes to the full room, so a
+  // comparison always reads the same number of bytes.
+  std::array<unsigned char, kPasswordRoom> Password{};
+  std::size_t PasswordLength = 0;
+  // The row's third word "R": the link's tickets may replace files even
+  // while ReplacesAllowed is off.
+  bool MayReplace = false;
+};
+
+struct LinkList {
+  // The section has at least one row, readable or not: only tickets from a
+  // listed link are stored. Off: every ticket is, as without the section.
+  bool Active = false;
+  std::vector<Link> Links;  // in row order, without repeated addresses
+};
+
+// Fills links from the entries of a loaded [Links] section, rows of
+// "ADDRESS PASSWORD [R]" up to the next section header. A row that does not
+// read so, a repeated address (the first row wins) and a full table are
+// reported through log, never with a password or any part of a bad row.
+void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links);
+
+// The first link with address; null when none is listed.
+const Link* FindLink(const LinkList& links, const FtnAddress& address);
+
+// True when given equals the link's password without regard to letter case.
+// Every byte of the password's room is compared, whatever the lengths and
+// wherever the first difference lies.
+bool PasswordMatches(const Link& link, std::string_view given);
+
+#endif  // KORVEN_CONFIG_LINKS_H_
