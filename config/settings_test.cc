@@ -42,7 +42,7 @@ class ReadSettingsTest : public ::testing::Test {
   // program's own first.
   int Run() {
     log_.SetLogDirectory(ProgramDirectory(dos_));
-    return ReadSettings(dos_, log_, settings_);
+    return ReadSettings(dos_, log_, dir_ / "KORVEN.CTL", settings_);
   }
   std::vector<std::string> LogLines(const std::string& directory) {
     if (log_.IsOpen()) log_.Close();
@@ -93,7 +93,8 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
     log.SetLogDirectory(ProgramDirectory(dos));
     WriteFileBytes(dir / "KORVEN.CTL", c.text);
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, settings), kExitControlFileUnusable) << c.label;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
+        << c.label;
     EXPECT_FALSE(log.IsOpen()) << c.label;
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, c.error, kTerminated}))
@@ -114,7 +115,7 @@ TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
   // Call 1 opens the control file, call 2 is its first read.
   FaultyDos faulty(dos_, 2, kDosReadFault);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(faulty, log_, settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadSettings(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 
@@ -190,7 +191,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     lines.insert(lines.begin() + 1, "LogPath " + dir.path());
     WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, settings), kExitControlFileUnusable) << c.variable_line;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
+        << c.variable_line;
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found",
@@ -252,7 +254,7 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
     settings.MoveInvalid = !c.move_invalid;
     settings.ReplacesAllowed = !c.replaces_allowed;
     const std::string label = Lines(c.misc);
-    EXPECT_EQ(ReadSettings(dos, log, settings), 0) << label;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
     EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
     EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;
     EXPECT_EQ(settings.MoveInvalid, c.move_invalid) << label;
@@ -311,7 +313,7 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
     }
     WriteFileBytes(dir / "KORVEN.CTL", text);
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, settings), 0) << c.label;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << c.label;
     std::size_t used = 0;
     for (const ProcessEntry& entry : settings.Processes) used += entry.Mask.empty() ? 0 : 1;
     EXPECT_EQ(used, c.used) << c.label;
