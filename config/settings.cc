@@ -68,8 +68,7 @@ void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& set
 
 }  // namespace
 
-int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file,
-                 Settings& settings) {
+int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings) {
   settings.SaveTICs = false;
   settings.CreateEchoInfo = true;
   settings.MoveInvalid = false;
