@@ -39,7 +39,7 @@ class ReadSettingsTest : public ::testing::Test {
     WriteControlFile(lines);
   }
   // Runs ReadSettings as the driver does, with the log directory set to the
-  // program's own first.
+  // control file's first: KORVEN.CTL beside the program.
   int Run() {
     log_.SetLogDirectory(ProgramDirectory(dos_));
     return ReadSettings(dos_, log_, dir_ / "KORVEN.CTL", settings_);
