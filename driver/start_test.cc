@@ -43,20 +43,29 @@ class StartTest : public ::testing::Test {
 };
 
 TEST_F(StartTest, HelpAndVersionTouchNothing) {
-  for (const Words& words : {Words{"-h"}, Words{"--help"}, Words{"-V"}, Words{"--version"}}) {
+  const std::string usage = "Usage: korven [-c FILE] [ARGUMENT]...\n";
+  const struct {
+    const char* word;
+    std::string output_start;
+  } cases[] = {
+      {"-h", usage},
+      {"--help", usage},
+      {"-V", "korven 2.03\n"},
+      {"--version", "korven 2.03\n"},
+  };
+  for (const auto& c : cases) {
     node.console.clear();
-    EXPECT_EQ(node.RunInProcess(ParseArguments(words)), 0) << words[0];
-    ExpectNodeUntouched(words[0]);
-    if (words[0].find('V') != std::string::npos || words[0] == "--version") {
-      EXPECT_EQ(node.console, "korven 2.03\n");
-    } else {
-      EXPECT_TRUE(node.console.starts_with("Usage: korven [-c FILE] [ARGUMENT]...\n"));
-      EXPECT_NE(node.console.find("from " + node.system_directory() + ". Other arguments"),
-                std::string::npos)
-          << node.console;
-    }
+    EXPECT_EQ(node.RunInProcess(ParseArguments({c.word, "-c", "/nonexistent"})), 0) << c.word;
+    EXPECT_TRUE(node.console.starts_with(c.output_start)) << c.word << ": " << node.console;
+    ExpectNodeUntouched(c.word);
   }
+  EXPECT_EQ(node.console, "korven 2.03\n");
   EXPECT_EQ(node.errors, "");
+  node.console.clear();
+  node.RunInProcess(ParseArguments({"--help"}));
+  EXPECT_NE(node.console.find("from " + node.system_directory() + ". Other arguments"),
+            std::string::npos)
+      << node.console;
 }
 
 // Stands for a file the host refuses to open, which root cannot be shown.
