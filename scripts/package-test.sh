@@ -49,7 +49,9 @@ dpkg-query -W -f='${Conffiles}\n' korven | grep -q '^ /etc/korven/KORVEN.CTL ' |
   fail "/etc/korven/KORVEN.CTL is no conffile"
 man -w korven >/dev/null || fail "no man page"
 [ "$(stat -c %U /var/log/korven)" = ftn ] || fail "/var/log/korven does not belong to ftn"
-logrotate --debug /etc/logrotate.d/korven >/dev/null 2>&1 || fail "logrotate rejects its file"
+if command -v logrotate >/dev/null; then
+  logrotate --debug /etc/logrotate.d/korven >/dev/null 2>&1 || fail "logrotate rejects its file"
+fi
 units=$(dpkg -L korven | grep -E '/korven\.(service|timer|path)$')
 if command -v systemd-analyze >/dev/null; then
   # shellcheck disable=SC2086
