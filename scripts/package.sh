@@ -26,6 +26,14 @@ if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
   $sudo apt-get build-dep -y -q ./
 fi
 
+# The version is written once, in CMakeLists.txt; the package's must match.
+version=$(sed -n 's/^project(korven VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+package_version=$(dpkg-parsechangelog -S Version)
+if [ "$package_version" != "$version" ]; then
+  echo "package.sh: debian/changelog says $package_version, CMakeLists.txt $version" >&2
+  exit 1
+fi
+
 # The machine is shared: at most eight jobs for the build and its tests.
 case " ${DEB_BUILD_OPTIONS:-} " in
   *" parallel="*) ;;
