@@ -4,12 +4,9 @@
 #include <string>
 
 #include "config/control_file.h"
-#include "dos/paths.h"
 #include "dos/text.h"
 
 namespace {
-
-constexpr char kControlFileName[] = "KORVEN.CTL";
 
 ShortString VariableLine(const std::string& variable) {
   return ">>> Error occured while reading variable \"" + variable + "\".";
@@ -71,14 +68,14 @@ void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& set
 
 }  // namespace
 
-int ReadSettings(Dos& dos, SessionLog& log, Settings& settings) {
+int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings) {
   settings.SaveTICs = false;
   settings.CreateEchoInfo = true;
   settings.MoveInvalid = false;
   settings.ReplacesAllowed = false;
   settings.Processes.fill(ProcessEntry{});
 
-  ControlFile control(dos, ProgramDirectory(dos) + kControlFileName);
+  ControlFile control(dos, control_file);
   if (control.Status == kCtlOk) control.FindSection("Paths");
   if (control.Status != kCtlOk) {
     // Nothing usable: the log goes to its default directory.

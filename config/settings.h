@@ -30,10 +30,10 @@ struct Settings {
   LinkList Links;  // from [Links]; inactive without rows
 };
 
-// Reads KORVEN.CTL from the program's directory, sets the log directory,
-// opens the log with its session-started lines and fills settings. Returns 0
-// when the run may go on, or the exit code of a fatal path (1 from the log,
-// 3 for an unusable control file) after the log was closed.
-int ReadSettings(Dos& dos, SessionLog& log, Settings& settings);
+// Reads the control file at control_file, sets the log directory, opens the
+// log with its session-started lines and fills settings. Returns 0 when the
+// run may go on, or the exit code of a fatal path (1 from the log, 3 for an
+// unusable control file) after the log was closed.
+int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings);
 
 #endif  // KORVEN_CONFIG_SETTINGS_H_

@@ -37,10 +37,10 @@ class ReadSettingsTest : public ::testing::Test {
     WriteControlFile(lines);
   }
   // Runs ReadSettings as the driver does, with the log directory set to the
-  // program's own first.
+  // control file's first: KORVEN.CTL beside the program.
   int Run() {
     log_.SetLogDirectory(ProgramDirectory(dos_));
-    return ReadSettings(dos_, log_, settings_);
+    return ReadSettings(dos_, log_, dir_ / "KORVEN.CTL", settings_);
   }
   std::vector<std::string> LogLines(const std::string& directory) {
     if (log_.IsOpen()) log_.Close();
@@ -91,7 +91,8 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
     log.SetLogDirectory(ProgramDirectory(dos));
     WriteFileBytes(dir / "KORVEN.CTL", c.text);
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, settings), kExitControlFileUnusable) << c.label;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
+        << c.label;
     EXPECT_FALSE(log.IsOpen()) << c.label;
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, c.error, kTerminated}))
@@ -112,7 +113,7 @@ TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
   // Call 1 opens the control file, call 2 is its first read.
   FaultyDos faulty(dos_, 2, kDosReadFault);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(faulty, log_, settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadSettings(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 
@@ -188,7 +189,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     lines.insert(lines.begin() + 1, "LogPath " + dir.path());
     WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, settings), kExitControlFileUnusable) << c.variable_line;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
+        << c.variable_line;
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found",
@@ -250,7 +252,7 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
     settings.MoveInvalid = !c.move_invalid;
     settings.ReplacesAllowed = !c.replaces_allowed;
     const std::string label = Lines(c.misc);
-    EXPECT_EQ(ReadSettings(dos, log, settings), 0) << label;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
     EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
     EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;
     EXPECT_EQ(settings.MoveInvalid, c.move_invalid) << label;
@@ -309,7 +311,7 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
     }
     WriteFileBytes(dir / "KORVEN.CTL", text);
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, settings), 0) << c.label;
+    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << c.label;
     std::size_t used = 0;
     for (const ProcessEntry& entry : settings.Processes) used += entry.Mask.empty() ? 0 : 1;
     EXPECT_EQ(used, c.used) << c.label;
@@ -359,7 +361,7 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesListedLinksUnchecked) {
       SessionLog log(dos_);
       log.SetLogDirectory(ProgramDirectory(dos_));
       Settings settings;
-      const int code = ReadSettings(faulty, log, settings);
+      const int code = ReadSettings(faulty, log, dir_ / "KORVEN.CTL", settings);
       if (log.IsOpen()) log.Close();
       // A run that cannot read its control file ends (code 1 or 3).
       if (code == 0) {
@@ -390,7 +392,7 @@ TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
     DosHandle control = kNoHandle;
   } failing(dos_);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(failing, log_, settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadSettings(failing, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 

@@ -89,6 +89,12 @@ class Dos {
   // Full path of the program's own file.
   virtual std::string ProgramPath() = 0;
   virtual void WriteConsoleLine(const std::string& text) = 0;
+  // Writes text and a line end to standard error.
+  virtual void WriteErrorLine(const std::string& text) = 0;
+  // Empty when path, exactly as spelled, names a regular file that opens for
+  // reading; otherwise the host's reason in words ("No such file or
+  // directory").
+  virtual std::string UnreadableFileReason(const std::string& path) = 0;
   // Break key (SIGINT) ignored for the run, restored in children; a closed
   // standard output never kills the run.
   virtual void DisableBreak() = 0;

@@ -61,6 +61,10 @@ class ForwardingDos : public Dos {
   std::uint64_t LargestFreeBlock() override { return target_.LargestFreeBlock(); }
   std::string ProgramPath() override { return target_.ProgramPath(); }
   void WriteConsoleLine(const std::string& text) override { target_.WriteConsoleLine(text); }
+  void WriteErrorLine(const std::string& text) override { target_.WriteErrorLine(text); }
+  std::string UnreadableFileReason(const std::string& path) override {
+    return target_.UnreadableFileReason(path);
+  }
   void DisableBreak() override { target_.DisableBreak(); }
 
  protected:

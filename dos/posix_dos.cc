@@ -342,6 +342,25 @@ void PosixDos::WriteConsoleLine(const std::string& text) {
   Retrying(WriteOp, STDOUT_FILENO, line.data(), line.size(), written);
 }
 
+void PosixDos::WriteErrorLine(const std::string& text) {
+  std::string line = text + "\n";
+  std::size_t written = 0;
+  Retrying(WriteOp, STDERR_FILENO, line.data(), line.size(), written);
+}
+
+std::string PosixDos::UnreadableFileReason(const std::string& path) {
+  struct stat info;
+  if (!StatOf(path, info)) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  // A pipe or a device cannot be read again from its start, as the control
+  // file is for each section.
+  if (!S_ISREG(info.st_mode)) return "Not a regular file";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return std::string();
+}
+
 void PosixDos::DisableBreak() {
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);

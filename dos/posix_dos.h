@@ -42,6 +42,8 @@ class PosixDos : public Dos {
   std::uint64_t LargestFreeBlock() override;
   std::string ProgramPath() override;
   void WriteConsoleLine(const std::string& text) override;
+  void WriteErrorLine(const std::string& text) override;
+  std::string UnreadableFileReason(const std::string& path) override;
   void DisableBreak() override;
 
  private:

@@ -257,4 +257,27 @@ TEST_F(PosixDosTest, ProgramPathIsThisTestBinary) {
   EXPECT_EQ(ProgramDirectory(dos).back(), '/');
 }
 
+TEST_F(PosixDosTest, UnreadableFileReasonNamesTheHostsReason) {
+  WriteFileBytes(tmp / "KORVEN.CTL", "[Paths]\r\n");
+  WriteFileBytes(tmp / "read-only.ctl", "");
+  SetReadOnly(tmp / "read-only.ctl", true);
+  MakeDirs(tmp / "dir");
+  ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {tmp / "KORVEN.CTL", ""},
+      {tmp / "read-only.ctl", ""},
+      {tmp / "missing.ctl", "No such file or directory"},
+      // Named exactly: no letter-case resolution for a path the operator typed.
+      {tmp / "korven.ctl", "No such file or directory"},
+      {tmp / "dir", "Is a directory"},
+      {tmp / "KORVEN.CTL/x", "Not a directory"},
+      {tmp / "fifo", "Not a regular file"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos.UnreadableFileReason(c.path), c.reason) << c.path;
+}
+
 }  // namespace

@@ -45,7 +45,9 @@ class FixedClockDos : public ForwardingDos {
   FixedClockDos(Dos& target, DosDateTime now) : ForwardingDos(target), now_(now) {}
   DosDateTime Now() override { return now_; }
   std::vector<std::string> console;  // what went to the console
+  std::vector<std::string> errors;   // what went to standard error
   void WriteConsoleLine(const std::string& text) override { console.push_back(text); }
+  void WriteErrorLine(const std::string& text) override { errors.push_back(text); }
 
  private:
   DosDateTime now_;

@@ -1,8 +1,14 @@
 // Korven: handles every ticket waiting in the node's inbound directory.
-#include "dos/posix_dos.h"
-#include "driver/run.h"
+#include <string>
+#include <vector>
 
-int main() {
+#include "config/build_info.h"
+#include "dos/posix_dos.h"
+#include "driver/arguments.h"
+#include "driver/start.h"
+
+int main(int argc, char** argv) {
   PosixDos dos;
-  return RunKorven(dos);
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return StartKorven(dos, ParseArguments(words), kSystemConfigDirectory);
 }

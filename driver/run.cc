@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "config/build_info.h"
+#include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
-#include "dos/paths.h"
 #include "dos/text.h"
 #include "log/session_log.h"
 #include "ticket/process_ticket.h"
@@ -12,13 +13,13 @@
 
 namespace {
 
-constexpr char kSupportLine[] = "Korven v2.03 - fileecho ticket processor; see README for help.";
+constexpr char kSupportLineEnd[] = " - fileecho ticket processor; see README for help.";
 constexpr std::uint16_t kAnyEntry = 0x3F;
 
 void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
   dos.WriteConsoleLine("");
-  dos.WriteConsoleLine(kSupportLine);
+  dos.WriteConsoleLine(std::string("Korven v") + kKorvenVersion + kSupportLineEnd);
 }
 
 int EndForLackOfMemory(SessionLog& log) {
@@ -54,15 +55,15 @@ void ScanTickets(RunContext& run) {
 
 }  // namespace
 
-int RunKorven(Dos& dos) {
+int RunKorven(Dos& dos, const ShortString& control_file) {
   dos.DisableBreak();
   ShowBanner(dos);
   SessionLog log(dos);
-  log.SetLogDirectory(ProgramDirectory(dos));
+  log.SetLogDirectory(ControlFileDirectory(control_file));
   if (dos.LargestFreeBlock() < kMemoryNeeded) return EndForLackOfMemory(log);
 
   auto settings = std::make_unique<Settings>();
-  int code = ReadSettings(dos, log, *settings);
+  int code = ReadSettings(dos, log, control_file, *settings);
   if (code != 0) return code;
   RenamedPayloads renamed_payloads;
   RunContext run{dos, log, *settings, &renamed_payloads};

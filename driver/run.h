@@ -6,12 +6,15 @@
 #include <cstdint>
 
 #include "dos/dos.h"
+#include "dos/text.h"
 
 constexpr int kExitNotEnoughMemory = 10;
 // Room for the settings and two transfer blocks.
 constexpr std::uint64_t kMemoryNeeded = 145126;
 
-// Handles every waiting ticket and returns the exit code.
-int RunKorven(Dos& dos);
+// Handles every waiting ticket under the settings of control_file and
+// returns the exit code. The log goes beside control_file unless it names
+// another directory.
+int RunKorven(Dos& dos, const ShortString& control_file);
 
 #endif  // KORVEN_DRIVER_RUN_H_

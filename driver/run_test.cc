@@ -43,14 +43,14 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
   PosixDos real;
   ProgramDos dos(real, node.root() + "korven");
   dos.free_memory = kMemoryNeeded - 1;
-  EXPECT_EQ(RunKorven(dos), kExitNotEnoughMemory);
+  EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), kExitNotEnoughMemory);
   EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
                                            kTerminated));
   EXPECT_FALSE(PathExists(node.root() + "logs/KORVEN.LOG"));
   EXPECT_EQ(dos.console.size(), 3u);
 
   dos.free_memory = kMemoryNeeded;
-  EXPECT_EQ(RunKorven(dos), 0);
+  EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), 0);
 }
 
 // The real measure, reached by lowering the process's own data limit in a
@@ -83,7 +83,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
       std::string ProgramPath() override { return path; }
       std::string path;
     } dos(clock, node.root() + "korven");
-    ::_exit(RunKorven(dos));
+    ::_exit(RunKorven(dos, node.root() + "KORVEN.CTL"));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -121,7 +121,7 @@ TEST(RunTest, ProgramIgnoresArgumentsAndFindsALowerCaseControlFile) {
   TestNode node;
   node.WriteControlFile();
   std::filesystem::rename(node.root() + "KORVEN.CTL", node.root() + "korven.ctl");
-  EXPECT_EQ(node.RunProgram("--help -x /etc/passwd"), 0);
+  EXPECT_EQ(node.RunProgram("-x /etc/passwd '*.tic' --helpme -C"), 0);
   EXPECT_EQ(node.console, "\n\nKorven v2.03 - fileecho ticket processor; see README for help.\n");
   Lines lines = node.LogLines();
   ASSERT_EQ(lines.size(), 4u);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "driver/run.h"
+#include "driver/start.h"
 #include "ticket/crc32.h"
 
 TestNode::TestNode() {
@@ -34,11 +34,12 @@ void TestNode::AddFile(const std::string& name, const std::string& bytes) {
   WriteFileBytes(in() + name, bytes);
 }
 
-int TestNode::RunInProcess() {
+int TestNode::RunInProcess(const Arguments& arguments) {
   PosixDos real;
   ProgramDos dos(real, root() + "korven");
-  int code = RunKorven(dos);
+  int code = StartKorven(dos, arguments, system_directory());
   for (const std::string& line : dos.console) console += line + "\n";
+  for (const std::string& line : dos.errors) errors += line + "\n";
   return code;
 }
 

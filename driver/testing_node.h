@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/testing.h"
+#include "driver/arguments.h"
 
 class TestNode {
  public:
@@ -16,6 +17,9 @@ class TestNode {
   std::string root() const { return dir_.path(); }
   std::string in() const { return dir_ / "in/"; }
   std::string files() const { return dir_ / "files/"; }
+  // Stands for the system's configuration directory in runs in this
+  // process; it does not exist until a test makes it.
+  std::string system_directory() const { return dir_ / "etc/korven/"; }
 
   // Writes KORVEN.CTL with the node's paths, upper-cased as an operator
   // might write them, and extra lines for [Misc], [Processes] and, before
@@ -28,7 +32,7 @@ class TestNode {
   void AddFile(const std::string& name, const std::string& bytes);
 
   // Runs Korven in this process over the real host; the exit code.
-  int RunInProcess();
+  int RunInProcess(const Arguments& arguments = Arguments());
   // Runs the built program copied into root/, with arguments; the exit code.
   int RunProgram(const std::string& arguments = "");
 
@@ -36,6 +40,7 @@ class TestNode {
   // The log lines of the last run between its start and end lines.
   std::vector<std::string> RunLines() const;
   std::string console;  // what the program printed
+  std::string errors;   // what a run in this process wrote to standard error
 
  private:
   TempDir dir_;

@@ -1,5 +1,6 @@
 #include "log/session_log.h"
 
+#include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/text_file.h"
@@ -7,7 +8,6 @@
 namespace {
 
 constexpr char kLogName[] = "KORVEN.LOG";
-constexpr char kVersion[] = "v2.03";
 
 ShortString TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
 
@@ -42,7 +42,7 @@ void SessionLog::WriteDatedLine(const char* ending) {
   DosDateTime now = dos_.Now();
   LogLine(TwoDigits(now.day) + "/" + TwoDigits(now.month) + "/" + IntToText(now.year) + " " +
           TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second) +
-          " Korven " + kVersion + ending);
+          " Korven v" + kKorvenVersion + ending);
 }
 
 void SessionLog::LogSessionStarted() {

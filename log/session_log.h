@@ -16,7 +16,7 @@ class SessionLog {
   explicit SessionLog(Dos& dos) : dos_(dos), file_(dos) {}
 
   // Directory of the log file, ending with a separator. Set by the driver to
-  // the program's directory, replaced by the control file's LogPath.
+  // the control file's directory, replaced by the control file's LogPath.
   void SetLogDirectory(const std::string& directory) { log_directory_ = directory; }
   const std::string& LogDirectory() const { return log_directory_; }
 

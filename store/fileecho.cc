@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/text_file.h"
@@ -21,7 +22,7 @@ void WriteEchoInfo(DosFile& file, const Ticket& ticket) {
   TextWriter writer(file);
   writer.WriteLine(Cut("Fileecho:" + ticket.Area));
   writer.WriteLine(Cut("Description: " + ticket.AreaDesc));
-  writer.WriteLine("File created by Korven v2.03.");
+  writer.WriteLine(std::string("File created by Korven v") + kKorvenVersion + ".");
   writer.WriteLine("You can modify this file as you want (add comments, for example).");
 }
 

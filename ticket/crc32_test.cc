@@ -1,6 +1,7 @@
 #include "ticket/crc32.h"
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ struct Kernel {
   std::uint32_t (*fold)(std::uint32_t, const void*, std::size_t);
   bool (*supported)();
 };
+
+// Test names and failures show the kernel's name, not its bytes.
+void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 bool Always() { return true; }
 

@@ -1,0 +1,21 @@
+// Where a run finds KORVEN.CTL when the command line names none: beside the
+// program, as on every node set up by copying the program into its own
+// directory, else in the system's configuration directory.
+#ifndef KORVEN_CONFIG_CONTROL_FILE_SEARCH_H_
+#define KORVEN_CONFIG_CONTROL_FILE_SEARCH_H_
+
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/text.h"
+
+// KORVEN.CTL (in any letter case) beside the program when it exists there,
+// else in system_directory (unless that is empty) when it exists there, else
+// the path beside the program, whose absence the settings reader reports.
+ShortString FindControlFile(Dos& dos, const std::string& system_directory);
+
+// The directory of control_file, ending with "/" ("./" for a bare name):
+// where the log goes unless the control file names another directory.
+ShortString ControlFileDirectory(const ShortString& control_file);
+
+#endif  // KORVEN_CONFIG_CONTROL_FILE_SEARCH_H_

@@ -1,0 +1,35 @@
+#include "config/control_file_search.h"
+
+#include <gtest/gtest.h>
+
+#include "dos/testing.h"
+
+namespace {
+
+class FindControlFileTest : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  PosixDos host;
+  ProgramDos dos{host, tmp / "bin/korven"};
+  std::string etc = tmp / "etc/korven";  // as configured, without a trailing "/"
+};
+
+TEST_F(FindControlFileTest, BesideTheProgramThenTheSystemDirectory) {
+  MakeDirs(tmp / "bin");
+  MakeDirs(etc);
+  // Nowhere: the path beside the program, whose absence the run reports.
+  EXPECT_EQ(FindControlFile(dos, etc), tmp / "bin/KORVEN.CTL");
+  WriteFileBytes(etc + "/korven.ctl", "");
+  EXPECT_EQ(FindControlFile(dos, etc), etc + "/KORVEN.CTL");
+  EXPECT_EQ(FindControlFile(dos, ""), tmp / "bin/KORVEN.CTL");
+  WriteFileBytes(tmp / "bin/Korven.Ctl", "");
+  EXPECT_EQ(FindControlFile(dos, etc), tmp / "bin/KORVEN.CTL");
+}
+
+TEST(ControlFileDirectoryTest, DirectoryPartWithItsSeparator) {
+  EXPECT_EQ(ControlFileDirectory("/etc/korven/KORVEN.CTL"), "/etc/korven/");
+  EXPECT_EQ(ControlFileDirectory("nodes/two.ctl"), "nodes/");
+  EXPECT_EQ(ControlFileDirectory("two.ctl"), "./");
+}
+
+}  // namespace

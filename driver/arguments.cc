@@ -1,0 +1,33 @@
+#include "driver/arguments.h"
+
+namespace {
+
+constexpr char kConfigPrefix[] = "--config=";
+
+}  // namespace
+
+Arguments ParseArguments(const std::vector<std::string>& words) {
+  Arguments arguments;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "-h" || word == "--help") {
+      arguments.action = Action::kShowHelp;
+      return arguments;
+    }
+    if (word == "-V" || word == "--version") {
+      arguments.action = Action::kShowVersion;
+      return arguments;
+    }
+    if (word == "-c" || word == "--config") {
+      if (i + 1 == words.size()) {
+        arguments.action = Action::kBadUsage;
+        arguments.problem = "option " + word + " needs a file name";
+        return arguments;
+      }
+      arguments.control_file = words[++i];
+    } else if (word.starts_with(kConfigPrefix)) {
+      arguments.control_file = word.substr(sizeof kConfigPrefix - 1);
+    }
+  }
+  return arguments;
+}

@@ -1,0 +1,47 @@
+#include "driver/arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(ParseArgumentsTest, OptionsAndIgnoredWords) {
+  const struct {
+    Words words;
+    Action action;
+    std::optional<std::string> control_file;
+  } cases[] = {
+      {{}, Action::kRun, std::nullopt},
+      {{"*.tic", "*.TIC", "-x", "--verbose", "/etc/passwd"}, Action::kRun, std::nullopt},
+      {{"-h"}, Action::kShowHelp, std::nullopt},
+      {{"*.tic", "--help", "-V"}, Action::kShowHelp, std::nullopt},
+      {{"--version", "--help"}, Action::kShowVersion, std::nullopt},
+      {{"-V", "-c"}, Action::kShowVersion, std::nullopt},
+      {{"-c", "/etc/korven/KORVEN.CTL"}, Action::kRun, "/etc/korven/KORVEN.CTL"},
+      {{"*.tic", "--config", "node2.ctl", "-q"}, Action::kRun, "node2.ctl"},
+      {{"--config=/srv/a.ctl"}, Action::kRun, "/srv/a.ctl"},
+      {{"--config="}, Action::kRun, ""},
+      {{"-c", "first.ctl", "-c", "second.ctl"}, Action::kRun, "second.ctl"},
+      // The word after -c is its file name, whatever it looks like.
+      {{"-c", "--help"}, Action::kRun, "--help"},
+      {{"-C", "x.ctl", "-config", "y.ctl"}, Action::kRun, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& word : c.words) label += "[" + word + "]";
+    Arguments arguments = ParseArguments(c.words);
+    EXPECT_EQ(arguments.action, c.action) << label;
+    EXPECT_EQ(arguments.control_file, c.control_file) << label;
+  }
+}
+
+TEST(ParseArgumentsTest, OptionWithoutItsFileNameIsBadUsage) {
+  for (const Words& words : {Words{"-c"}, Words{"*.tic", "--config"}}) {
+    Arguments arguments = ParseArguments(words);
+    EXPECT_EQ(arguments.action, Action::kBadUsage) << words.back();
+    EXPECT_EQ(arguments.problem, "option " + words.back() + " needs a file name");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "driver/start.h"
+
+#include "config/build_info.h"
+#include "config/control_file_search.h"
+#include "config/settings.h"
+#include "dos/text.h"
+#include "driver/run.h"
+
+namespace {
+
+void ShowUsage(Dos& dos, const std::string& system_directory) {
+  for (const std::string& line : {
+           std::string("Usage: korven [-c FILE] [ARGUMENT]..."),
+           std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
+           std::string("then exits. Everything it does goes to KORVEN.LOG."),
+           std::string(""),
+           std::string("  -c, --config FILE  read FILE as the control file"),
+           std::string("  -h, --help         show this help and exit"),
+           std::string("  -V, --version      show the version and exit"),
+           std::string(""),
+           std::string("Without -c, KORVEN.CTL is read from the program's directory or, when it"),
+           "is not there, from " + system_directory + ". Other arguments are ignored.",
+           std::string("See korven(1)."),
+       })
+    dos.WriteConsoleLine(line);
+}
+
+int EndForBadUsage(Dos& dos, const std::string& problem) {
+  dos.WriteErrorLine("korven: " + problem);
+  dos.WriteErrorLine("Try 'korven --help'.");
+  return kExitControlFileUnusable;
+}
+
+}  // namespace
+
+int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_directory) {
+  switch (arguments.action) {
+    case Action::kShowHelp:
+      ShowUsage(dos, system_directory);
+      return 0;
+    case Action::kShowVersion:
+      dos.WriteConsoleLine(std::string("korven ") + kKorvenVersion);
+      return 0;
+    case Action::kBadUsage:
+      return EndForBadUsage(dos, arguments.problem);
+    case Action::kRun:
+      break;
+  }
+  if (!arguments.control_file) return RunKorven(dos, FindControlFile(dos, system_directory));
+
+  const std::string& control_file = *arguments.control_file;
+  std::string reason = dos.UnreadableFileReason(control_file);
+  // Cut to fit, a longer path would name another file.
+  if (reason.empty() && control_file.size() > kShortStringMax)
+    reason = "path longer than 255 characters";
+  if (!reason.empty()) {
+    dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
+    return kExitControlFileUnusable;
+  }
+  return RunKorven(dos, control_file);
+}

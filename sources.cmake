@@ -1,0 +1,115 @@
+# Every source file of Korven, one list per folder, in alphabetical order.
+# KORVEN_SOURCES make up the library that the program and the tests share;
+# driver/main.cc is the program's own. A new file goes into its folder's list.
+
+set(KORVEN_CONFIG_SOURCES
+  config/control_file.cc
+  config/control_file_search.cc
+  config/ftn_address.cc
+  config/links.cc
+  config/settings.cc
+)
+set(KORVEN_DOS_SOURCES
+  dos/dos_file.cc
+  dos/dos_status.cc
+  dos/host_memory.cc
+  dos/name_resolver.cc
+  dos/paths.cc
+  dos/posix_dos.cc
+  dos/text.cc
+  dos/text_file.cc
+  dos/wildcard.cc
+)
+set(KORVEN_DRIVER_SOURCES
+  driver/arguments.cc
+  driver/run.cc
+  driver/start.cc
+)
+set(KORVEN_LOG_SOURCES
+  log/session_log.cc
+)
+set(KORVEN_STORE_SOURCES
+  store/area_paths.cc
+  store/file_copy.cc
+  store/fileecho.cc
+  store/files_bbs.cc
+  store/list_scan.cc
+  store/place_file.cc
+  store/replaced_files.cc
+)
+set(KORVEN_TICKET_SOURCES
+  ticket/crc32.cc
+  ticket/crc32_clmul.cc
+  ticket/link_check.cc
+  ticket/process_hooks.cc
+  ticket/process_ticket.cc
+  ticket/renamed_payload.cc
+  ticket/ticket_check.cc
+  ticket/ticket_reader.cc
+)
+set(KORVEN_SOURCES
+  ${KORVEN_CONFIG_SOURCES}
+  ${KORVEN_DOS_SOURCES}
+  ${KORVEN_DRIVER_SOURCES}
+  ${KORVEN_LOG_SOURCES}
+  ${KORVEN_STORE_SOURCES}
+  ${KORVEN_TICKET_SOURCES}
+)
+
+# Tests and the helpers only they use.
+set(KORVEN_CONFIG_TEST_SOURCES
+  config/control_file_search_test.cc
+  config/control_file_test.cc
+  config/ftn_address_test.cc
+  config/links_test.cc
+  config/settings_test.cc
+)
+set(KORVEN_DOS_TEST_SOURCES
+  dos/posix_dos_test.cc
+  dos/testing.cc
+  dos/text_file_test.cc
+  dos/text_test.cc
+  dos/wildcard_test.cc
+)
+set(KORVEN_DRIVER_TEST_SOURCES
+  driver/arguments_test.cc
+  driver/korven_e2e_test.cc
+  driver/links_e2e_test.cc
+  driver/real_tickets_e2e_test.cc
+  driver/run_test.cc
+  driver/start_test.cc
+  driver/testing_node.cc
+)
+set(KORVEN_LOG_TEST_SOURCES
+  log/session_log_test.cc
+)
+set(KORVEN_STORE_TEST_SOURCES
+  store/fileecho_test.cc
+  store/files_bbs_test.cc
+  store/list_scan_test.cc
+  store/place_file_test.cc
+  store/replaced_files_test.cc
+)
+set(KORVEN_TICKET_TEST_SOURCES
+  ticket/crc32_test.cc
+  ticket/link_check_test.cc
+  ticket/process_hooks_test.cc
+  ticket/process_ticket_test.cc
+  ticket/renamed_payload_test.cc
+  ticket/testing_ticket.cc
+  ticket/ticket_check_test.cc
+  ticket/ticket_reader_test.cc
+)
+set(KORVEN_TEST_SOURCES
+  ${KORVEN_CONFIG_TEST_SOURCES}
+  ${KORVEN_DOS_TEST_SOURCES}
+  ${KORVEN_DRIVER_TEST_SOURCES}
+  ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_STORE_TEST_SOURCES}
+  ${KORVEN_TICKET_TEST_SOURCES}
+)
+
+set(KORVEN_BENCH_SOURCES
+  bench/copy_bench.cc
+  bench/crc_bench.cc
+)
