@@ -7,6 +7,7 @@
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "log/session_log.h"
+#include "store/store_session.h"
 #include "ticket/process_ticket.h"
 
 namespace {
@@ -63,8 +64,11 @@ int RunKorven(Dos& dos) {
   auto settings = std::make_unique<Settings>();
   int code = ReadSettings(dos, log, *settings);
   if (code != 0) return code;
-  RunContext run{dos, log, *settings};
+  StoreSession store;
+  RunContext run{dos, log, *settings, &store};
+  store.RemoveLeftovers(run);
   ScanTickets(run);
+  store.Finish(run);
   log.LogSessionTerminated();
   return log.Close();
 }
