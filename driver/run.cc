@@ -64,6 +64,8 @@ int RunKorven(Dos& dos) {
   auto settings = std::make_unique<Settings>();
   int code = ReadSettings(dos, log, *settings);
   if (code != 0) return code;
+  // Another run's temporary files are its work in progress: leftovers are
+  // cleared only once this run has the node to itself.
   StoreSession store;
   RunContext run{dos, log, *settings, &store};
   store.RemoveLeftovers(run);
