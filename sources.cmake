@@ -36,6 +36,8 @@ set(KORVEN_STORE_SOURCES
   store/list_scan.cc
   store/place_file.cc
   store/replaced_files.cc
+  store/staged_file.cc
+  store/store_session.cc
 )
 set(KORVEN_TICKET_SOURCES
   ticket/crc32.cc
@@ -44,6 +46,7 @@ set(KORVEN_TICKET_SOURCES
   ticket/process_hooks.cc
   ticket/process_ticket.cc
   ticket/renamed_payload.cc
+  ticket/stored_copy.cc
   ticket/ticket_check.cc
   ticket/ticket_reader.cc
 )
@@ -73,11 +76,13 @@ set(KORVEN_DOS_TEST_SOURCES
 )
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
+  driver/hostile_tree_test.cc
   driver/korven_e2e_test.cc
   driver/links_e2e_test.cc
   driver/real_tickets_e2e_test.cc
   driver/run_test.cc
   driver/start_test.cc
+  driver/store_fault_test.cc
   driver/testing_node.cc
 )
 set(KORVEN_LOG_TEST_SOURCES

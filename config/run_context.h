@@ -8,6 +8,7 @@
 #include "log/session_log.h"
 
 class RenamedPayloads;
+class StoreSession;
 
 struct RunContext {
   Dos& dos;
@@ -16,6 +17,9 @@ struct RunContext {
   // Files the mailer stored under another name, looked up when a ticket's
   // file is missing; none when null.
   RenamedPayloads* renamed_payloads = nullptr;
+  // The run's record of store changes still to reach stable storage; tests
+  // of a single step go without one.
+  StoreSession* store = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

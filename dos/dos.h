@@ -79,6 +79,28 @@ class Dos {
   // Never replaces an existing target.
   virtual DosStatus RenameFile(const std::string& old_name, const std::string& new_name) = 0;
 
+  // Services for changes that must survive a crash or a swapped name.
+  // The entry's attributes without following a symbolic link at the last
+  // component: kAttrArchive for an ordinary file, kAttrDirectory for a
+  // directory, neither for anything else (a link, a device, a pipe);
+  // kAttrReadOnly and kAttrHidden as a search gives them.
+  virtual DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) = 0;
+  // Opens an ordinary file only, never through a symbolic link; anything
+  // else fails with 5 before it is read.
+  virtual DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
+                                    DosHandle& handle) = 0;
+  // Creates a new empty file, read-write; fails with 80 when any entry,
+  // a dangling link included, already has the name.
+  virtual DosStatus CreateNewFile(const std::string& path, DosHandle& handle) = 0;
+  // Renames an ordinary file over new_name in one step: an existing file
+  // there is replaced, never erased first. Fails for a directory target.
+  virtual DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) = 0;
+  // Removes an empty directory; fails when it holds anything.
+  virtual DosStatus LongRemoveDir(const std::string& path) = 0;
+  // Forces a directory's entries (names made, renamed, erased) to stable
+  // storage.
+  virtual DosStatus CommitDirectory(const std::string& path) = 0;
+
   // Runs command through the command interpreter and waits for it. Returns 0
   // with the exit code set, or the error of a start that failed.
   virtual DosStatus ExecuteCommand(const std::string& command, int& exit_code) = 0;

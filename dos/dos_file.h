@@ -21,6 +21,16 @@ class DosFile {
     Close();
     return dos_->CreateFile(path, handle_);
   }
+  // An ordinary file only, never through a symbolic link.
+  DosStatus OpenRegular(const std::string& path, OpenMode mode) {
+    Close();
+    return dos_->OpenRegularFile(path, mode, handle_);
+  }
+  // A new file; fails when the name is taken.
+  DosStatus CreateNew(const std::string& path) {
+    Close();
+    return dos_->CreateNewFile(path, handle_);
+  }
   // Opens an existing file for appending: a Ctrl-Z in its last 128 bytes is
   // cut off first, with everything after it.
   DosStatus OpenForAppend(const std::string& path);

@@ -54,6 +54,24 @@ class ForwardingDos : public Dos {
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override {
     return target_.RenameFile(old_name, new_name);
   }
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override {
+    return target_.GetFileAttributes(path, attributes);
+  }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return target_.OpenRegularFile(path, mode, handle);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    return target_.CreateNewFile(path, handle);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return target_.ReplaceFile(old_name, new_name);
+  }
+  DosStatus LongRemoveDir(const std::string& path) override {
+    return target_.LongRemoveDir(path);
+  }
+  DosStatus CommitDirectory(const std::string& path) override {
+    return target_.CommitDirectory(path);
+  }
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
     return target_.ExecuteCommand(command, exit_code);
   }

@@ -37,6 +37,12 @@ class PosixDos : public Dos {
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus LongRemoveDir(const std::string& path) override;
+  DosStatus CommitDirectory(const std::string& path) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
   DosDateTime Now() override;
   std::uint64_t LargestFreeBlock() override;

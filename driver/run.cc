@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "dos/text.h"
 #include "log/session_log.h"
+#include "store/store_session.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
 
@@ -66,8 +67,13 @@ int RunKorven(Dos& dos, const ShortString& control_file) {
   int code = ReadSettings(dos, log, control_file, *settings);
   if (code != 0) return code;
   RenamedPayloads renamed_payloads;
-  RunContext run{dos, log, *settings, &renamed_payloads};
+  // Another run's temporary files are its work in progress: leftovers are
+  // cleared only once this run has the node to itself.
+  StoreSession store;
+  RunContext run{dos, log, *settings, &renamed_payloads, &store};
+  store.RemoveLeftovers(run);
   ScanTickets(run);
+  store.Finish(run);
   log.LogSessionTerminated();
   return log.Close();
 }

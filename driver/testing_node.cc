@@ -36,7 +36,11 @@ void TestNode::AddFile(const std::string& name, const std::string& bytes) {
 
 int TestNode::RunInProcess(const Arguments& arguments) {
   PosixDos real;
-  ProgramDos dos(real, root() + "korven");
+  return RunInProcess(real, arguments);
+}
+
+int TestNode::RunInProcess(Dos& host, const Arguments& arguments) {
+  ProgramDos dos(host, root() + "korven");
   int code = StartKorven(dos, arguments, system_directory());
   for (const std::string& line : dos.console) console += line + "\n";
   for (const std::string& line : dos.errors) errors += line + "\n";

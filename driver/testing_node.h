@@ -31,8 +31,10 @@ class TestNode {
                  const std::string& line_end = "\r\n");
   void AddFile(const std::string& name, const std::string& bytes);
 
-  // Runs Korven in this process over the real host; the exit code.
+  // Runs Korven in this process over the real host, or over a double
+  // wrapping it; the exit code.
   int RunInProcess(const Arguments& arguments = Arguments());
+  int RunInProcess(Dos& host, const Arguments& arguments = Arguments());
   // Runs the built program copied into root/, with arguments; the exit code.
   int RunProgram(const std::string& arguments = "");
 

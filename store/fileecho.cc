@@ -5,55 +5,83 @@
 #include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
+#include "dos/text.h"
 #include "dos/text_file.h"
 #include "store/area_paths.h"
+#include "store/staged_file.h"
+#include "store/store_session.h"
 
 namespace {
 
-void LogCannotCreateFolder(RunContext& run, Ticket& ticket) {
+StoreStatus CannotCreateFolder(RunContext& run) {
   run.log.LogError("Cannot create fileecho folder !");
   run.log.LogLine("Check fileecho path, folder must be created.");
-  ticket.ErrorFlag = true;
+  return StoreStatus::kFailed;
 }
 
-// Writes the area's descriptor; write and close errors leave whatever
-// reached the file and are not reported.
-void WriteEchoInfo(DosFile& file, const Ticket& ticket) {
+// Writes the area's descriptor into directory; write errors leave whatever
+// reached the file and are not reported. False when it cannot be created.
+bool WriteEchoInfo(RunContext& run, const std::string& directory, const std::string& area,
+                   const std::string& area_desc) {
+  DosFile file(run.dos);
+  if (file.CreateNew(directory + "/ECHOINFO.TXT") != kDosOk) return false;
   TextWriter writer(file);
-  writer.WriteLine(Cut("Fileecho:" + ticket.Area));
-  writer.WriteLine(Cut("Description: " + ticket.AreaDesc));
+  writer.WriteLine(Cut("Fileecho:" + area));
+  writer.WriteLine(Cut("Description: " + area_desc));
   writer.WriteLine(std::string("File created by Korven v") + kKorvenVersion + ".");
   writer.WriteLine("You can modify this file as you want (add comments, for example).");
+  return true;
+}
+
+// Native path without a trailing separator, or the empty text.
+std::string NativeDirectory(RunContext& run, const std::string& path) {
+  std::string native = ShortPathName(run.dos, path);
+  while (native.size() > 1 && IsPathSeparator(native.back())) native.pop_back();
+  return native;
 }
 
 }  // namespace
 
-bool FileechoExists(RunContext& run, const ShortString& area) {
+bool FileechoExists(RunContext& run, const std::string& area) {
   // A tag that is no single name never has a directory of its own.
   if (!IsPlainName(area)) return false;
   return LongPathExists(run.dos, AreaDirectory(run.settings, area));
 }
 
-void CreateFileecho(RunContext& run, Ticket& ticket) {
-  if (!IsPlainName(ticket.Area)) {
-    LogCannotCreateFolder(run, ticket);
-    return;
-  }
-  const std::string directory = AreaDirectory(run.settings, ticket.Area);
-  if (run.dos.LongMakeDir(directory) != kDosOk) {
-    LogCannotCreateFolder(run, ticket);
-    return;
-  }
-  if (!run.settings.CreateEchoInfo) return;
+void RemoveStagedArea(RunContext& run) {
+  const std::string staged = run.settings.EchosPath + kAreaTemporary;
+  if (!LongPathExists(run.dos, staged)) return;
+  if (LongPathExists(run.dos, staged + "/ECHOINFO.TXT")) run.dos.EraseFile(staged + "/ECHOINFO.TXT");
+  run.dos.LongRemoveDir(staged);
+}
 
-  // An empty short path would put the descriptor at the file system's root.
-  const ShortString short_directory = ShortPathName(run.dos, directory);
-  DosFile file(run.dos);
-  if (short_directory.empty() || file.Create(short_directory + "/ECHOINFO.TXT") != kDosOk) {
+StoreStatus CreateFileecho(RunContext& run, const std::string& area,
+                           const std::string& area_desc) {
+  if (!IsPlainName(area)) return CannotCreateFolder(run);
+  const std::string directory = AreaDirectory(run.settings, area);
+  if (!run.settings.CreateEchoInfo) {
+    if (run.dos.LongMakeDir(directory) != kDosOk) return CannotCreateFolder(run);
+    NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
+    return StoreStatus::kDone;
+  }
+
+  const std::string staged = run.settings.EchosPath + kAreaTemporary;
+  if (run.store != nullptr) run.store->BeforeTemporaryFile(run);
+  RemoveStagedArea(run);
+  if (run.dos.LongMakeDir(staged) != kDosOk) return CannotCreateFolder(run);
+  const bool described = WriteEchoInfo(run, staged, area, area_desc);
+  if (run.dos.LongRename(staged, directory) != kDosOk) {
+    RemoveStagedArea(run);
+    return CannotCreateFolder(run);
+  }
+  NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
+  if (!described) {
     run.log.LogError("Cannot create fileecho descriptor file !");
     run.log.LogSessionTerminated();
-    ticket.ErrorFlag = true;
-    return;
+    return StoreStatus::kFailed;
   }
-  WriteEchoInfo(file, ticket);
+  const std::string native = NativeDirectory(run, directory);
+  NoteDirectoryChanged(run, native);
+  NoteFileChanged(run, native + "/ECHOINFO.TXT");
+  return StoreStatus::kDone;
 }

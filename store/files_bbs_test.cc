@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/testing.h"
+#include "store/list_scan.h"
 #include "store/store_testing.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
     settings_.CreateEchoInfo = echo_info;
     const std::string area = MakeArea(echo_info ? "WITH" : "WITHOUT");
     WriteFileBytes(area + "FOO.ZIP", "x");
-    Ticket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
     ticket.Desc = "Some file";
     RunContext run = Run();
     UpdateFilesBbs(run, ticket);
@@ -45,7 +46,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
 TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
   settings_.CreateEchoInfo = false;
   const std::string area = MakeArea("AREA");
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = std::string(255, 'd');
   ticket.LDesc[0] = "first";
   ticket.LDesc[2] = std::string(255, 'l');
@@ -63,7 +64,7 @@ TEST_F(FilesBbsTest, WithoutDescriptionNothingIsTouched) {
   const std::string old_area = MakeArea("OLD");
   WriteFileBytes(old_area + "FILES.BBS", "FOO.ZIP old\r\n");
   for (const char* area : {"NEW", "OLD"}) {
-    Ticket ticket = MakeTicket(area, "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.LDesc[0] = "long description";
     RunContext run = Run();
     UpdateFilesBbs(run, ticket);
@@ -77,7 +78,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
   WriteFileBytes(area + "FILES.BBS", CrLfText({"foo.zip old", " >old more", "", "BAR.ARJ bar"}));
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   ticket.LDesc[0] = "new more";
   RunContext run = Run();
@@ -92,7 +93,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
 TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n\x1A");
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
@@ -100,24 +101,88 @@ TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText({"FOO.ZIP old", "FOO.ZIP new"}));
 }
 
-TEST_F(FilesBbsTest, LeftoverBackupBlocksTheUpdate) {
+// Lists are rewritten without a backup now; one that an older version left
+// is the operator's and is neither in the way nor touched.
+TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n");
   WriteFileBytes(area + "FILES.BAK", "older\r\n");
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
 
-  EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
-  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP old\r\n");
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP new\r\n");
   EXPECT_EQ(ReadFileBytes(area + "FILES.BAK"), "older\r\n");
+  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "FOO.ZIP"}));
+}
+
+// A read-only list is the operator's: it is never changed, whether or not
+// it names the file.
+TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
+  for (bool names_the_file : {false, true}) {
+    SCOPED_TRACE(names_the_file);
+    const std::string area = MakeArea(names_the_file ? "NAMED" : "OTHER");
+    WriteFileBytes(area + "FOO.ZIP", "x");
+    const std::string list = names_the_file ? "FOO.ZIP old\r\n" : "BAR.ZIP bar\r\n";
+    WriteFileBytes(area + "FILES.BBS", list);
+    SetReadOnly(area + "FILES.BBS", true);
+    StoreTicket ticket = MakeTicket(names_the_file ? "NAMED" : "OTHER", "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "BAR.ZIP"));
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
+  }
+  EXPECT_EQ(LogLines(), std::vector<std::string>(4, "!!! Error - Cannot modify FILES.BBS file !"));
+}
+
+TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
+  for (bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten);
+    const std::string area = MakeArea(rewritten ? "REWRITTEN" : "APPENDED");
+    WriteFileBytes(area + "FOO.ZIP", "x");
+    WriteFileBytes(area + "files.bbs", rewritten ? "FOO.ZIP old\r\n" : "BAR.ZIP b\r\n");
+    StoreTicket ticket = MakeTicket(rewritten ? "REWRITTEN" : "APPENDED", "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_FALSE(ticket.ErrorFlag);
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "files.bbs"}));
+    EXPECT_EQ(ReadFileBytes(area + "files.bbs"),
+              rewritten ? "FOO.ZIP new\r\n" : "BAR.ZIP b\r\nFOO.ZIP new\r\n");
+  }
+}
+
+// A full disk while the entry is appended: what reached the list is cut off
+// again and the failure reported, so the list never ends in half an entry.
+TEST_F(FilesBbsTest, FailedAppendLeavesTheListAsItWas) {
+  const std::string area = MakeArea("AREA");
+  WriteFileBytes(area + "FOO.ZIP", "x");
+  WriteFileBytes(area + "FILES.BBS", "BAR.ZIP b\r\n");
+  struct HalfWriteDos : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                        std::size_t& written) override {
+      target_.WriteFile(handle, buffer, count / 2, written);
+      return kDosDiskFull;
+    }
+  } full_disk(dos_);
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
+  ticket.Desc = "new";
+  RunContext run = Run(full_disk);
+  UpdateFilesBbs(run, ticket);
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "BAR.ZIP b\r\n");
 }
 
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
-  Ticket ticket = MakeTicket("GONE", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
@@ -164,6 +229,12 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
   const std::string area = MakeArea("AREA");
   for (const RemovalCase& c : cases) {
     WriteFileBytes(area + "FILES.BBS", c.list);
+    // The scan that spares unchanged lists must agree with the rewrite on
+    // every row: it may skip a rewrite only when the rewrite would give the
+    // list back byte for byte.
+    EXPECT_EQ(RewriteWouldChangeList(dos_, area + "FILES.BBS", c.name),
+              CrLfText(c.expected) != c.list)
+        << c.label;
     RunContext run = Run();
     EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), c.name)) << c.label;
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText(c.expected)) << c.label;
@@ -177,9 +248,9 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
 TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   struct RenameCounter : ForwardingDos {
     using ForwardingDos::ForwardingDos;
-    DosStatus RenameFile(const std::string& o, const std::string& n) override {
+    DosStatus ReplaceFile(const std::string& o, const std::string& n) override {
       ++renames;
-      return ForwardingDos::RenameFile(o, n);
+      return ForwardingDos::ReplaceFile(o, n);
     }
     int renames = 0;
   } dos(dos_);
@@ -190,10 +261,10 @@ TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
   EXPECT_EQ(dos.renames, 0);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
-  // A leftover FILES.BAK is reported all the same.
+  // A leftover FILES.BAK is in nobody's way.
   WriteFileBytes(area + "FILES.BAK", "old");
-  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
-  EXPECT_EQ(LogLines(), std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"});
+  EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
+  EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(FilesBbsTest, RemoveListEntryWithoutAListFails) {
@@ -225,8 +296,8 @@ std::string ListOf(int entries) {
 }
 
 // A read error in the middle of the old list is no end of it: the rest
-// would be lost with FILES.BAK.
-TEST_F(FilesBbsTest, ReadErrorKeepsTheBackup) {
+// would be lost.
+TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(10000);
   WriteFileBytes(area + "FILES.BBS", list);
@@ -234,12 +305,13 @@ TEST_F(FilesBbsTest, ReadErrorKeepsTheBackup) {
   RunContext run = Run(failing);
   EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP"));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
-  EXPECT_TRUE(ReadFileBytes(area + "FILES.BAK") == list);
+  EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
+  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
 }
 
-// Fails each host call of one rewrite in turn, once or for good: the list
-// survives as FILES.BBS or as FILES.BAK, and FILES.BAK goes only once the
-// new list is complete.
+// Fails each host call of one rewrite in turn, once or for good: FILES.BBS
+// is always either the old list or the complete new one. Only a failure
+// for good can leave the temporary file, for the next run to remove.
 TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(5);
@@ -254,14 +326,10 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       RunContext run = Run(faulty);
       const bool removed = RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP");
 
-      // A failed erase of FILES.BAK after a complete rewrite leaves it beside
-      // the new list.
-      if (removed) {
-        EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), expected);
-      } else if (PathExists(area + "FILES.BAK")) {
-        EXPECT_EQ(ReadFileBytes(area + "FILES.BAK"), list);
-      } else {
-        EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+      const std::string now = ReadFileBytes(area + "FILES.BBS");
+      EXPECT_TRUE(now == (removed ? expected : list) || (!removed && now == expected));
+      if (!sticky) {
+        EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
       }
       if (!faulty.failed()) {
         EXPECT_TRUE(removed);

@@ -9,6 +9,7 @@
 #include "ticket/crc32.h"
 #include "ticket/link_check.h"
 #include "ticket/renamed_payload.h"
+#include "ticket/stored_copy.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
 
   const ShortString file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
   if (file.empty()) {
+    if (StoredByEarlierRun(run, ticket)) return true;
     // Found by its CRC, the file needs no second test.
     if (TakeRenamedFile(run, ticket)) return true;
     run.log.LogError("Cannot find file " + ticket.FileName + ", that described in TIC file.");
