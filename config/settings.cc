@@ -120,15 +120,24 @@ int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Set
     return EndUnusable(control, log);
   }
 
+  // A section that is there but cannot be read ends the run as well: going
+  // on without the operator's commands or switches would store files that
+  // his commands never see.
   control.FindSection("Misc");
   if (control.Status == kCtlOk) {
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
+  } else if (control.Status != kCtlSectionNotFound) {
+    return EndUnusable(control, log);
   }
 
   control.FindSection("Processes");
-  if (control.Status == kCtlOk) ReadProcesses(*control.Entries(), log, settings);
+  if (control.Status == kCtlOk) {
+    ReadProcesses(*control.Entries(), log, settings);
+  } else if (control.Status != kCtlSectionNotFound) {
+    return EndUnusable(control, log);
+  }
   return 0;
 }

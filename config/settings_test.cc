@@ -349,8 +349,8 @@ TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
 }
 
 // Fails each host call of the settings read in turn: a run that goes on
-// has read the listed link, whatever failed.
-TEST_F(ReadSettingsTest, NoFailingCallLeavesListedLinksUnchecked) {
+// has read the listed link, the switches and the commands, whatever failed.
+TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
   WriteValidControlFile({"[Misc]", "SaveTICs ON", "[Links]", "2:5020/10 secret", "[Processes]",
                          "*.ZIP unzip %1"});
   for (int fail_at = 1;; ++fail_at) {
@@ -365,8 +365,11 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesListedLinksUnchecked) {
       if (log.IsOpen()) log.Close();
       // A run that cannot read its control file ends (code 1 or 3).
       if (code == 0) {
-        EXPECT_EQ(settings.Links.Links.size(), 1u)
-            << "failing call " << fail_at << (sticky ? " and later" : "");
+        const std::string label =
+            "failing call " + std::to_string(fail_at) + (sticky ? " and later" : "");
+        EXPECT_EQ(settings.Links.Links.size(), 1u) << label;
+        EXPECT_TRUE(settings.SaveTICs) << label;
+        EXPECT_EQ(settings.Processes[0].Mask, "*.ZIP") << label;
       }
       if (!sticky) failed = faulty.failed();
     }
