@@ -21,6 +21,15 @@ class DosFile {
     Close();
     return dos_->CreateFile(path, handle_);
   }
+  // Opens an existing regular file for reading, never through a link.
+  DosStatus OpenRegular(const std::string& path) {
+    Close();
+    return dos_->OpenRegularFile(path, handle_);
+  }
+  // Opens a file, created when missing, that every write extends at its
+  // end whoever else writes it; a Ctrl-Z in its last 128 bytes is cut off
+  // first, with everything after it.
+  DosStatus OpenOrCreateForAppend(const std::string& path);
   // Opens an existing file for appending: a Ctrl-Z in its last 128 bytes is
   // cut off first, with everything after it.
   DosStatus OpenForAppend(const std::string& path);

@@ -37,12 +37,19 @@ class PosixDos : public Dos {
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus OpenRegularFile(const std::string& path, DosHandle& handle) override;
+  bool IsRegularEntry(const std::string& path) override;
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
+  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
+  DosStatus UnlockDirectory(DosHandle lock) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
   DosDateTime Now() override;
+  void Sleep(int milliseconds) override;
   std::uint64_t LargestFreeBlock() override;
   std::string ProgramPath() override;
   void WriteConsoleLine(const std::string& text) override;
   void DisableBreak() override;
+  bool StopRequested() override;
 
  private:
   struct Search {

@@ -112,6 +112,11 @@ class FaultyDos : public FixedClockDos {
   DosStatus CloseFile(DosHandle h) override;
   DosStatus EraseFile(const std::string& p) override;
   DosStatus RenameFile(const std::string& o, const std::string& n) override;
+  DosStatus OpenRegularFile(const std::string& p, DosHandle& h) override;
+  bool IsRegularEntry(const std::string& p) override;
+  DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override;
+  DosStatus TryLockDirectory(const std::string& p, DosHandle& l) override;
+  DosStatus UnlockDirectory(DosHandle l) override;
   DosStatus ExecuteCommand(const std::string& c, int& e) override;
 
  private:

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "dos/paths.h"
 #include "dos/text.h"
+#include "driver/inbound_lock.h"
 #include "log/session_log.h"
 #include "ticket/process_ticket.h"
 
@@ -30,8 +31,8 @@ int EndForLackOfMemory(SessionLog& log) {
   return code != 0 ? code : kExitNotEnoughMemory;
 }
 
-// Hands every entry matching *.TIC in the inbound directory to the ticket
-// processor, in the order of the listing.
+// Hands every regular file matching *.TIC in the inbound directory to the
+// ticket processor, in the order of the listing, until a stop is asked for.
 void ScanTickets(RunContext& run) {
   const std::string& inbound = run.settings.FilesPath;
   LongFindData find;
@@ -39,11 +40,16 @@ void ScanTickets(RunContext& run) {
     run.log.LogLine("No .TIC files.");
   } else {
     do {
+      if (run.dos.StopRequested()) break;
       std::string ticket_path = inbound + find.LongName;
       // A longer path would name another file once cut to fit; such a
       // ticket is left where it is.
       if (ticket_path.size() > kShortStringMax)
         run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
+      // A link, directory, device or pipe is nobody's ticket: reading it
+      // could hang or reach outside the inbound, saving it would move it.
+      else if (!run.dos.IsRegularEntry(ticket_path))
+        run.log.LogError("Not a regular file, left alone: " + find.LongName);
       else
         ProcessTicket(run, ticket_path);
     } while (run.dos.LongFindNext(find) == kDosOk);
@@ -63,8 +69,16 @@ int RunKorven(Dos& dos) {
   auto settings = std::make_unique<Settings>();
   int code = ReadSettings(dos, log, *settings);
   if (code != 0) return code;
-  RunContext run{dos, log, *settings};
-  ScanTickets(run);
+  InboundLock lock(dos);
+  const LockOutcome locked = lock.Acquire(settings->FilesPath);
+  if (locked == LockOutcome::kTimedOut)
+    log.LogError("Inbound is locked by another run, nothing done.");
+  if (locked == LockOutcome::kHeld) {
+    RunContext run{dos, log, *settings};
+    ScanTickets(run);
+  }
   log.LogSessionTerminated();
-  return log.Close();
+  code = log.Close();
+  if (code != 0) return code;
+  return locked == LockOutcome::kTimedOut ? kExitInboundLocked : 0;
 }
