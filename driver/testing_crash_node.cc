@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "driver/testing_node.h"
 
@@ -224,5 +225,24 @@ std::vector<std::string> CrashNode::CheckFinished() const {
     if (name != "korven" && name != "KORVEN.CTL" && name != "KORVEN.LOG" && name != "HOOKS.TXT" &&
         name != "in" && name != "files")
       problems.push_back("left behind beside the program: " + name);
+  return problems;
+}
+
+std::vector<std::string> CrashNode::CheckLog(int runs) const {
+  static const std::regex kWholeLine(
+      "---|\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Korven v2\\.03 session (started|terminated)\\.|"
+      "Loading [A-Z0-9]+\\.TIC:|>>> [^\\r\\n]*|!!! Error - [^\\r\\n]*|No \\.TIC files\\.|"
+      "Maybe it has R/O attribute\\.");
+  std::vector<std::string> problems;
+  int opened = 0, started = 0, ended = 0;
+  for (const std::string& line : CrLfLines(ReadFileBytes(root() + "KORVEN.LOG"))) {
+    if (!std::regex_match(line, kWholeLine)) problems.push_back("log line cut or mixed: " + line);
+    opened += line == "---";
+    started += line.find(" session started.") != std::string::npos;
+    ended += line.find(" session terminated.") != std::string::npos;
+  }
+  if (opened != runs || started != runs || ended != runs)
+    problems.push_back("log holds " + std::to_string(started) + " session starts and " +
+                       std::to_string(ended) + " ends for " + std::to_string(runs) + " runs");
   return problems;
 }

@@ -57,6 +57,9 @@ class CrashNode {
   // exactly one place, each list whole with one entry per stored file,
   // nothing left behind, every ticket finished, every stored file hooked.
   std::vector<std::string> CheckFinished() const;
+  // Problems with KORVEN.LOG after runs runs: a session not opened and
+  // closed once each, a line cut or run into another.
+  std::vector<std::string> CheckLog(int runs) const;
 
  private:
   TempDir root_;
