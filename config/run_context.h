@@ -7,10 +7,15 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class StoreSession;
+
 struct RunContext {
   Dos& dos;
   SessionLog& log;
   const Settings& settings;
+  // The run's record of store changes still to reach stable storage; tests
+  // of a single step go without one.
+  StoreSession* store = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

@@ -78,12 +78,26 @@ class Dos {
   // Never replaces an existing target.
   virtual DosStatus RenameFile(const std::string& old_name, const std::string& new_name) = 0;
 
-  // Opens an existing regular file for reading, never through a symbolic
-  // link and never a directory, device or pipe (5 for any of those).
-  virtual DosStatus OpenRegularFile(const std::string& path, DosHandle& handle) = 0;
-  // True when the entry itself (a symbolic link not followed) is a regular
-  // file; false for anything else and for a missing entry.
-  virtual bool IsRegularEntry(const std::string& path) = 0;
+  // Services for changes that must survive a crash or a swapped name.
+  // The entry's attributes without following a symbolic link at the last
+  // component: kAttrArchive for an ordinary file, kAttrDirectory for a
+  // directory, neither for anything else (a link, a device, a pipe);
+  // kAttrReadOnly and kAttrHidden as a search gives them.
+  virtual DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) = 0;
+  // Opens an ordinary file only, never through a symbolic link; anything
+  // else fails with 5 before it is read.
+  virtual DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
+                                    DosHandle& handle) = 0;
+  // Creates a new empty file, read-write; fails with 80 when any entry,
+  // a dangling link included, already has the name.
+  virtual DosStatus CreateNewFile(const std::string& path, DosHandle& handle) = 0;
+  // Renames an ordinary file over new_name in one step: an existing file
+  // there is replaced, never erased first. Fails for a directory target.
+  virtual DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) = 0;
+  // Forces a directory's entries (names made, renamed, erased) to stable
+  // storage.
+  virtual DosStatus CommitDirectory(const std::string& path) = 0;
+
   // Opens a file for reading and for writing at its end: every write lands
   // after whatever other writers added meanwhile. Creates the file when it
   // is missing and never empties it. 5 for a read-only file or a directory.

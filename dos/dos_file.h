@@ -21,10 +21,15 @@ class DosFile {
     Close();
     return dos_->CreateFile(path, handle_);
   }
-  // Opens an existing regular file for reading, never through a link.
-  DosStatus OpenRegular(const std::string& path) {
+  // An ordinary file only, never through a symbolic link.
+  DosStatus OpenRegular(const std::string& path, OpenMode mode) {
     Close();
-    return dos_->OpenRegularFile(path, handle_);
+    return dos_->OpenRegularFile(path, mode, handle_);
+  }
+  // A new file; fails when the name is taken.
+  DosStatus CreateNew(const std::string& path) {
+    Close();
+    return dos_->CreateNewFile(path, handle_);
   }
   // Opens a file, created when missing, that every write extends at its
   // end whoever else writes it; a Ctrl-Z in its last 128 bytes is cut off

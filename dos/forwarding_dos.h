@@ -54,10 +54,21 @@ class ForwardingDos : public Dos {
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override {
     return target_.RenameFile(old_name, new_name);
   }
-  DosStatus OpenRegularFile(const std::string& path, DosHandle& handle) override {
-    return target_.OpenRegularFile(path, handle);
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override {
+    return target_.GetFileAttributes(path, attributes);
   }
-  bool IsRegularEntry(const std::string& path) override { return target_.IsRegularEntry(path); }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return target_.OpenRegularFile(path, mode, handle);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    return target_.CreateNewFile(path, handle);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return target_.ReplaceFile(old_name, new_name);
+  }
+  DosStatus CommitDirectory(const std::string& path) override {
+    return target_.CommitDirectory(path);
+  }
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
     return target_.OpenOrCreateAppending(path, handle);
   }

@@ -296,30 +296,6 @@ DosStatus PosixDos::EraseFile(const std::string& path) {
   return kDosOk;
 }
 
-DosStatus PosixDos::OpenRegularFile(const std::string& path, DosHandle& handle) {
-  handle = kNoHandle;
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
-  // The entry may have been swapped since it was listed: a link is refused
-  // by the open itself, and a pipe or device neither blocks the open nor is
-  // read.
-  int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return kDosAccessDenied;
-  }
-  handle = fd;
-  return kDosOk;
-}
-
-bool PosixDos::IsRegularEntry(const std::string& path) {
-  std::string native = resolver_.ResolveExisting(path);
-  struct stat info;
-  return !native.empty() && ::lstat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 DosStatus PosixDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {
   handle = kNoHandle;
   std::string native = resolver_.ResolveForCreate(path);
@@ -434,3 +410,78 @@ void PosixDos::DisableBreak() {
 }
 
 bool PosixDos::StopRequested() { return stop_requested != 0; }
+
+DosStatus PosixDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  struct stat info;
+  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  attributes = AttributesOf(native.substr(native.rfind('/') + 1), info);
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    attributes = static_cast<std::uint16_t>(attributes & ~kAttrArchive);
+  return kDosOk;
+}
+
+DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  // Checked before the open, so that a pipe or a device is never opened,
+  // and after it, on the descriptor, so that a name swapped in between is
+  // never read either.
+  struct stat info;
+  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
+  const int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(native.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::CreateNewFile(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string native = resolver_.ResolveForCreate(path);
+  if (native.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(native.c_str(), &info) == 0) return kDosFileExists;
+  resolver_.BeforeChange(native);
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  resolver_.Added(native);
+  handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
+  std::string from = resolver_.ResolveExisting(old_name);
+  if (from.empty()) return MissingStatus(resolver_, old_name);
+  std::string to = resolver_.ResolveForCreate(new_name);
+  if (to.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(from.c_str(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  if (::lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kDosAccessDenied;
+  resolver_.BeforeChange(from);
+  resolver_.BeforeChange(to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  resolver_.Removed(from);
+  resolver_.Added(to);
+  return kDosOk;
+}
+
+DosStatus PosixDos::CommitDirectory(const std::string& path) {
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const DosStatus status = ::fsync(fd) != 0 ? LastError() : kDosOk;
+  ::close(fd);
+  return status;
+}

@@ -37,8 +37,11 @@ class PosixDos : public Dos {
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
-  DosStatus OpenRegularFile(const std::string& path, DosHandle& handle) override;
-  bool IsRegularEntry(const std::string& path) override;
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
   DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
   DosStatus UnlockDirectory(DosHandle lock) override;

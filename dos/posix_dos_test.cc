@@ -265,14 +265,13 @@ TEST_F(PosixDosTest, RegularFilesOnlyAreOpenedWithoutFollowingLinks) {
   } cases[] = {{"PLAIN.TIC", true}, {"link.tic", false},    {"dangling.tic", false},
                {"dir.tic", false},  {"fifo.tic", false},    {"missing.tic", false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(dos.IsRegularEntry(tmp / c.name), c.regular) << c.name;
     DosFile file(dos);
-    EXPECT_EQ(file.OpenRegular(tmp / c.name) == kDosOk, c.regular) << c.name;
+    EXPECT_EQ(file.OpenRegular(tmp / c.name, OpenMode::kRead) == kDosOk, c.regular) << c.name;
     EXPECT_EQ(file.IsOpen(), c.regular) << c.name;
   }
   DosHandle handle = kNoHandle;
-  EXPECT_EQ(dos.OpenRegularFile(tmp / "link.tic", handle), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenRegularFile(tmp / "missing.tic", handle), kDosFileNotFound);
+  EXPECT_EQ(dos.OpenRegularFile(tmp / "link.tic", OpenMode::kRead, handle), kDosAccessDenied);
+  EXPECT_EQ(dos.OpenRegularFile(tmp / "missing.tic", OpenMode::kRead, handle), kDosFileNotFound);
   EXPECT_EQ(handle, kNoHandle);
 }
 

@@ -85,7 +85,13 @@ std::vector<std::string> CrLfLines(const std::string& text) {
   return lines;
 }
 
-bool FaultyDos::Fails() {
+bool FaultyDos::Fails(CallKind kind) {
+  const bool counted =
+      scope_ == FaultScope::kEveryCall ||
+      (scope_ == FaultScope::kWrites && kind == CallKind::kWrite) ||
+      (scope_ == FaultScope::kReadsAndCommits &&
+       (kind == CallKind::kRead || kind == CallKind::kCommit));
+  if (!counted) return false;
   ++calls_;
   if (calls_ == fail_at_ || (sticky_ && calls_ > fail_at_)) {
     failed_ = true;
@@ -133,11 +139,11 @@ DosStatus FaultyDos::CreateFile(const std::string& p, DosHandle& h) {
 }
 DosStatus FaultyDos::ReadFile(DosHandle h, void* b, std::size_t c, std::size_t& g) {
   g = 0;
-  return Fails() ? status_ : target_.ReadFile(h, b, c, g);
+  return Fails(CallKind::kRead) ? status_ : target_.ReadFile(h, b, c, g);
 }
 DosStatus FaultyDos::WriteFile(DosHandle h, const void* b, std::size_t c, std::size_t& w) {
   w = 0;
-  return Fails() ? status_ : target_.WriteFile(h, b, c, w);
+  return Fails(CallKind::kWrite) ? status_ : target_.WriteFile(h, b, c, w);
 }
 DosStatus FaultyDos::SeekFile(DosHandle h, std::int64_t p) {
   return Fails() ? status_ : target_.SeekFile(h, p);
@@ -149,7 +155,7 @@ DosStatus FaultyDos::TruncateFile(DosHandle h, std::int64_t s) {
   return Fails() ? status_ : target_.TruncateFile(h, s);
 }
 DosStatus FaultyDos::CommitFile(DosHandle h) {
-  return Fails() ? status_ : target_.CommitFile(h);
+  return Fails(CallKind::kCommit) ? status_ : target_.CommitFile(h);
 }
 DosStatus FaultyDos::CloseFile(DosHandle h) {
   // The handle is released all the same, as a failing close on the host does.
@@ -162,15 +168,31 @@ DosStatus FaultyDos::EraseFile(const std::string& p) {
 DosStatus FaultyDos::RenameFile(const std::string& o, const std::string& n) {
   return Fails() ? status_ : target_.RenameFile(o, n);
 }
+DosStatus FaultyDos::GetFileAttributes(const std::string& p, std::uint16_t& a) {
+  return Fails() ? status_ : target_.GetFileAttributes(p, a);
+}
+DosStatus FaultyDos::OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) {
+  if (Fails()) {
+    h = kNoHandle;
+    return status_;
+  }
+  return target_.OpenRegularFile(p, m, h);
+}
+DosStatus FaultyDos::CreateNewFile(const std::string& p, DosHandle& h) {
+  if (Fails()) {
+    h = kNoHandle;
+    return status_;
+  }
+  return target_.CreateNewFile(p, h);
+}
+DosStatus FaultyDos::ReplaceFile(const std::string& o, const std::string& n) {
+  return Fails() ? status_ : target_.ReplaceFile(o, n);
+}
+DosStatus FaultyDos::CommitDirectory(const std::string& p) {
+  return Fails(CallKind::kCommit) ? status_ : target_.CommitDirectory(p);
+}
 DosStatus FaultyDos::ExecuteCommand(const std::string& c, int& e) {
   return Fails() ? status_ : target_.ExecuteCommand(c, e);
-}
-DosStatus FaultyDos::OpenRegularFile(const std::string& p, DosHandle& h) {
-  h = kNoHandle;
-  return Fails() ? status_ : target_.OpenRegularFile(p, h);
-}
-bool FaultyDos::IsRegularEntry(const std::string& p) {
-  return Fails() ? false : target_.IsRegularEntry(p);
 }
 DosStatus FaultyDos::OpenOrCreateAppending(const std::string& p, DosHandle& h) {
   h = kNoHandle;

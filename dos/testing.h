@@ -75,6 +75,11 @@ class OpenCountingDos : public ForwardingDos {
     if (status == kDosOk) ++opened;
     return status;
   }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    DosStatus status = target_.OpenRegularFile(path, mode, handle);
+    if (status == kDosOk) ++opened;
+    return status;
+  }
   DosStatus CloseFile(DosHandle handle) override {
     ++closed;
     return target_.CloseFile(handle);
@@ -83,14 +88,20 @@ class OpenCountingDos : public ForwardingDos {
   int closed = 0;
 };
 
+// The calls a FaultyDos counts and fails: every file, directory and process
+// service, only the writes (a full disk), or only the reads and the commits
+// of data and directories (a failing disk).
+enum class FaultScope { kEveryCall, kWrites, kReadsAndCommits };
+
 // Fails the fail_at-th counted call (1-based) with status, and every later
-// one too when sticky. Counted are the file, directory and process services;
-// clock, memory, console and program path are not.
+// one too when sticky. Clock, memory, console and program path are never
+// counted.
 class FaultyDos : public FixedClockDos {
  public:
-  FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false)
+  FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
+            FaultScope scope = FaultScope::kEveryCall)
       : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
-        fail_at_(fail_at), status_(status), sticky_(sticky) {}
+        fail_at_(fail_at), status_(status), sticky_(sticky), scope_(scope) {}
   int calls() const { return calls_; }
   bool failed() const { return failed_; }
 
@@ -112,19 +123,24 @@ class FaultyDos : public FixedClockDos {
   DosStatus CloseFile(DosHandle h) override;
   DosStatus EraseFile(const std::string& p) override;
   DosStatus RenameFile(const std::string& o, const std::string& n) override;
-  DosStatus OpenRegularFile(const std::string& p, DosHandle& h) override;
-  bool IsRegularEntry(const std::string& p) override;
+  DosStatus GetFileAttributes(const std::string& p, std::uint16_t& a) override;
+  DosStatus OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) override;
+  DosStatus CreateNewFile(const std::string& p, DosHandle& h) override;
+  DosStatus ReplaceFile(const std::string& o, const std::string& n) override;
+  DosStatus CommitDirectory(const std::string& p) override;
   DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override;
   DosStatus TryLockDirectory(const std::string& p, DosHandle& l) override;
   DosStatus UnlockDirectory(DosHandle l) override;
   DosStatus ExecuteCommand(const std::string& c, int& e) override;
 
  private:
-  // True when this call is to fail.
-  bool Fails();
+  enum class CallKind { kOther, kWrite, kRead, kCommit };
+  // True when this call is to fail; calls outside the scope never do.
+  bool Fails(CallKind kind = CallKind::kOther);
   int fail_at_;
   DosStatus status_;
   bool sticky_;
+  FaultScope scope_;
   int calls_ = 0;
   bool failed_ = false;
 };

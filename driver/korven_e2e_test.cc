@@ -79,8 +79,9 @@ TEST_F(KorvenRunTest, ResentFileReplacesItsOlderCopyAndEntry) {
                           ">>> File comes from 2:5020/10.",
                           ">>> Moving file ARC.ZIP to fileecho NEWS.",
                           ">>> Fileecho NEWS already has file ARC.ZIP - overwriting."));
-  EXPECT_THAT(ListDir(Area("news")), ElementsAre("ARC.ZIP", "FILES.BBS"));
-  EXPECT_EQ(ReadFileBytes(Area("news") + "ARC.ZIP"), "new bytes");
+  // The older copy is replaced in one rename and keeps its spelling.
+  EXPECT_THAT(ListDir(Area("news")), ElementsAre("FILES.BBS", "arc.zip"));
+  EXPECT_EQ(ReadFileBytes(Area("news") + "arc.zip"), "new bytes");
   EXPECT_EQ(ReadFileBytes(Area("news") + "FILES.BBS"),
             "OTHER.ZIP Other\r\nARC.ZIP About ARC.ZIP\r\n");
 }

@@ -39,6 +39,7 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
   CrashNode node;
   node.Reset();
   ASSERT_EQ(node.Run().exit_code, 0);
+  node.RememberFinished();
   ASSERT_EQ(node.CheckFinished(), std::vector<std::string>()) << "an uninterrupted run";
 
   constexpr long kMaxCalls = 5000;

@@ -16,8 +16,12 @@
 namespace {
 
 // The calls at which a run has read a waiting file through (the close that
-// ends its check) and not yet stored it, found from a traced healthy run.
+// ends its check) and not yet stored it, found from a traced healthy run
+// after an untraced one showed what a finished node holds.
 std::vector<long> PointsAfterEachCheck(CrashNode& node) {
+  node.Reset();
+  node.Run();
+  node.RememberFinished();
   node.Reset();
   const std::string trace = node.root() + "TRACE.TXT";
   node.Run({"KORVEN_CALL_TRACE=" + trace}, true);

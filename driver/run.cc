@@ -8,12 +8,19 @@
 #include "dos/text.h"
 #include "driver/inbound_lock.h"
 #include "log/session_log.h"
+#include "store/store_session.h"
 #include "ticket/process_ticket.h"
 
 namespace {
 
 constexpr char kSupportLine[] = "Korven v2.03 - fileecho ticket processor; see README for help.";
 constexpr std::uint16_t kAnyEntry = 0x3F;
+
+// The entry itself, a link not followed, is an ordinary file.
+bool IsOrdinaryFile(Dos& dos, const std::string& path) {
+  std::uint16_t attributes = 0;
+  return dos.GetFileAttributes(path, attributes) == kDosOk && (attributes & kAttrArchive) != 0;
+}
 
 void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
@@ -48,7 +55,7 @@ void ScanTickets(RunContext& run) {
         run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
       // A link, directory, device or pipe is nobody's ticket: reading it
       // could hang or reach outside the inbound, saving it would move it.
-      else if (!run.dos.IsRegularEntry(ticket_path))
+      else if (!IsOrdinaryFile(run.dos, ticket_path))
         run.log.LogError("Not a regular file, left alone: " + find.LongName);
       else
         ProcessTicket(run, ticket_path);
@@ -74,8 +81,12 @@ int RunKorven(Dos& dos) {
   if (locked == LockOutcome::kTimedOut)
     log.LogError("Inbound is locked by another run, nothing done.");
   if (locked == LockOutcome::kHeld) {
-    RunContext run{dos, log, *settings};
+    // Under the lock, whatever a store step left behind is a dead run's.
+    StoreSession store;
+    RunContext run{dos, log, *settings, &store};
+    store.RemoveLeftovers(run);
     ScanTickets(run);
+    store.Finish(run);
   }
   log.LogSessionTerminated();
   code = log.Close();

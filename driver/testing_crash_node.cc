@@ -155,6 +155,8 @@ std::vector<std::string> CrashNode::CheckInterrupted() const {
   return problems;
 }
 
+void CrashNode::RememberFinished() { echo_info_ = ReadFileBytes(Area("NEW") + "ECHOINFO.TXT"); }
+
 std::vector<std::string> CrashNode::CheckFinished() const {
   std::vector<std::string> problems;
   std::map<std::string, Lines> expected_lines = {
@@ -204,8 +206,12 @@ std::vector<std::string> CrashNode::CheckFinished() const {
     expected_lines["OLD"].push_back("OLD.ZIP Old description");
     expected_names["OLD"].push_back("OLD.ZIP");
   }
-  if (new_area_made) {
+  // A run killed between making an area and writing its descriptor leaves
+  // it without one, which loses no file or entry.
+  if (PathExists(Area("NEW") + "ECHOINFO.TXT")) {
     expected_names["NEW"].push_back("ECHOINFO.TXT");
+    if (ReadFileBytes(Area("NEW") + "ECHOINFO.TXT") != echo_info_)
+      problems.push_back("ECHOINFO.TXT of NEW cut");
   }
   for (auto& [area, lines] : expected_lines) {
     if (area == "NEW" && !new_area_made) continue;
@@ -215,8 +221,12 @@ std::vector<std::string> CrashNode::CheckFinished() const {
       actual.erase(actual.begin());
     if (Sorted(actual) != Sorted(lines))
       problems.push_back("list of " + area + " has lost, doubled or foreign lines");
-    if (Sorted(ListDir(Area(area))) != Sorted(expected_names[area]))
-      problems.push_back("area " + area + " holds other names than its files and list");
+    const Lines names = Sorted(ListDir(Area(area)));
+    if (names != Sorted(expected_names[area])) {
+      std::string listing;
+      for (const std::string& name : names) listing += " " + name;
+      problems.push_back("area " + area + " holds other names than its files and list:" + listing);
+    }
   }
   if (Sorted(ListDir(in())) != Sorted(inbound_names))
     problems.push_back("inbound holds other names than waiting files and saved tickets");

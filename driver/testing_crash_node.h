@@ -53,9 +53,13 @@ class CrashNode {
   // Problems, each in a few words, with the node after a run was killed
   // or stopped: an older copy gone or cut, a list lost or cut.
   std::vector<std::string> CheckInterrupted() const;
+  // Takes the node as an uninterrupted run left it as the model of what a
+  // new area's descriptor holds.
+  void RememberFinished();
   // Problems with the node after a healthy run has followed: every file in
   // exactly one place, each list whole with one entry per stored file,
-  // nothing left behind, every ticket finished, every stored file hooked.
+  // nothing left behind, every ticket finished, every stored file hooked; a
+  // new area's descriptor, where there is one, whole.
   std::vector<std::string> CheckFinished() const;
   // Problems with KORVEN.LOG after runs runs: a session not opened and
   // closed once each, a line cut or run into another.
@@ -65,6 +69,7 @@ class CrashNode {
   TempDir root_;
   TempDir other_fs_;
   std::vector<CrashTicket> tickets_;
+  std::string echo_info_;  // ECHOINFO.TXT of the new area
 };
 
 // Waits for the process; its end.

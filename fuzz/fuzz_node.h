@@ -70,12 +70,22 @@ class ConfinedDos : public ForwardingDos {
   DosStatus EraseFile(const std::string& p) override {
     return Inside(p) ? target_.EraseFile(p) : kDosPathNotFound;
   }
-  DosStatus OpenRegularFile(const std::string& p, DosHandle& h) override {
-    h = kNoHandle;
-    return Inside(p) ? target_.OpenRegularFile(p, h) : kDosPathNotFound;
+  DosStatus GetFileAttributes(const std::string& p, std::uint16_t& a) override {
+    return Inside(p) ? target_.GetFileAttributes(p, a) : kDosPathNotFound;
   }
-  bool IsRegularEntry(const std::string& p) override {
-    return Inside(p) && target_.IsRegularEntry(p);
+  DosStatus OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) override {
+    h = kNoHandle;
+    return Inside(p) ? target_.OpenRegularFile(p, m, h) : kDosPathNotFound;
+  }
+  DosStatus CreateNewFile(const std::string& p, DosHandle& h) override {
+    h = kNoHandle;
+    return Inside(p) ? target_.CreateNewFile(p, h) : kDosPathNotFound;
+  }
+  DosStatus ReplaceFile(const std::string& o, const std::string& n) override {
+    return Inside(o) && Inside(n) ? target_.ReplaceFile(o, n) : kDosPathNotFound;
+  }
+  DosStatus CommitDirectory(const std::string& p) override {
+    return Inside(p) ? target_.CommitDirectory(p) : kDosPathNotFound;
   }
   DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override {
     h = kNoHandle;

@@ -17,11 +17,12 @@ class NoCreateDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
   DosStatus CreateFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
+  DosStatus CreateNewFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
 };
 
 TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   ticket.AreaDesc = "New Files";
   CreateFileecho(run, ticket);
 
@@ -37,7 +38,7 @@ TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
 
 TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
   RunContext run = Run();
-  Ticket ticket = MakeTicket("VERY.LONG.AREA.TAG", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("VERY.LONG.AREA.TAG", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -51,7 +52,7 @@ TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
 TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
   settings_.CreateEchoInfo = false;
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -62,7 +63,7 @@ TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
 TEST_F(FileechoTest, MissingRootFailsAndCreatesNothing) {
   settings_.EchosPath = UpperCp866(root_ / "nowhere/");
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -76,7 +77,7 @@ TEST_F(FileechoTest, MissingRootFailsAndCreatesNothing) {
 TEST_F(FileechoTest, DescriptorFailureLogsTerminationAndKeepsEmptyDirectory) {
   NoCreateDos no_create(dos_);
   RunContext run = Run(no_create);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -102,7 +103,7 @@ TEST_F(FileechoTest, TagsThatAreNoNameStayInside) {
   for (const std::string area : {"", ".", "..", "SUB/..", "../ESCAPED", "SUB\\NEW", "A\nB"}) {
     RunContext run = Run();
     EXPECT_FALSE(FileechoExists(run, area)) << area;
-    Ticket ticket = MakeTicket(area, "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     CreateFileecho(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag) << area;
   }

@@ -1,20 +1,22 @@
 #include "store/files_bbs.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "dos/text.h"
 #include "dos/text_file.h"
-#include "store/area_paths.h"
 #include "store/list_scan.h"
+#include "store/staged_file.h"
+#include "store/store_session.h"
 
 namespace {
 
 // "ECHOINFO.TXT Инфоpмация о " in code page 866 (with a Latin "p").
 constexpr char kHeaderPrefix[] =
     "ECHOINFO.TXT \x88\xAD\xE4\xAE" "p\xAC\xA0\xE6\xA8\xEF \xAE ";
+constexpr char kCannotModify[] = "Cannot modify FILES.BBS file !";
 
 // Lines of a list are kept whole, and a list written by Unix tools, with
 // LF alone, still reads as lines.
@@ -22,14 +24,24 @@ constexpr LineRules kListLines{0, true};
 // A rewrite streams the whole list: it goes to the disk in blocks, not lines.
 constexpr std::size_t kListWriteBuffer = 64 * 1024;
 
-enum class CopyOutcome { kCopied, kFailed };
+enum class ListState { kMissing, kWritable, kUnchangeable, kUnknown };
 
-// Copies the lines of old_list to new_list without the entry of name and
-// the continuation lines that belong to it.
-CopyOutcome CopyWithoutEntry(DosFile& old_list, DosFile& new_list, const std::string& name) {
+ListState StateOf(RunContext& run, const std::string& list_path) {
+  std::uint16_t attributes = 0;
+  const DosStatus status = run.dos.GetFileAttributes(list_path, attributes);
+  if (status == kDosFileNotFound || status == kDosPathNotFound) return ListState::kMissing;
+  if (status != kDosOk) return ListState::kUnknown;
+  // A directory, a link or a device of that name is no list to write.
+  if ((attributes & kAttrArchive) == 0 || (attributes & kAttrReadOnly) != 0)
+    return ListState::kUnchangeable;
+  return ListState::kWritable;
+}
+
+// Copies the lines of old_list to writer without the entry of name and the
+// continuation lines that belong to it. False when a read or write failed.
+bool CopyWithoutEntry(DosFile& old_list, TextWriter& writer, const std::string& name) {
   const std::string wanted = UpperCp866(name);
   TextReader reader(old_list);
-  TextWriter writer(new_list, kListWriteBuffer);
   bool dropping = false;
   std::string line;
   while (reader.ReadLine(line, kListLines)) {
@@ -42,93 +54,114 @@ CopyOutcome CopyWithoutEntry(DosFile& old_list, DosFile& new_list, const std::st
       continue;
     }
     dropping = false;
-    if (writer.WriteLine(line) != kDosOk) return CopyOutcome::kFailed;
+    if (writer.WriteLine(line) != kDosOk) return false;
   }
   // A read error is no end of the list: what was not read would be lost.
-  if (reader.status() != kDosOk) return CopyOutcome::kFailed;
-  if (writer.Flush() != kDosOk) return CopyOutcome::kFailed;
-  if (new_list.dos().CommitFile(new_list.handle()) != kDosOk) return CopyOutcome::kFailed;
-  if (new_list.Close() != kDosOk) return CopyOutcome::kFailed;
-  return CopyOutcome::kCopied;
+  return reader.status() == kDosOk;
 }
 
-void WriteEntry(DosFile& list, const Ticket& ticket, bool with_header) {
-  TextWriter writer(list);
-  // Failed writes are not reported: the entry is as complete as the disk
-  // allowed.
-  if (with_header) writer.WriteLine(Cut(kHeaderPrefix + ticket.Area));
-  writer.WriteLine(Cut(ticket.FileName + " " + ticket.Desc));
-  for (const ShortString& text : ticket.LDesc) {
-    if (!text.empty()) writer.WriteLine(" >" + text);
+// Writes the entry; false when a write failed.
+bool WriteEntry(TextWriter& writer, const std::string& file_name, const ListEntry& entry) {
+  bool written = writer.WriteLine(Cut(file_name + " " + entry.desc)) == kDosOk;
+  for (const ShortString& text : entry.ldesc) {
+    if (!text.empty()) written = writer.WriteLine(" >" + text) == kDosOk && written;
   }
+  return written;
 }
 
-void Fail(RunContext& run, Ticket& ticket, const std::string& message) {
+// Rewrites the list without the entry of name, with new_entry (when given)
+// at its end, under a temporary name that replaces the list once on disk.
+bool RewriteList(RunContext& run, const std::string& directory, const std::string& list_path,
+                 const std::string& name, const ListEntry* new_entry) {
+  DosFile old_list(run.dos);
+  StagedFile new_list(run, directory, kListTemporary);
+  if (old_list.OpenRegular(list_path, OpenMode::kRead) != kDosOk ||
+      new_list.Create() != kDosOk)
+    return false;
+  TextWriter writer(new_list.file(), kListWriteBuffer);
+  if (!CopyWithoutEntry(old_list, writer, name)) return false;
+  if (new_entry != nullptr && !WriteEntry(writer, name, *new_entry)) return false;
+  old_list.Close();
+  return writer.Flush() == kDosOk && new_list.Commit() == kDosOk &&
+         new_list.Install(list_path, true) == kDosOk;
+}
+
+// Appends the entry in one write; a write that fails is cut off again, so
+// the list ends as it was.
+bool AppendEntry(RunContext& run, const std::string& list_path, const std::string& file_name,
+                 const ListEntry& entry) {
+  DosFile list(run.dos);
+  if (list.OpenForAppend(list_path) != kDosOk) return false;
+  std::int64_t end = 0;
+  if (run.dos.FileSize(list.handle(), end) != kDosOk) return false;
+  TextWriter writer(list, kListWriteBuffer);
+  if (!WriteEntry(writer, file_name, entry) || writer.Flush() != kDosOk) {
+    run.dos.TruncateFile(list.handle(), end);
+    return false;
+  }
+  NoteFileChanged(run, list_path);
+  return list.Close() == kDosOk;
+}
+
+// Makes a new list, with the area's header first when asked for.
+bool CreateList(RunContext& run, const StoreTarget& target, const std::string& list_path,
+                const ListEntry& entry) {
+  StagedFile list(run, target.directory, kListTemporary);
+  if (list.Create() != kDosOk) return false;
+  TextWriter writer(list.file(), kListWriteBuffer);
+  if (run.settings.CreateEchoInfo && writer.WriteLine(Cut(kHeaderPrefix + target.area)) != kDosOk)
+    return false;
+  if (!WriteEntry(writer, target.file_name, entry) || writer.Flush() != kDosOk) return false;
+  if (list.Install(list_path, false) != kDosOk) return false;
+  NoteFileChanged(run, list_path);
+  return true;
+}
+
+StoreStatus Fail(RunContext& run, StoreStatus status, const char* message) {
   run.log.LogError(message);
-  ticket.ErrorFlag = true;
+  return status;
 }
 
 }  // namespace
 
 bool RemoveListEntry(RunContext& run, const std::string& directory, const std::string& name) {
   const std::string list_path = directory + "/FILES.BBS";
-  const std::string backup_path = directory + "/FILES.BAK";
   // A list without the entry, in the form the rewrite writes, would come out
   // of it byte for byte: it is left alone, and no rewrite of a long list is
-  // spent on a file that was never listed. A FILES.BAK left over from a failed
-  // rewrite is still reported.
-  if (!directory.empty() && !RewriteWouldChangeList(run.dos, list_path, name) &&
-      !LongPathExists(run.dos, backup_path))
+  // spent on a file that was never listed.
+  const ListState state = StateOf(run, list_path);
+  if (state == ListState::kWritable && !RewriteWouldChangeList(run.dos, list_path, name))
     return true;
-  // An empty directory would name the lists at the file system's root.
-  if (directory.empty() || run.dos.RenameFile(list_path, backup_path) != kDosOk) {
-    run.log.LogError("Cannot modify FILES.BBS file !");
+  if (state != ListState::kWritable ||
+      !RewriteList(run, directory, list_path, name, nullptr)) {
+    run.log.LogError(kCannotModify);
     return false;
   }
-  DosFile old_list(run.dos);
-  DosFile new_list(run.dos);
-  if (old_list.Open(backup_path, OpenMode::kRead) != kDosOk ||
-      new_list.Create(list_path) != kDosOk ||
-      CopyWithoutEntry(old_list, new_list, name) != CopyOutcome::kCopied) {
-    // FILES.BAK keeps the old list.
-    run.log.LogError("Cannot modify FILES.BBS file !");
-    return false;
-  }
-  old_list.Close();
-  run.dos.EraseFile(backup_path);
   return true;
 }
 
-void UpdateFilesBbs(RunContext& run, Ticket& ticket) {
-  if (ticket.Desc.empty()) return;
-  if (!IsPlainName(ticket.Area) || !IsPlainName(ticket.FileName)) {
-    Fail(run, ticket, "Cannot modify FILES.BBS file !");
-    return;
+StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry) {
+  if (entry.desc.empty()) return StoreStatus::kDone;
+  const std::string list_path = target.directory + "/FILES.BBS";
+  switch (StateOf(run, list_path)) {
+    case ListState::kMissing:
+      if (CreateList(run, target, list_path, entry)) return StoreStatus::kDone;
+      return Fail(run, StoreStatus::kUnfinished, "Cannot create FILES.BBS file !");
+    case ListState::kUnchangeable:
+      return Fail(run, StoreStatus::kFailed, kCannotModify);
+    case ListState::kUnknown:
+      return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+    case ListState::kWritable:
+      break;
   }
-  const std::string area = AreaDirectory(run.settings, ticket.Area);
-  const std::string list_path = area + "/FILES.BBS";
-  const ShortString short_area = ShortPathName(run.dos, area);
-  DosFile list(run.dos);
-  ShortString short_list = ShortPathName(run.dos, list_path);
-  if (!short_list.empty()) {
-    if (LongPathExists(run.dos, area + "/" + ticket.FileName)) {
-      if (!RemoveListEntry(run, short_area, ticket.FileName)) {
-        ticket.ErrorFlag = true;
-        return;
-      }
-      // A rewritten list bears the name as Korven spells it.
-      short_list = ShortPathName(run.dos, list_path);
-    }
-    if (list.OpenForAppend(short_list) != kDosOk) {
-      Fail(run, ticket, "Cannot modify FILES.BBS file !");
-      return;
-    }
-    WriteEntry(list, ticket, false);
-    return;
-  }
-  if (short_area.empty() || list.Create(short_area + "/FILES.BBS") != kDosOk) {
-    Fail(run, ticket, "Cannot create FILES.BBS file !");
-    return;
-  }
-  WriteEntry(list, ticket, run.settings.CreateEchoInfo);
+  // An older entry of the file's name goes (when the file is in the area, as
+  // it is once placed); the new entry joins the list's end in the same step.
+  const bool rewrite =
+      LongPathExists(run.dos, target.directory + "/" + target.file_name) &&
+      RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  const bool written = rewrite
+                           ? RewriteList(run, target.directory, list_path, target.file_name, &entry)
+                           : AppendEntry(run, list_path, target.file_name, entry);
+  if (written) return StoreStatus::kDone;
+  return Fail(run, StoreStatus::kUnfinished, kCannotModify);
 }

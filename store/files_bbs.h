@@ -1,18 +1,33 @@
-// The area's file list FILES.BBS: new entries and removal of old ones.
+// The area's file list FILES.BBS: new entries and removal of old ones. A
+// list is changed by appending whole entries, or rewritten under a
+// temporary name that replaces it in one rename once it is on disk; it is
+// never left half written. A read-only list is never changed.
 #ifndef KORVEN_STORE_FILES_BBS_H_
 #define KORVEN_STORE_FILES_BBS_H_
 
+#include <span>
 #include <string>
 
 #include "config/run_context.h"
-#include "ticket/ticket.h"
+#include "dos/text.h"
+#include "store/area_paths.h"
+#include "store/store_status.h"
 
-// Replaces the list's entry for the ticket's file by a new one at its end,
-// creating the list when missing. Failure is logged and sets ErrorFlag.
-void UpdateFilesBbs(RunContext& run, Ticket& ticket);
-// Rewrites directory's FILES.BBS (through FILES.BAK) without the entry of
-// name. On failure "Cannot modify FILES.BBS file !" is logged and false
-// returned.
+// What a list says about one file.
+struct ListEntry {
+  const std::string& desc;
+  std::span<const ShortString> ldesc;  // empty slots give no line
+};
+
+// Replaces the list's entry for the target's file by a new one at its end,
+// creating the list when missing; nothing at all without a description.
+// kFailed, logged, when the list is read-only or no ordinary file;
+// kUnfinished, logged, when it could not be written (the list as it was).
+StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry);
+// Rewrites directory's FILES.BBS (directory native, without a trailing
+// "/") without the entry of name. On failure (no list, a read-only list, a
+// failed rewrite, which leaves the list as it was) "Cannot modify FILES.BBS
+// file !" is logged and false returned.
 bool RemoveListEntry(RunContext& run, const std::string& directory, const std::string& name);
 
 #endif  // KORVEN_STORE_FILES_BBS_H_

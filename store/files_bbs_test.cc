@@ -29,7 +29,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
     settings_.CreateEchoInfo = echo_info;
     const std::string area = MakeArea(echo_info ? "WITH" : "WITHOUT");
     WriteFileBytes(area + "FOO.ZIP", "x");
-    Ticket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
     ticket.Desc = "Some file";
     RunContext run = Run();
     UpdateFilesBbs(run, ticket);
@@ -45,7 +45,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
 TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
   settings_.CreateEchoInfo = false;
   const std::string area = MakeArea("AREA");
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = std::string(255, 'd');
   ticket.LDesc[0] = "first";
   ticket.LDesc[2] = std::string(255, 'l');
@@ -63,7 +63,7 @@ TEST_F(FilesBbsTest, WithoutDescriptionNothingIsTouched) {
   const std::string old_area = MakeArea("OLD");
   WriteFileBytes(old_area + "FILES.BBS", "FOO.ZIP old\r\n");
   for (const char* area : {"NEW", "OLD"}) {
-    Ticket ticket = MakeTicket(area, "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.LDesc[0] = "long description";
     RunContext run = Run();
     UpdateFilesBbs(run, ticket);
@@ -77,7 +77,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
   WriteFileBytes(area + "FILES.BBS", CrLfText({"foo.zip old", " >old more", "", "BAR.ARJ bar"}));
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   ticket.LDesc[0] = "new more";
   RunContext run = Run();
@@ -92,7 +92,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
 TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n\x1A");
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
@@ -100,24 +100,27 @@ TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText({"FOO.ZIP old", "FOO.ZIP new"}));
 }
 
-TEST_F(FilesBbsTest, LeftoverBackupBlocksTheUpdate) {
+// Lists are rewritten without a backup now; one that an older version left
+// is the operator's and is neither in the way nor touched.
+TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n");
   WriteFileBytes(area + "FILES.BAK", "older\r\n");
-  Ticket ticket = MakeTicket("AREA", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
 
-  EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
-  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP old\r\n");
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP new\r\n");
   EXPECT_EQ(ReadFileBytes(area + "FILES.BAK"), "older\r\n");
+  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "FOO.ZIP"}));
 }
 
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
-  Ticket ticket = MakeTicket("GONE", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
@@ -177,9 +180,9 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
 TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   struct RenameCounter : ForwardingDos {
     using ForwardingDos::ForwardingDos;
-    DosStatus RenameFile(const std::string& o, const std::string& n) override {
+    DosStatus ReplaceFile(const std::string& o, const std::string& n) override {
       ++renames;
-      return ForwardingDos::RenameFile(o, n);
+      return ForwardingDos::ReplaceFile(o, n);
     }
     int renames = 0;
   } dos(dos_);
@@ -190,10 +193,10 @@ TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
   EXPECT_EQ(dos.renames, 0);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
-  // A leftover FILES.BAK is reported all the same.
+  // A leftover FILES.BAK is in nobody's way.
   WriteFileBytes(area + "FILES.BAK", "old");
-  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
-  EXPECT_EQ(LogLines(), std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"});
+  EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
+  EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(FilesBbsTest, RemoveListEntryWithoutAListFails) {
@@ -225,8 +228,8 @@ std::string ListOf(int entries) {
 }
 
 // A read error in the middle of the old list is no end of it: the rest
-// would be lost with FILES.BAK.
-TEST_F(FilesBbsTest, ReadErrorKeepsTheBackup) {
+// would be lost.
+TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(10000);
   WriteFileBytes(area + "FILES.BBS", list);
@@ -234,12 +237,13 @@ TEST_F(FilesBbsTest, ReadErrorKeepsTheBackup) {
   RunContext run = Run(failing);
   EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP"));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
-  EXPECT_TRUE(ReadFileBytes(area + "FILES.BAK") == list);
+  EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
+  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
 }
 
-// Fails each host call of one rewrite in turn, once or for good: the list
-// survives as FILES.BBS or as FILES.BAK, and FILES.BAK goes only once the
-// new list is complete.
+// Fails each host call of one rewrite in turn, once or for good: FILES.BBS
+// is always either the old list or the complete new one. Only a failure
+// for good can leave the temporary file, for the next run to remove.
 TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(5);
@@ -254,14 +258,10 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       RunContext run = Run(faulty);
       const bool removed = RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP");
 
-      // A failed erase of FILES.BAK after a complete rewrite leaves it beside
-      // the new list.
-      if (removed) {
-        EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), expected);
-      } else if (PathExists(area + "FILES.BAK")) {
-        EXPECT_EQ(ReadFileBytes(area + "FILES.BAK"), list);
-      } else {
-        EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+      const std::string now = ReadFileBytes(area + "FILES.BBS");
+      EXPECT_TRUE(now == (removed ? expected : list) || (!removed && now == expected));
+      if (!sticky) {
+        EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
       }
       if (!faulty.failed()) {
         EXPECT_TRUE(removed);

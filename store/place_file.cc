@@ -1,97 +1,100 @@
 #include "store/place_file.h"
 
+#include <cstdint>
 #include <string>
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "store/area_paths.h"
+#include "dos/text.h"
 #include "store/file_copy.h"
+#include "store/staged_file.h"
+#include "store/store_session.h"
 
 namespace {
 
-void Fail(RunContext& run, Ticket& ticket, const std::string& message) {
+StoreStatus Fail(RunContext& run, const std::string& message) {
   run.log.LogError(message);
-  ticket.ErrorFlag = true;
+  return StoreStatus::kFailed;
 }
 
-// Erases an older file of the ticket's name in the area, found at
-// short_target (empty when there is none). False, logged, when it stays.
-bool ClearTarget(RunContext& run, Ticket& ticket, const ShortString& short_target) {
-  if (short_target.empty()) return true;
-  run.log.LogLine(">>> Fileecho " + ticket.Area + " already has file " + ticket.FileName +
+std::string DirectoryOf(const std::string& native_path) {
+  return native_path.substr(0, native_path.rfind('/'));
+}
+
+// An older file of the ticket's name in the area, found at short_target,
+// may be replaced only when it is an ordinary, writable file. False, logged,
+// when it must stay.
+bool MayReplace(RunContext& run, const StoreTarget& target, const ShortString& short_target) {
+  run.log.LogLine(">>> Fileecho " + target.area + " already has file " + target.file_name +
                   " - overwriting.");
-  if (run.dos.EraseFile(short_target) == kDosOk) return true;
-  run.log.LogError("Cannot erase file " + ticket.FileName + " in a fileecho " + ticket.Area +
+  std::uint16_t attributes = 0;
+  if (run.dos.GetFileAttributes(short_target, attributes) == kDosOk &&
+      (attributes & kAttrArchive) != 0 && (attributes & kAttrReadOnly) == 0)
+    return true;
+  run.log.LogError("Cannot erase file " + target.file_name + " in a fileecho " + target.area +
                    " !");
   run.log.LogLine("Maybe it has R/O attribute.");
-  ticket.ErrorFlag = true;
   return false;
 }
 
-// Copies the source into the area and erases it once the copy is on disk.
-// Every failure is logged and sets ErrorFlag; the source then stays.
-void CopyIntoArea(RunContext& run, Ticket& ticket, const ShortString& short_source) {
+// Copies the source into the area under a temporary name, puts the complete
+// copy in place and lets the source go once both are on disk.
+StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
+                         const ShortString& short_source, const std::string& target_path,
+                         bool replace) {
   run.log.LogLine(">>> Copying file, instead of renaming.");
   CopyBuffer buffer(run.dos);
-  if (!buffer.ok()) {
-    Fail(run, ticket, "Not enough memory available for copy.");
-    return;
-  }
+  if (!buffer.ok()) return Fail(run, "Not enough memory available for copy.");
   DosFile from(run.dos);
-  const DosStatus open_status = from.Open(short_source, OpenMode::kReadWrite);
-  const ShortString short_area =
-      ShortPathName(run.dos, AreaDirectory(run.settings, ticket.Area));
-  if (short_area.empty()) {
-    Fail(run, ticket, "Cannot move file to fileecho directory !");
-    return;
-  }
-  DosFile to(run.dos);
-  const DosStatus create_status = to.Create(short_area + "/" + ticket.FileName);
+  const DosStatus open_status = from.OpenRegular(short_source, OpenMode::kReadWrite);
+  StagedFile to(run, target.directory, kCopyTemporary);
+  // Nothing is made in the area for a source that cannot be read.
+  const DosStatus create_status = open_status == kDosOk ? to.Create() : open_status;
   CopyResult result = CopyResult::kReadError;
-  if (open_status == kDosOk && create_status == kDosOk) result = CopyFileData(from, to, buffer);
-  if (result == CopyResult::kReadError) {
-    Fail(run, ticket, "DOS reported error while reading \"" + ticket.FileName + "\" !");
-  } else if (result == CopyResult::kWriteError) {
-    Fail(run, ticket, "DOS reported error while moving file to fileecho directory !");
-  } else {
-    // The copy is on disk: the source may go. Its close and erase may fail
-    // and leave the file in both places.
-    from.Close();
-    run.dos.EraseFile(short_source);
+  if (create_status == kDosOk) result = CopyFileData(from, to.file(), buffer);
+  if (result == CopyResult::kReadError)
+    return Fail(run, "DOS reported error while reading \"" + target.file_name + "\" !");
+  if (result == CopyResult::kWriteError)
+    return Fail(run, "DOS reported error while moving file to fileecho directory !");
+  if (to.Install(target_path, replace) != kDosOk)
+    return Fail(run, "Cannot move file to fileecho directory !");
+  // The inbound file is the only other copy: it goes only once the area's
+  // new name for the copy is on disk too. Until then the ticket waits.
+  from.Close();
+  if (run.dos.CommitDirectory(target.directory) != kDosOk ||
+      run.dos.EraseFile(short_source) != kDosOk) {
+    run.log.LogError("Cannot erase file " + target.file_name + " in the inbound !");
+    return StoreStatus::kUnfinished;
   }
+  NoteDirectoryChanged(run, DirectoryOf(short_source));
+  return StoreStatus::kDone;
 }
 
 }  // namespace
 
-void PlaceFile(RunContext& run, Ticket& ticket) {
-  if (!IsPlainName(ticket.Area) || !IsPlainName(ticket.FileName)) {
-    Fail(run, ticket, "Cannot move file to fileecho directory !");
-    return;
-  }
-  const std::string source = run.settings.FilesPath + ticket.FileName;
-  const std::string target = AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
+StoreStatus PlaceFile(RunContext& run, const StoreTarget& target) {
+  const std::string source = run.settings.FilesPath + target.file_name;
+  const std::string target_path = target.directory + "/" + target.file_name;
   // An area that is the inbound itself (an inbound lying directly under the
-  // fileecho root) would take the file for its own older copy and erase the
-  // only one there is.
+  // fileecho root) would take the file for its own older copy.
   const ShortString short_source = ShortPathName(run.dos, source);
-  const ShortString short_target = ShortPathName(run.dos, target);
-  if (!short_source.empty() && short_source == short_target) {
-    Fail(run, ticket, "Cannot move file to fileecho directory !");
-    return;
-  }
-  if (!ClearTarget(run, ticket, short_target)) return;
+  const ShortString short_target = ShortPathName(run.dos, target_path);
+  if (short_source.empty() || short_source == short_target)
+    return Fail(run, "Cannot move file to fileecho directory !");
+  const bool replace = !short_target.empty();
+  if (replace && !MayReplace(run, target, short_target)) return StoreStatus::kFailed;
 
   // Trees that begin alike are taken to share a file system; when they do
   // not after all, the rename says so and the file is copied instead.
-  const std::string& files_path = run.settings.FilesPath;
-  const std::string& echos_path = run.settings.EchosPath;
-  if (files_path[0] == echos_path[0]) {
-    const DosStatus status = run.dos.LongRename(source, target);
-    if (status == kDosOk) return;
-    if (status != kDosNotSameDevice) {
-      Fail(run, ticket, "Cannot move file to fileecho directory !");
-      return;
+  if (run.settings.FilesPath[0] == run.settings.EchosPath[0]) {
+    const DosStatus status = replace ? run.dos.ReplaceFile(short_source, target_path)
+                                     : run.dos.LongRename(short_source, target_path);
+    if (status == kDosOk) {
+      NoteDirectoryChanged(run, DirectoryOf(short_source));
+      NoteDirectoryChanged(run, target.directory);
+      return StoreStatus::kDone;
     }
+    if (status != kDosNotSameDevice) return Fail(run, "Cannot move file to fileecho directory !");
   }
-  CopyIntoArea(run, ticket, short_source);
+  return CopyIntoArea(run, target, short_source, target_path, replace);
 }

@@ -1,12 +1,18 @@
-// Moving a ticket's file from the inbound directory into its area.
+// Moving a ticket's file from the inbound directory into its area. An older
+// file of that name is replaced in one rename once the new one is complete,
+// never erased first; a copy across file systems is made under a temporary
+// name, forced to disk and renamed into place before the inbound file goes.
 #ifndef KORVEN_STORE_PLACE_FILE_H_
 #define KORVEN_STORE_PLACE_FILE_H_
 
 #include "config/run_context.h"
-#include "ticket/ticket.h"
+#include "store/area_paths.h"
+#include "store/store_status.h"
 
-// Moves FilesPath + FileName to EchosPath + Area + "/" + FileName, replacing
-// an older file of that name. Failure is logged and sets ErrorFlag.
-void PlaceFile(RunContext& run, Ticket& ticket);
+// Moves FilesPath + file name to the target's area. kFailed, logged, when
+// nothing was moved (the inbound file stays, an older copy too);
+// kUnfinished, logged, when the copy is in place but the inbound file could
+// not be let go, so that the next run moves it again.
+StoreStatus PlaceFile(RunContext& run, const StoreTarget& target);
 
 #endif  // KORVEN_STORE_PLACE_FILE_H_

@@ -29,11 +29,22 @@ std::string Bytes(std::size_t size) {
   return bytes;
 }
 
-// Every LongRename fails with the given status.
+// Every rename of the inbound file fails with the given status; the store's
+// own temporary files still rename.
 class FailingRenameDos : public ForwardingDos {
  public:
   FailingRenameDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
-  DosStatus LongRename(const std::string&, const std::string&) override { return status_; }
+  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
+    return IsTemporary(old_name) ? target_.LongRename(old_name, new_name) : status_;
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return IsTemporary(old_name) ? target_.ReplaceFile(old_name, new_name) : status_;
+  }
+
+ private:
+  static bool IsTemporary(const std::string& path) {
+    return path.find(kTemporaryPrefix) != std::string::npos;
+  }
 
  private:
   DosStatus status_;
@@ -77,13 +88,13 @@ class ShortWriteDos : public ForwardingDos {
 class HugeSourceDos : public ForwardingDos {
  public:
   HugeSourceDos(Dos& target, std::int64_t size) : ForwardingDos(target), size_(size) {}
-  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
-    DosStatus status = target_.OpenFile(path, mode, handle);
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    DosStatus status = target_.OpenRegularFile(path, mode, handle);
     source_ = handle;
     return status;
   }
-  DosStatus CreateFile(const std::string& path, DosHandle& handle) override {
-    DosStatus status = target_.CreateFile(path, handle);
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    DosStatus status = target_.CreateNewFile(path, handle);
     target_handle_ = handle;
     return status;
   }
@@ -127,7 +138,7 @@ TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -145,12 +156,13 @@ TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
     WriteFileBytes(Inbound("foo.zip"), "new");
     PosixDos dos;
     RunContext run = Run(dos);
-    Ticket ticket = MakeTicket(copy ? "COPIED" : "RENAMED", "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(copy ? "COPIED" : "RENAMED", "FOO.ZIP");
     PlaceFile(run, ticket);
 
     EXPECT_FALSE(ticket.ErrorFlag);
-    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP"}));
-    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "new");
+    // Replaced in one rename, the older copy's entry keeps its spelling.
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"foo.zip"}));
+    EXPECT_EQ(ReadFileBytes(area + "foo.zip"), "new");
     EXPECT_FALSE(PathExists(Inbound("foo.zip")));
   }
   std::vector<std::string> expected = {
@@ -167,7 +179,7 @@ TEST_F(PlaceFileTest, ReadOnlyOlderFileStopsBeforeAnythingMoves) {
   SetReadOnly(area + "FOO.ZIP", true);
   WriteFileBytes(Inbound("FOO.ZIP"), "new");
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -191,7 +203,7 @@ TEST_F(PlaceFileTest, CopyMovesEveryByte) {
     WriteFileBytes(Inbound("foo.zip"), bytes);
     PosixDos dos;
     RunContext run = Run(dos);
-    Ticket ticket = MakeTicket("SIZE" + std::to_string(size), "FOO.ZIP");
+    StoreTicket ticket = MakeTicket("SIZE" + std::to_string(size), "FOO.ZIP");
     PlaceFile(run, ticket);
 
     EXPECT_FALSE(ticket.ErrorFlag);
@@ -206,7 +218,7 @@ TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
   WriteFileBytes(Inbound("foo.zip"), "data");
   FailingRenameDos cross_device(dos_, kDosNotSameDevice);
   RunContext run = Run(cross_device);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -220,7 +232,7 @@ TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
   WriteFileBytes(Inbound("foo.zip"), "data");
   FailingRenameDos denied(dos_, kDosAccessDenied);
   RunContext run = Run(denied);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -240,7 +252,7 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
     WriteFileBytes(Inbound("foo.zip"), "only copy");
     PosixDos dos;
     RunContext run = Run(dos);
-    Ticket ticket = MakeTicket("IN", "FOO.ZIP");
+    StoreTicket ticket = MakeTicket("IN", "FOO.ZIP");
     PlaceFile(run, ticket);
 
     EXPECT_TRUE(ticket.ErrorFlag);
@@ -250,14 +262,14 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
                             2, "!!! Error - Cannot move file to fileecho directory !"));
 }
 
-TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingButOlderFileIsGone) {
+TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingAndKeepsTheOlderFile) {
   UseBackslashEchosPath(settings_);
   const std::string area = MakeArea("NEWFILES");
   WriteFileBytes(area + "FOO.ZIP", "old");
   WriteFileBytes(Inbound("foo.zip"), "new");
   LowMemoryDos low_memory(dos_, kCopyMemoryNeeded - 1);
   RunContext run = Run(low_memory);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -266,7 +278,8 @@ TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingButOlderFileIsGone) {
                             ">>> Copying file, instead of renaming.",
                             "!!! Error - Not enough memory available for copy.",
                         }));
-  EXPECT_TRUE(ListDir(area).empty());
+  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP"}));
+  EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "old");
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "new");
 }
 
@@ -283,7 +296,7 @@ TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
     WriteFileBytes(Inbound("foo.zip"), bytes);
     LowMemoryDos low_memory(dos_, free_memory);
     RunContext run = Run(low_memory);
-    Ticket ticket = MakeTicket(area_tag, "FOO.ZIP");
+    StoreTicket ticket = MakeTicket(area_tag, "FOO.ZIP");
     PlaceFile(run, ticket);
 
     EXPECT_FALSE(ticket.ErrorFlag);
@@ -299,7 +312,7 @@ TEST_F(PlaceFileTest, UnreadableSourceIsAReadError) {
   WriteFileBytes(Inbound("foo.zip"), "data");
   SetReadOnly(Inbound("foo.zip"), true);  // opened for reading and writing
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -316,7 +329,7 @@ TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
   WriteFileBytes(Inbound("foo.zip"), "data");
   ShrinkingSourceDos shrinking(dos_);
   RunContext run = Run(shrinking);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -330,7 +343,7 @@ TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
   WriteFileBytes(Inbound("foo.zip"), "data");
   ShortWriteDos short_write(dos_);
   RunContext run = Run(short_write);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -347,7 +360,7 @@ TEST_F(PlaceFileTest, CopyCountsPastTwoGibibytes) {
   const std::int64_t size = (std::int64_t{1} << 32) + 5;
   HugeSourceDos huge(dos_, size);
   RunContext run = Run(huge);
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -364,7 +377,7 @@ TEST_F(PlaceFileTest, NamesThatAreNoNameMoveNothing) {
   for (const Case& c : {Case{"..", "FOO.ZIP"}, Case{"NEWFILES/..", "FOO.ZIP"},
                         Case{"NEWFILES", "../IN/FOO.ZIP"}, Case{"", "FOO.ZIP"}}) {
     RunContext run = Run();
-    Ticket ticket = MakeTicket(c.area, c.file_name);
+    StoreTicket ticket = MakeTicket(c.area, c.file_name);
     PlaceFile(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag) << c.area << " " << c.file_name;
   }
@@ -387,7 +400,7 @@ TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
       PosixDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
       RunContext run = Run(faulty);
-      Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+      StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
       PlaceFile(run, ticket);
 
       if (PathExists(Inbound("foo.zip"))) {
@@ -418,7 +431,7 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
   const std::string bytes = Bytes(kCopyBufferSize + 99);
   WriteFileBytes(Inbound("foo.zip"), bytes);
   RunContext run = Run();
-  Ticket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
+  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);

@@ -3,40 +3,34 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/text.h"
-#include "store/area_paths.h"
+#include "dos/paths.h"
 #include "store/files_bbs.h"
+#include "store/store_session.h"
 
 namespace {
 
-// The area's own files, which no sender's mask may delete: the list, the
-// list's backup during a rewrite, and the operator's descriptor.
-bool IsAreaOwnFile(const std::string& name) {
-  const std::string upper = UpperCp866(name);
-  return upper == "FILES.BBS" || upper == "FILES.BAK" || upper == "ECHOINFO.TXT";
+void Erase(RunContext& run, const std::string& path, const std::string& name) {
+  if (run.dos.EraseFile(path) != kDosOk) run.log.LogError("Cannot delete file " + name + ".");
 }
 
 }  // namespace
 
-void RemoveReplacedFiles(RunContext& run, const std::string& area_directory,
-                         const std::string& mask) {
-  // A mask naming another directory matches nothing in this one. An empty
-  // area path (its short form could not be had) would search the current
-  // directory or the root.
+void RemoveReplacedFiles(RunContext& run, const StoreTarget& target, const std::string& mask) {
+  // A mask naming another directory matches nothing in this one.
   if (!IsPlainName(mask)) return;
-  std::string directory = area_directory;
-  if (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
-  if (directory.empty()) return;
+  const std::string area = target.directory + "/";
   LongFindData find;
-  DosStatus status = run.dos.FindFirstFile(area_directory + mask, find);
+  DosStatus status = run.dos.FindFirstFile(area + mask, find);
   while (status == kDosOk) {
     const std::string name = find.LongName;
-    if (!IsAreaOwnFile(name)) {
+    if (!IsReservedFileName(name)) {
       run.log.LogLine(">>> Deleting " + name + ".");
-      if (run.dos.EraseFile(area_directory + name) != kDosOk) {
-        run.log.LogError("Cannot delete file " + name + ".");
-      }
-      if (!RemoveListEntry(run, directory, name)) break;
+      NoteDirectoryChanged(run, target.directory);
+      // With no list there is no entry to outlive the file.
+      const bool listed = LongPathExists(run.dos, area + "FILES.BBS");
+      if (!listed) Erase(run, area + name, name);
+      if (!RemoveListEntry(run, target.directory, name)) break;
+      if (listed) Erase(run, area + name, name);
     }
     status = run.dos.LongFindNext(find);
   }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,60 @@
 #include "dos/testing.h"
 #include "dos/text.h"
 #include "log/session_log.h"
-#include "ticket/ticket.h"
+#include "store/area_paths.h"
+#include "store/fileecho.h"
+#include "store/files_bbs.h"
+#include "store/place_file.h"
+#include "store/replaced_files.h"
+
+// The values of a ticket that the store steps take, and the flag the ticket
+// processor would set from their outcome.
+struct StoreTicket {
+  ShortString Area;
+  ShortString AreaDesc;
+  ShortString FileName;
+  ShortString Desc;
+  std::array<ShortString, 100> LDesc;
+  bool ErrorFlag = false;
+};
+
+// The store steps called as the ticket processor calls them.
+inline void CreateFileecho(RunContext& run, StoreTicket& ticket) {
+  if (CreateFileecho(run, ticket.Area, ticket.AreaDesc) != StoreStatus::kDone)
+    ticket.ErrorFlag = true;
+}
+inline bool ResolveTarget(RunContext& run, StoreTicket& ticket, StoreTarget& target) {
+  return ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
+}
+inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
+  StoreTarget target;
+  if (!ResolveTarget(run, ticket, target)) {
+    run.log.LogError("Cannot move file to fileecho directory !");
+    ticket.ErrorFlag = true;
+  } else if (PlaceFile(run, target) != StoreStatus::kDone) {
+    ticket.ErrorFlag = true;
+  }
+}
+inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket) {
+  StoreTarget target;
+  const ListEntry entry{ticket.Desc, std::span<const ShortString>(ticket.LDesc)};
+  if (!ResolveTarget(run, ticket, target)) {
+    if (!ticket.Desc.empty()) {
+      run.log.LogError("Cannot create FILES.BBS file !");
+      ticket.ErrorFlag = true;
+    }
+  } else if (UpdateFilesBbs(run, target, entry) != StoreStatus::kDone) {
+    ticket.ErrorFlag = true;
+  }
+}
+// area_directory: native, ending with "/".
+inline void RemoveReplacedFiles(RunContext& run, const std::string& area_directory,
+                                const std::string& mask) {
+  std::string directory = area_directory;
+  while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
+  if (directory.empty()) return;
+  RemoveReplacedFiles(run, StoreTarget{"AREA", "", directory}, mask);
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -43,8 +98,8 @@ class StoreTest : public ::testing::Test {
     return AreaPath(area);
   }
 
-  static Ticket MakeTicket(const std::string& area, const std::string& file_name) {
-    Ticket ticket;
+  static StoreTicket MakeTicket(const std::string& area, const std::string& file_name) {
+    StoreTicket ticket;
     ticket.Area = area;
     ticket.FileName = file_name;
     return ticket;

@@ -90,9 +90,10 @@ std::uint32_t Crc32Block(std::uint32_t crc, const void* data, std::size_t count)
 
 std::uint32_t FileCrc32(Dos& dos, const std::string& path) {
   // Files read in blocks are opened for reading and writing, so a read-only
-  // file fails here like a missing one.
+  // file fails here like a missing one; so does anything that is no
+  // ordinary file, which a sender's name must never make Korven read.
   DosFile file(dos);
-  if (file.Open(path, OpenMode::kReadWrite) != kDosOk) return kStartRegister;
+  if (file.OpenRegular(path, OpenMode::kReadWrite) != kDosOk) return kStartRegister;
   // A small file gets a buffer of its own size, so that a run of many small
   // files spends no time on mapping and unmapping large buffers.
   std::size_t block = kFileCrcBlockSize;

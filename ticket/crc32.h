@@ -16,7 +16,8 @@ std::uint32_t Crc32Update(std::uint8_t byte, std::uint32_t crc);
 // Folds data into crc, as Crc32Update byte after byte would.
 std::uint32_t Crc32Block(std::uint32_t crc, const void* data, std::size_t count);
 // The register of a whole file, starting at FFFFFFFFh; FFFFFFFFh when the
-// file cannot be opened for reading and writing or a read fails.
+// file is no ordinary file, cannot be opened for reading and writing or a
+// read fails.
 std::uint32_t FileCrc32(Dos& dos, const std::string& path);
 
 #endif  // KORVEN_TICKET_CRC32_H_

@@ -1,5 +1,8 @@
 #include "ticket/process_ticket.h"
 
+#include <cstdint>
+#include <span>
+
 #include "dos/paths.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
@@ -12,36 +15,74 @@
 
 namespace {
 
+// A sender's file may not take a name that belongs to the area or to the
+// store, and an inbound entry that is no ordinary file (a link, a
+// directory, a device) is never moved.
+bool MayStore(RunContext& run, const Ticket& ticket) {
+  if (IsReservedFileName(ticket.FileName)) {
+    run.log.LogError("File name " + ticket.FileName + " is reserved in fileechos, refused !");
+    return false;
+  }
+  if (ticket.FileStored) return true;
+  std::uint16_t attributes = 0;
+  if (run.dos.GetFileAttributes(run.settings.FilesPath + ticket.FileName, attributes) ==
+          kDosOk &&
+      (attributes & kAttrArchive) != 0)
+    return true;
+  run.log.LogError("File " + ticket.FileName + " is no ordinary file, refused !");
+  return false;
+}
+
 // Never stops the ticket, whatever the removal meets.
-void ReplaceOlderFiles(RunContext& run, const Ticket& ticket) {
+// Without a resolved area nothing is searched.
+void ReplaceOlderFiles(RunContext& run, const Ticket& ticket, const StoreTarget* target) {
   if (ticket.Replaces.empty()) return;
   run.log.LogLine(">>> Replacing " + ticket.Replaces + " by " + ticket.FileName + ".");
   if (!run.settings.ReplacesAllowed) {
     run.log.LogLine(">>> Replaces are NOT allowed.");
     return;
   }
-  // An area whose short path cannot be had reads as "/" alone, which the
-  // removal refuses to search.
-  const ShortString area_directory =
-      ShortPathName(run.dos, AreaDirectory(run.settings, ticket.Area));
-  RemoveReplacedFiles(run, area_directory + "/", ticket.Replaces);
+  if (target != nullptr) RemoveReplacedFiles(run, *target, ticket.Replaces);
 }
 
-// The fileecho store's steps in their fixed order; a failing step sets
-// ErrorFlag and skips every later one.
-void StoreTicketFile(RunContext& run, Ticket& ticket) {
+// Makes the area when it is new, removes the files the ticket replaces and
+// moves the file in; target is resolved on the way.
+StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target) {
   if (!FileechoExists(run, ticket.Area)) {
     run.log.LogLine(">>> Creating new fileecho: " + ticket.Area);
-    CreateFileecho(run, ticket);
-    if (ticket.ErrorFlag) return;
+    const StoreStatus created = CreateFileecho(run, ticket.Area, ticket.AreaDesc);
+    if (created != StoreStatus::kDone) return created;
   }
-  ReplaceOlderFiles(run, ticket);
+  const bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
+  ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
   run.log.LogLine(">>> Moving file " + ticket.FileName + " to fileecho " + ticket.Area + ".");
-  PlaceFile(run, ticket);
-  if (ticket.ErrorFlag) return;
-  UpdateFilesBbs(run, ticket);
-  if (ticket.ErrorFlag) return;
+  if (!resolved) {
+    run.log.LogError("Cannot move file to fileecho directory !");
+    return StoreStatus::kFailed;
+  }
+  return PlaceFile(run, target);
+}
+
+// The fileecho store's steps in their fixed order; a step that does not
+// end kDone skips every later one.
+StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
+  if (!MayStore(run, ticket)) return StoreStatus::kFailed;
+  StoreTarget target;
+  if (ticket.FileStored) {
+    if (!ResolveStoreTarget(run, ticket.Area, ticket.FileName, target))
+      return StoreStatus::kUnfinished;
+  } else {
+    const StoreStatus placed = BringFileIn(run, ticket, target);
+    if (placed != StoreStatus::kDone) return placed;
+  }
+  const ListEntry entry{ticket.Desc, std::span<const ShortString>(ticket.LDesc)};
+  const StoreStatus listed = UpdateFilesBbs(run, target, entry);
+  // A stored file that its list does not name yet is finished by the next
+  // run, which knows it by the ticket's CRC; without one it never could.
+  if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;
+  if (listed != StoreStatus::kDone) return listed;
   RunProcessHooks(run, ticket);
+  return StoreStatus::kDone;
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
@@ -62,7 +103,12 @@ void ProcessTicket(RunContext& run, const ShortString& ticket_path) {
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket);
   if (!CheckTicket(run, ticket)) return;  // the file has not arrived yet
-  if (!ticket.ErrorFlag) StoreTicketFile(run, ticket);
+  if (!ticket.ErrorFlag) {
+    const StoreStatus stored = StoreTicketFile(run, ticket);
+    // Left for the next run, which can finish what this one could not.
+    if (stored == StoreStatus::kUnfinished) return;
+    ticket.ErrorFlag = stored == StoreStatus::kFailed;
+  }
   DisposeTicket(run, ticket);
 }
 

@@ -26,6 +26,10 @@ struct Ticket {
   ShortString Origin;
   ShortString From;
   bool ErrorFlag = false;
+  // The file is missing from the inbound because a run that ended before
+  // the ticket did already stored it: only its listing, commands and the
+  // disposal remain.
+  bool FileStored = false;
 };
 
 #endif  // KORVEN_TICKET_TICKET_H_

@@ -7,6 +7,7 @@
 #include "dos/text.h"
 #include "store/area_paths.h"
 #include "ticket/crc32.h"
+#include "ticket/stored_copy.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
 
   const ShortString file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
   if (file.empty()) {
+    if (StoredByEarlierRun(run, ticket)) return true;
     run.log.LogError("Cannot find file " + ticket.FileName + ", that described in TIC file.");
     return false;
   }

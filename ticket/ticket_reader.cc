@@ -101,7 +101,7 @@ void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket)
   run.log.LogLine("Loading " + ticket.TicketName + ticket.TicketExt + ":");
 
   DosFile file(run.dos);
-  if (file.OpenRegular(ticket_path) != kDosOk) return;
+  if (file.OpenRegular(ticket_path, OpenMode::kRead) != kDosOk) return;
   TextReader reader(file);
   std::string line;
   while (reader.ReadLine(line)) StoreTicketLine(run.log, line, ticket);

@@ -1,0 +1,46 @@
+// A file written under one of the store's temporary names beside its final
+// place and put there by a single rename, so that no list, descriptor or
+// copy is ever seen half written, and an older one is never erased first.
+#ifndef KORVEN_STORE_STAGED_FILE_H_
+#define KORVEN_STORE_STAGED_FILE_H_
+
+#include <string>
+
+#include "config/run_context.h"
+#include "dos/dos_file.h"
+
+// The temporary names, one per kind of file, in the directory of the file
+// they become.
+constexpr char kListTemporary[] = ".korven-tmp.list";
+constexpr char kCopyTemporary[] = ".korven-tmp.copy";
+constexpr char kEchoInfoTemporary[] = ".korven-tmp.info";
+
+class StagedFile {
+ public:
+  // directory: native, without a trailing "/".
+  StagedFile(RunContext& run, const std::string& directory, const char* temporary_name);
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  // Closes and erases the temporary file unless it was put in place.
+  ~StagedFile();
+
+  // Creates the temporary file new, erasing one that a killed run left.
+  DosStatus Create();
+  DosFile& file() { return file_; }
+  // Forces the data to stable storage; needed before the file replaces the
+  // only other copy of what it holds.
+  DosStatus Commit() { return run_.dos.CommitFile(file_.handle()); }
+  // Closes the file (if still open) and renames it to target: over an
+  // existing file when replace is set, never over one otherwise. The
+  // directory is noted as changed.
+  DosStatus Install(const std::string& target, bool replace);
+
+ private:
+  RunContext& run_;
+  std::string directory_;
+  std::string path_;
+  DosFile file_;
+  bool created_ = false;
+};
+
+#endif  // KORVEN_STORE_STAGED_FILE_H_

@@ -1,0 +1,70 @@
+#include "store/store_session.h"
+
+#include "dos/dos_file.h"
+#include "dos/paths.h"
+#include "store/staged_file.h"
+
+namespace {
+
+constexpr char kUnfinishedRunMark[] = ".korven-tmp.run";
+constexpr std::uint16_t kDirectories = kAttrDirectory;
+
+std::string MarkPath(const RunContext& run) { return run.settings.EchosPath + kUnfinishedRunMark; }
+
+void RemoveTemporaryFiles(RunContext& run, const std::string& directory) {
+  for (const char* name : {kListTemporary, kCopyTemporary, kEchoInfoTemporary}) {
+    const std::string path = directory + "/" + name;
+    if (LongPathExists(run.dos, path)) run.dos.EraseFile(path);
+  }
+}
+
+}  // namespace
+
+void StoreSession::RemoveLeftovers(RunContext& run) {
+  const std::string mark = MarkPath(run);
+  if (!LongPathExists(run.dos, mark)) return;
+  LongFindData find;
+  DosStatus status = run.dos.LongFindFirst(run.settings.EchosPath + "*", kDirectories, find);
+  while (status == kDosOk) {
+    RemoveTemporaryFiles(run, run.settings.EchosPath + find.LongName);
+    status = run.dos.LongFindNext(find);
+  }
+  run.dos.LongFindClose(find);
+  // Only once every area is clean may the mark go.
+  if (status == kDosNoMoreFiles || status == kDosPathNotFound) run.dos.EraseFile(mark);
+}
+
+void StoreSession::BeforeTemporaryFile(RunContext& run) {
+  if (marked_) return;
+  DosFile mark(run.dos);
+  const DosStatus status = mark.CreateNew(MarkPath(run));
+  marked_ = status == kDosOk || status == kDosFileExists;
+}
+
+void StoreSession::Finish(RunContext& run) {
+  bool all_committed = true;
+  for (const std::string& path : files_) {
+    DosFile file(run.dos);
+    if (file.OpenRegular(path, OpenMode::kRead) == kDosOk &&
+        run.dos.CommitFile(file.handle()) == kDosOk)
+      continue;
+    run.log.LogError("Cannot commit " + path + " to disk !");
+    all_committed = false;
+  }
+  for (const std::string& path : directories_) {
+    if (run.dos.CommitDirectory(path) == kDosOk) continue;
+    run.log.LogError("Cannot commit " + path + " to disk !");
+    all_committed = false;
+  }
+  files_.clear();
+  directories_.clear();
+  if (marked_ && all_committed && run.dos.EraseFile(MarkPath(run)) == kDosOk) marked_ = false;
+}
+
+void NoteDirectoryChanged(RunContext& run, const std::string& path) {
+  if (run.store != nullptr) run.store->DirectoryChanged(path);
+}
+
+void NoteFileChanged(RunContext& run, const std::string& path) {
+  if (run.store != nullptr) run.store->FileChanged(path);
+}

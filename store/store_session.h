@@ -1,0 +1,39 @@
+// What one run changed in the fileecho tree and the inbound: each changed
+// directory and list reaches stable storage once, at the end of the run,
+// not once per ticket; and a run that made temporary files leaves a mark in
+// the fileecho root until it ends, so that the run after a killed one finds
+// and removes them without looking into every area each time.
+#ifndef KORVEN_STORE_STORE_SESSION_H_
+#define KORVEN_STORE_STORE_SESSION_H_
+
+#include <set>
+#include <string>
+
+#include "config/run_context.h"
+
+class StoreSession {
+ public:
+  // At the start of a run: when the mark of an unfinished run is there,
+  // removes the store's temporary files from every area, then the mark.
+  void RemoveLeftovers(RunContext& run);
+  // Before a temporary file is made: sets the mark, once per run.
+  void BeforeTemporaryFile(RunContext& run);
+  // Native paths of a directory whose entries, or of a file whose data,
+  // changed without being forced to disk.
+  void DirectoryChanged(const std::string& path) { directories_.insert(path); }
+  void FileChanged(const std::string& path) { files_.insert(path); }
+  // At the end of the run: forces every changed file, then every changed
+  // directory, to stable storage, and clears the mark. A failure is logged.
+  void Finish(RunContext& run);
+
+ private:
+  std::set<std::string> directories_;
+  std::set<std::string> files_;
+  bool marked_ = false;
+};
+
+// Record changes in the run's session, when there is one.
+void NoteDirectoryChanged(RunContext& run, const std::string& path);
+void NoteFileChanged(RunContext& run, const std::string& path);
+
+#endif  // KORVEN_STORE_STORE_SESSION_H_
