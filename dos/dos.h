@@ -94,6 +94,8 @@ class Dos {
   // Renames an ordinary file over new_name in one step: an existing file
   // there is replaced, never erased first. Fails for a directory target.
   virtual DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) = 0;
+  // Removes an empty directory; fails when it holds anything.
+  virtual DosStatus LongRemoveDir(const std::string& path) = 0;
   // Forces a directory's entries (names made, renamed, erased) to stable
   // storage.
   virtual DosStatus CommitDirectory(const std::string& path) = 0;

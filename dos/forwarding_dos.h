@@ -66,6 +66,9 @@ class ForwardingDos : public Dos {
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     return target_.ReplaceFile(old_name, new_name);
   }
+  DosStatus LongRemoveDir(const std::string& path) override {
+    return target_.LongRemoveDir(path);
+  }
   DosStatus CommitDirectory(const std::string& path) override {
     return target_.CommitDirectory(path);
   }

@@ -476,6 +476,16 @@ DosStatus PosixDos::ReplaceFile(const std::string& old_name, const std::string& 
   return kDosOk;
 }
 
+DosStatus PosixDos::LongRemoveDir(const std::string& path) {
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  resolver_.BeforeChange(native);
+  if (::rmdir(native.c_str()) != 0) return LastError();
+  resolver_.Removed(native);
+  return kDosOk;
+}
+
 DosStatus PosixDos::CommitDirectory(const std::string& path) {
   std::string native = resolver_.ResolveExisting(path);
   if (native.empty()) return MissingStatus(resolver_, path);

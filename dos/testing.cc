@@ -188,6 +188,9 @@ DosStatus FaultyDos::CreateNewFile(const std::string& p, DosHandle& h) {
 DosStatus FaultyDos::ReplaceFile(const std::string& o, const std::string& n) {
   return Fails() ? status_ : target_.ReplaceFile(o, n);
 }
+DosStatus FaultyDos::LongRemoveDir(const std::string& p) {
+  return Fails() ? status_ : target_.LongRemoveDir(p);
+}
 DosStatus FaultyDos::CommitDirectory(const std::string& p) {
   return Fails(CallKind::kCommit) ? status_ : target_.CommitDirectory(p);
 }

@@ -127,6 +127,7 @@ class FaultyDos : public FixedClockDos {
   DosStatus OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) override;
   DosStatus CreateNewFile(const std::string& p, DosHandle& h) override;
   DosStatus ReplaceFile(const std::string& o, const std::string& n) override;
+  DosStatus LongRemoveDir(const std::string& p) override;
   DosStatus CommitDirectory(const std::string& p) override;
   DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override;
   DosStatus TryLockDirectory(const std::string& p, DosHandle& l) override;

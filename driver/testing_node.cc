@@ -33,7 +33,11 @@ void TestNode::AddFile(const std::string& name, const std::string& bytes) {
 
 int TestNode::RunInProcess() {
   PosixDos real;
-  ProgramDos dos(real, root() + "korven");
+  return RunInProcess(real);
+}
+
+int TestNode::RunInProcess(Dos& host) {
+  ProgramDos dos(host, root() + "korven");
   int code = RunKorven(dos);
   for (const std::string& line : dos.console) console += line + "\n";
   return code;

@@ -24,8 +24,10 @@ class TestNode {
   void AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines);
   void AddFile(const std::string& name, const std::string& bytes);
 
-  // Runs Korven in this process over the real host; the exit code.
+  // Runs Korven in this process over the real host, or over a double
+  // wrapping it; the exit code.
   int RunInProcess();
+  int RunInProcess(Dos& host);
   // Runs the built program copied into root/, with arguments; the exit code.
   int RunProgram(const std::string& arguments = "");
 

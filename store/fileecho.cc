@@ -1,5 +1,6 @@
 #include "store/fileecho.h"
 
+#include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "dos/text_file.h"
@@ -15,19 +16,25 @@ StoreStatus CannotCreateFolder(RunContext& run) {
   return StoreStatus::kFailed;
 }
 
-// Writes the area's descriptor; write errors leave whatever reached the
-// file and are not reported.
-void WriteEchoInfo(DosFile& file, const std::string& area, const std::string& area_desc) {
+// Writes the area's descriptor into directory; write errors leave whatever
+// reached the file and are not reported. False when it cannot be created.
+bool WriteEchoInfo(RunContext& run, const std::string& directory, const std::string& area,
+                   const std::string& area_desc) {
+  DosFile file(run.dos);
+  if (file.CreateNew(directory + "/ECHOINFO.TXT") != kDosOk) return false;
   TextWriter writer(file);
   writer.WriteLine(Cut("Fileecho:" + area));
   writer.WriteLine(Cut("Description: " + area_desc));
   writer.WriteLine("File created by Korven v2.03.");
   writer.WriteLine("You can modify this file as you want (add comments, for example).");
+  return true;
 }
 
-std::string WithoutTrailingSeparator(std::string path) {
-  while (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
-  return path;
+// Native path without a trailing separator, or the empty text.
+std::string NativeDirectory(RunContext& run, const std::string& path) {
+  std::string native = ShortPathName(run.dos, path);
+  while (native.size() > 1 && IsPathSeparator(native.back())) native.pop_back();
+  return native;
 }
 
 }  // namespace
@@ -38,24 +45,40 @@ bool FileechoExists(RunContext& run, const std::string& area) {
   return LongPathExists(run.dos, AreaDirectory(run.settings, area));
 }
 
+void RemoveStagedArea(RunContext& run) {
+  const std::string staged = run.settings.EchosPath + kAreaTemporary;
+  if (!LongPathExists(run.dos, staged)) return;
+  if (LongPathExists(run.dos, staged + "/ECHOINFO.TXT")) run.dos.EraseFile(staged + "/ECHOINFO.TXT");
+  run.dos.LongRemoveDir(staged);
+}
+
 StoreStatus CreateFileecho(RunContext& run, const std::string& area,
                            const std::string& area_desc) {
   if (!IsPlainName(area)) return CannotCreateFolder(run);
   const std::string directory = AreaDirectory(run.settings, area);
-  if (run.dos.LongMakeDir(directory) != kDosOk) return CannotCreateFolder(run);
-  NoteDirectoryChanged(run, WithoutTrailingSeparator(ShortPathName(run.dos, run.settings.EchosPath)));
-  if (!run.settings.CreateEchoInfo) return StoreStatus::kDone;
+  if (!run.settings.CreateEchoInfo) {
+    if (run.dos.LongMakeDir(directory) != kDosOk) return CannotCreateFolder(run);
+    NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
+    return StoreStatus::kDone;
+  }
 
-  // An empty short path would put the descriptor at the file system's root.
-  const std::string short_directory = WithoutTrailingSeparator(ShortPathName(run.dos, directory));
-  StagedFile info(run, short_directory, kEchoInfoTemporary);
-  if (short_directory.empty() || info.Create() != kDosOk) {
+  const std::string staged = run.settings.EchosPath + kAreaTemporary;
+  if (run.store != nullptr) run.store->BeforeTemporaryFile(run);
+  RemoveStagedArea(run);
+  if (run.dos.LongMakeDir(staged) != kDosOk) return CannotCreateFolder(run);
+  const bool described = WriteEchoInfo(run, staged, area, area_desc);
+  if (run.dos.LongRename(staged, directory) != kDosOk) {
+    RemoveStagedArea(run);
+    return CannotCreateFolder(run);
+  }
+  NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
+  if (!described) {
     run.log.LogError("Cannot create fileecho descriptor file !");
     run.log.LogSessionTerminated();
     return StoreStatus::kFailed;
   }
-  WriteEchoInfo(info.file(), area, area_desc);
-  const std::string info_path = short_directory + "/ECHOINFO.TXT";
-  if (info.Install(info_path, false) == kDosOk) NoteFileChanged(run, info_path);
+  const std::string native = NativeDirectory(run, directory);
+  NoteDirectoryChanged(run, native);
+  NoteFileChanged(run, native + "/ECHOINFO.TXT");
   return StoreStatus::kDone;
 }

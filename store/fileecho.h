@@ -10,9 +10,13 @@
 // True when EchosPath + area names an existing entry.
 bool FileechoExists(RunContext& run, const std::string& area);
 // Makes the area directory EchosPath + area and, with CreateEchoInfo on, its
-// ECHOINFO.TXT, which appears whole or not at all. kFailed, logged, when
-// the directory or the descriptor cannot be made.
+// ECHOINFO.TXT: the directory is made under a temporary name with its
+// descriptor in it and renamed into place, so no area ever appears without
+// one. kFailed, logged, when the directory cannot be made, or when the
+// descriptor cannot (the area is then made without it).
 StoreStatus CreateFileecho(RunContext& run, const std::string& area,
                            const std::string& area_desc);
+// Removes a new area's temporary directory that a killed run left.
+void RemoveStagedArea(RunContext& run);
 
 #endif  // KORVEN_STORE_FILEECHO_H_

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "dos/dos_file.h"
-#include "dos/paths.h"
 #include "dos/text_file.h"
 #include "store/list_scan.h"
 #include "store/staged_file.h"
@@ -156,9 +155,14 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
   }
   // An older entry of the file's name goes (when the file is in the area, as
   // it is once placed); the new entry joins the list's end in the same step.
-  const bool rewrite =
-      LongPathExists(run.dos, target.directory + "/" + target.file_name) &&
-      RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  // A lookup that fails is no absent file: the entry would be doubled.
+  std::uint16_t attributes = 0;
+  const DosStatus file_found =
+      run.dos.GetFileAttributes(target.directory + "/" + target.file_name, attributes);
+  if (file_found != kDosOk && file_found != kDosFileNotFound)
+    return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+  const bool rewrite = file_found == kDosOk &&
+                       RewriteWouldChangeList(run.dos, list_path, target.file_name);
   const bool written = rewrite
                            ? RewriteList(run, target.directory, list_path, target.file_name, &entry)
                            : AppendEntry(run, list_path, target.file_name, entry);

@@ -13,7 +13,9 @@
 // they become.
 constexpr char kListTemporary[] = ".korven-tmp.list";
 constexpr char kCopyTemporary[] = ".korven-tmp.copy";
-constexpr char kEchoInfoTemporary[] = ".korven-tmp.info";
+// A new area is made under this name in the fileecho root, with its
+// descriptor in it, and renamed into place whole.
+constexpr char kAreaTemporary[] = ".korven-tmp.area";
 
 class StagedFile {
  public:

@@ -2,6 +2,7 @@
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
+#include "store/fileecho.h"
 #include "store/staged_file.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr std::uint16_t kDirectories = kAttrDirectory;
 std::string MarkPath(const RunContext& run) { return run.settings.EchosPath + kUnfinishedRunMark; }
 
 void RemoveTemporaryFiles(RunContext& run, const std::string& directory) {
-  for (const char* name : {kListTemporary, kCopyTemporary, kEchoInfoTemporary}) {
+  for (const char* name : {kListTemporary, kCopyTemporary}) {
     const std::string path = directory + "/" + name;
     if (LongPathExists(run.dos, path)) run.dos.EraseFile(path);
   }
@@ -30,6 +31,7 @@ void StoreSession::RemoveLeftovers(RunContext& run) {
     status = run.dos.LongFindNext(find);
   }
   run.dos.LongFindClose(find);
+  RemoveStagedArea(run);
   // Only once every area is clean may the mark go.
   if (status == kDosNoMoreFiles || status == kDosPathNotFound) run.dos.EraseFile(mark);
 }

@@ -1,0 +1,267 @@
+// Whole runs with a host that fails at one call, standing in for a crash or
+// a failing disk, then a run on a healthy host: afterwards no file, list
+// line or ticket may be lost, and nothing the store made may be left over.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/text.h"
+#include "driver/testing_node.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Renames of inbound files whose name begins with "CROSS" fail as between
+// two file systems, so those files are copied.
+class CrossDeviceDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
+    if (IsCrossing(old_name)) return kDosNotSameDevice;
+    return target_.LongRename(old_name, new_name);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    if (IsCrossing(old_name)) return kDosNotSameDevice;
+    return target_.ReplaceFile(old_name, new_name);
+  }
+
+ private:
+  static bool IsCrossing(const std::string& path) {
+    return UpperCp866(path).find("/IN/CROSS") != std::string::npos;
+  }
+};
+
+// One ticket of the node and what storing it means.
+struct Delivery {
+  std::string ticket;
+  std::string area;
+  std::string file;
+  std::string bytes;
+  Lines extra;
+};
+
+const std::vector<Delivery> kDeliveries = {
+    // An older copy with an entry of its own.
+    {"OLDER001.TIC", "OLDAREA", "RESEND.ZIP", "new resend bytes", {}},
+    // Replaces a listed file.
+    {"REPLACE1.TIC", "OLDAREA", "NEW.ZIP", "new zip bytes", {"Replaces OBSOLETE.*"}},
+    // A new area.
+    {"FRESH001.TIC", "FRESH", "FRESH.ZIP", "fresh bytes", {}},
+    // A copy across file systems over an older copy.
+    {"CROSS001.TIC", "COPIED", "CROSS.ZIP", std::string(70000, 'c'), {}},
+};
+
+const std::map<std::string, std::string> kOlderFiles = {
+    {"OLDAREA/RESEND.ZIP", "old resend bytes"},
+    {"OLDAREA/OBSOLETE.ZIP", "obsolete bytes"},
+    {"OLDAREA/KEEP.ZIP", "keep bytes"},
+    {"COPIED/CROSS.ZIP", "old cross bytes"},
+};
+
+const std::map<std::string, std::string> kOlderLists = {
+    {"OLDAREA", "KEEP.ZIP Kept\r\n >kept more\r\nRESEND.ZIP Old resend\r\n"
+                "OBSOLETE.ZIP Obsolete\r\n"},
+    {"COPIED", "CROSS.ZIP Old cross\r\n"},
+};
+
+std::string Entry(const std::string& file) { return file + " About " + file; }
+
+void BuildNode(TestNode& node) {
+  node.WriteControlFile("ReplacesAllowed ON\r\n",
+                        "*.ZIP echo %1 >> " + node.root() + "hooks.txt\r\n");
+  for (const auto& [path, bytes] : kOlderFiles) {
+    MakeDirs(node.files() + path.substr(0, path.find('/')));
+    WriteFileBytes(node.files() + path, bytes);
+  }
+  for (const auto& [area, list] : kOlderLists) WriteFileBytes(node.files() + area + "/FILES.BBS", list);
+  for (const Delivery& d : kDeliveries) {
+    node.AddFile(d.file, d.bytes);
+    Lines lines = {"Area " + d.area, "Origin 2:5020/1", "From 2:5020/10", "File " + d.file,
+                   "Desc About " + d.file};
+    lines.insert(lines.end(), d.extra.begin(), d.extra.end());
+    lines.push_back("Crc " + TicketCrc(d.bytes));
+    lines.push_back("Size " + std::to_string(d.bytes.size()));
+    node.AddTicket(d.ticket, lines);
+  }
+}
+
+std::string SavedName(const std::string& ticket) {
+  return ticket.substr(0, ticket.rfind('.')) + ".TI!";
+}
+
+// Every line of a list split off, with CR LF required at each end.
+Lines ListLines(const std::string& text, std::string& fault) {
+  Lines lines = CrLfLines(text);
+  if (!text.empty() && !text.ends_with("\r\n")) fault = "list not ended by CR LF";
+  return lines;
+}
+
+// Invariants 1 to 4 after the healthy run: each delivered file is in its
+// area, intact and listed once, with its ticket gone, or in the inbound
+// beside its saved ticket; every list holds whole lines only and names each
+// file of its area exactly once; no older copy is missing; no temporary
+// file, backup or waiting ticket is left.
+void ExpectNodeIntact(TestNode& node) {
+  std::set<std::string> stored;
+  for (const Delivery& d : kDeliveries) {
+    SCOPED_TRACE(d.ticket);
+    const std::string area_file = node.files() + d.area + "/" + d.file;
+    EXPECT_FALSE(PathExists(node.in() + d.ticket)) << "ticket still waiting";
+    if (PathExists(node.in() + SavedName(d.ticket))) {
+      EXPECT_TRUE(ReadFileBytes(node.in() + d.file) == d.bytes) << "saved ticket without its file";
+      continue;
+    }
+    EXPECT_FALSE(PathExists(node.in() + d.file)) << "stored file also left in the inbound";
+    EXPECT_TRUE(ReadFileBytes(area_file) == d.bytes) << "stored file missing or damaged";
+    stored.insert(d.area + "/" + d.file);
+  }
+  // A command that ran, or was logged as started (it may have failed to
+  // start), counts.
+  const std::string hooks = ReadFileBytes(node.root() + "hooks.txt");
+  const std::string log = ReadFileBytes(node.root() + "KORVEN.LOG");
+  for (const std::string& path : stored) {
+    const std::string file = path.substr(path.find('/') + 1);
+    EXPECT_TRUE(hooks.find(file) != std::string::npos ||
+                log.find(">>> Executing command \"echo " + file) != std::string::npos)
+        << "no command for " << file;
+  }
+
+  for (const std::string& area : ListDir(node.files())) {
+    SCOPED_TRACE(area);
+    const std::string directory = node.files() + area + "/";
+    ASSERT_TRUE(IsDirectory(directory)) << "leftover in the fileecho root";
+    std::string fault;
+    const Lines lines = ListLines(ReadFileBytes(directory + "FILES.BBS"), fault);
+    EXPECT_EQ(fault, "");
+    std::map<std::string, int> listed;
+    for (const std::string& line : lines) {
+      if (line.starts_with(" >")) continue;
+      const std::string word = line.substr(0, line.find(' '));
+      ++listed[word];
+      // Whole lines only: every entry is one the node or a ticket wrote.
+      const bool known = line == Entry(word) || line.rfind("ECHOINFO.TXT ", 0) == 0 ||
+                         kOlderLists.at(area).find(line + "\r\n") != std::string::npos;
+      EXPECT_TRUE(known) << "cut or foreign line: " << line;
+      if (stored.count(area + "/" + word) != 0) {
+        EXPECT_EQ(line, Entry(word));
+      }
+    }
+    for (const std::string& name : ListDir(directory)) {
+      EXPECT_FALSE(name.starts_with(".")) << "leftover " << name;
+      EXPECT_NE(name, "FILES.BAK");
+      // The descriptor is listed by the header of a list made with it; an
+      // area whose first file was not stored has none.
+      if (name == "FILES.BBS" || name == "ECHOINFO.TXT") continue;
+      // A replaced file whose erase failed (and was logged) stays unlisted.
+      if (log.find("Cannot delete file " + name + ".") != std::string::npos) continue;
+      EXPECT_EQ(listed[name], 1) << name << " not listed exactly once";
+    }
+    for (const auto& [word, count] : listed)
+      EXPECT_TRUE(PathExists(directory + word)) << "entry without its file: " << word;
+  }
+  for (const auto& [path, bytes] : kOlderFiles) {
+    if (path == "OLDAREA/OBSOLETE.ZIP") continue;  // replaced on purpose
+    EXPECT_TRUE(PathExists(node.files() + path)) << "older copy lost: " << path;
+  }
+}
+
+// Runs the node once through a host failing from call fail_at on, then on
+// a healthy host, and checks it. False once fail_at lies past the run's
+// last call.
+bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope scope) {
+  SCOPED_TRACE(testing::Message() << "failing call " << fail_at << " with " << status
+                                  << (sticky ? " for good" : " once"));
+  TestNode node;
+  BuildNode(node);
+  bool failed = false;
+  {
+    PosixDos real;
+    CrossDeviceDos crossing(real);
+    FaultyDos faulty(crossing, fail_at, status, sticky, scope);
+    node.RunInProcess(faulty);
+    failed = faulty.failed();
+  }
+  {
+    PosixDos real;
+    CrossDeviceDos crossing(real);
+    EXPECT_EQ(node.RunInProcess(crossing), 0);
+  }
+  ExpectNodeIntact(node);
+  return failed;
+}
+
+// Notes how many calls the host below had counted when the scan for
+// tickets began.
+class ScanSpotter : public ForwardingDos {
+ public:
+  // Through the Dos itself: ForwardingDos's copy would forward past it.
+  explicit ScanSpotter(FaultyDos& target)
+      : ForwardingDos(static_cast<Dos&>(target)), counter_(target) {}
+  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+                          LongFindData& find) override {
+    if (pattern.ends_with("*.TIC") && calls_before_scan == 0) calls_before_scan = counter_.calls();
+    return target_.LongFindFirst(pattern, attributes, find);
+  }
+  int calls_before_scan = 0;
+
+ private:
+  FaultyDos& counter_;
+};
+
+int CallsBeforeScan() {
+  TestNode node;
+  BuildNode(node);
+  PosixDos real;
+  FaultyDos counting(real, std::numeric_limits<int>::max());
+  ScanSpotter spotter(counting);
+  node.RunInProcess(spotter);
+  return spotter.calls_before_scan;
+}
+
+// A run that meets a single failure while reading its settings runs with
+// what it could read, possibly without its commands: that is the control
+// file's matter, so single failures start with the scan.
+void Sweep(DosStatus status, bool sticky, FaultScope scope) {
+  const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan() + 1;
+  for (int fail_at = first; FaultThenHealthyRun(fail_at, status, sticky, scope); ++fail_at) {
+    if (testing::Test::HasFailure()) break;  // one case is enough to read
+  }
+}
+
+TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
+  TestNode node;
+  BuildNode(node);
+  PosixDos real;
+  CrossDeviceDos crossing(real);
+  EXPECT_EQ(node.RunInProcess(crossing), 0);
+  ExpectNodeIntact(node);
+  for (const Delivery& d : kDeliveries) EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket)));
+}
+
+// The host stops at call N for good, as a killed run does.
+TEST(StoreFaultTest, HostStoppingAtAnyCallLosesNothing) {
+  Sweep(kDosGeneralFailure, true, FaultScope::kEveryCall);
+}
+
+// One call fails and the run goes on.
+TEST(StoreFaultTest, AnySingleFailingCallLosesNothing) {
+  Sweep(kDosAccessDenied, false, FaultScope::kEveryCall);
+}
+
+TEST(StoreFaultTest, DiskFullAtAnyWriteLosesNothing) {
+  Sweep(kDosDiskFull, true, FaultScope::kWrites);
+}
+
+TEST(StoreFaultTest, ReadOrCommitErrorsLoseNothing) {
+  Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits);
+}
+
+}  // namespace
