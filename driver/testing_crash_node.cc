@@ -206,11 +206,10 @@ std::vector<std::string> CrashNode::CheckFinished() const {
     expected_lines["OLD"].push_back("OLD.ZIP Old description");
     expected_names["OLD"].push_back("OLD.ZIP");
   }
-  // A run killed between making an area and writing its descriptor leaves
-  // it without one, which loses no file or entry.
-  if (PathExists(Area("NEW") + "ECHOINFO.TXT")) {
+  if (new_area_made) {
     expected_names["NEW"].push_back("ECHOINFO.TXT");
-    if (ReadFileBytes(Area("NEW") + "ECHOINFO.TXT") != echo_info_)
+    if (PathExists(Area("NEW") + "ECHOINFO.TXT") &&
+        ReadFileBytes(Area("NEW") + "ECHOINFO.TXT") != echo_info_)
       problems.push_back("ECHOINFO.TXT of NEW cut");
   }
   for (auto& [area, lines] : expected_lines) {

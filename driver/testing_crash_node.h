@@ -59,7 +59,7 @@ class CrashNode {
   // Problems with the node after a healthy run has followed: every file in
   // exactly one place, each list whole with one entry per stored file,
   // nothing left behind, every ticket finished, every stored file hooked; a
-  // new area's descriptor, where there is one, whole.
+  // new area made whole with its descriptor.
   std::vector<std::string> CheckFinished() const;
   // Problems with KORVEN.LOG after runs runs: a session not opened and
   // closed once each, a line cut or run into another.
