@@ -40,6 +40,10 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
   node.Reset();
   ASSERT_EQ(node.Run().exit_code, 0);
   node.RememberFinished();
+  if (node.CrossesFileSystems()) {
+    const std::string log = ReadFileBytes(node.root() + "KORVEN.LOG");
+    EXPECT_NE(log.find(">>> Copying file, instead of renaming."), std::string::npos);
+  }
   ASSERT_EQ(node.CheckFinished(), std::vector<std::string>()) << "an uninterrupted run";
 
   constexpr long kMaxCalls = 5000;

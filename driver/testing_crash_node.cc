@@ -73,6 +73,12 @@ CrashNode::CrashNode() : other_fs_(OtherFileSystemParent()) {
                      root() + "HOOKS.TXT\r\n");
 }
 
+bool CrashNode::CrossesFileSystems() const {
+  struct stat inbound {}, area {};
+  return ::stat(in().c_str(), &inbound) == 0 && ::stat(Area("XFS").c_str(), &area) == 0 &&
+         inbound.st_dev != area.st_dev;
+}
+
 void CrashNode::Reset() {
   for (const std::string& path : {in(), files(), other_fs_ / "XFS", root() + "KORVEN.LOG",
                                   root() + "HOOKS.TXT"})

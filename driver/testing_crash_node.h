@@ -39,6 +39,8 @@ class CrashNode {
   std::string files() const { return root_ / "files/"; }
   std::string Area(const std::string& area) const { return files() + area + "/"; }
   const std::vector<CrashTicket>& tickets() const { return tickets_; }
+  // True when area XFS lies on another file system than the inbound.
+  bool CrossesFileSystems() const;
 
   // Lays the node out afresh: tickets and files waiting, areas as before
   // any run, no log.
