@@ -81,7 +81,8 @@ int RunKorven(Dos& dos) {
   if (locked == LockOutcome::kTimedOut)
     log.LogError("Inbound is locked by another run, nothing done.");
   if (locked == LockOutcome::kHeld) {
-    // Under the lock, whatever a store step left behind is a dead run's.
+    // Another run's temporary files are its work in progress: leftovers are
+    // cleared only once this run has the node to itself.
     StoreSession store;
     RunContext run{dos, log, *settings, &store};
     store.RemoveLeftovers(run);
