@@ -250,29 +250,83 @@ TEST_F(PosixDosTest, ExecuteReportsExitCodesSignalsAndArguments) {
   EXPECT_EQ(code, 128 + 2);
 }
 
-// Entries that are not regular files, as a sender or a swap between listing
-// and opening could leave them in the inbound.
-TEST_F(PosixDosTest, RegularFilesOnlyAreOpenedWithoutFollowingLinks) {
-  WriteFileBytes(tmp / "outside", "secret");
-  WriteFileBytes(tmp / "plain.tic", "ticket");
-  std::filesystem::create_symlink(tmp / "outside", tmp / "link.tic");
-  std::filesystem::create_symlink(tmp / "nowhere", tmp / "dangling.tic");
-  MakeDirs(tmp / "dir.tic");
-  ASSERT_EQ(::mkfifo((tmp / "fifo.tic").c_str(), 0666), 0);
+TEST_F(PosixDosTest, AttributesTellOrdinaryFilesFromLinksAndDirectories) {
+  WriteFileBytes(tmp / "plain", "x");
+  WriteFileBytes(tmp / "fixed", "x");
+  SetReadOnly(tmp / "fixed", true);
+  MakeDirs(tmp / "dir");
+  ASSERT_EQ(::symlink((tmp / "plain").c_str(), (tmp / "link").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "dir").c_str(), (tmp / "dirlink").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
   struct Case {
     const char* name;
-    bool regular;
-  } cases[] = {{"PLAIN.TIC", true}, {"link.tic", false},    {"dangling.tic", false},
-               {"dir.tic", false},  {"fifo.tic", false},    {"missing.tic", false}};
+    DosStatus status;
+    std::uint16_t attributes;
+  } cases[] = {
+      {"PLAIN", kDosOk, kAttrArchive},
+      {"fixed", kDosOk, kAttrArchive | kAttrReadOnly},
+      {"dir", kDosOk, kAttrDirectory},
+      {"link", kDosOk, 0},
+      {"dirlink", kDosOk, 0},
+      {"pipe", kDosOk, 0},
+      {"missing", kDosFileNotFound, 0},
+  };
   for (const Case& c : cases) {
-    DosFile file(dos);
-    EXPECT_EQ(file.OpenRegular(tmp / c.name, OpenMode::kRead) == kDosOk, c.regular) << c.name;
-    EXPECT_EQ(file.IsOpen(), c.regular) << c.name;
+    std::uint16_t attributes = 0;
+    EXPECT_EQ(dos.GetFileAttributes(tmp / c.name, attributes), c.status) << c.name;
+    EXPECT_EQ(attributes, c.attributes) << c.name;
   }
-  DosHandle handle = kNoHandle;
-  EXPECT_EQ(dos.OpenRegularFile(tmp / "link.tic", OpenMode::kRead, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenRegularFile(tmp / "missing.tic", OpenMode::kRead, handle), kDosFileNotFound);
-  EXPECT_EQ(handle, kNoHandle);
+}
+
+TEST_F(PosixDosTest, RegularOpenNeverFollowsALinkNorOpensAPipe) {
+  WriteFileBytes(tmp / "plain", "x");
+  ASSERT_EQ(::symlink((tmp / "plain").c_str(), (tmp / "link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0600), 0);
+  MakeDirs(tmp / "dir");
+  DosFile file(dos);
+  EXPECT_EQ(file.OpenRegular(tmp / "PLAIN", OpenMode::kRead), kDosOk);
+  file.Close();
+  for (const char* name : {"link", "pipe", "dir"})
+    EXPECT_EQ(file.OpenRegular(tmp / name, OpenMode::kRead), kDosAccessDenied) << name;
+  EXPECT_EQ(file.OpenRegular(tmp / "missing", OpenMode::kRead), kDosFileNotFound);
+}
+
+TEST_F(PosixDosTest, CreateNewFailsForAnyTakenName) {
+  WriteFileBytes(tmp / "taken", "keep");
+  ASSERT_EQ(::symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str()), 0);
+  DosFile file(dos);
+  EXPECT_EQ(file.CreateNew(tmp / "TAKEN"), kDosFileExists);
+  EXPECT_EQ(file.CreateNew(tmp / "dangling"), kDosFileExists);
+  EXPECT_FALSE(PathExists(tmp / "nowhere"));
+  EXPECT_EQ(file.CreateNew(tmp / "fresh"), kDosOk);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(tmp / "taken"), "keep");
+  EXPECT_TRUE(PathExists(tmp / "fresh"));
+}
+
+TEST_F(PosixDosTest, ReplaceRenamesOverAFileKeepingItsSpelling) {
+  WriteFileBytes(tmp / "new", "new");
+  WriteFileBytes(tmp / "files.bbs", "old");
+  MakeDirs(tmp / "dir");
+  EXPECT_EQ(dos.ReplaceFile(tmp / "new", tmp / "FILES.BBS"), kDosOk);
+  EXPECT_EQ(ListDir(tmp.path()), (std::vector<std::string>{"dir", "files.bbs"}));
+  EXPECT_EQ(ReadFileBytes(tmp / "files.bbs"), "new");
+  WriteFileBytes(tmp / "other", "other");
+  EXPECT_EQ(dos.ReplaceFile(tmp / "other", tmp / "dir"), kDosAccessDenied);
+  EXPECT_EQ(dos.ReplaceFile(tmp / "dir", tmp / "files.bbs"), kDosAccessDenied);
+  EXPECT_EQ(dos.ReplaceFile(tmp / "missing", tmp / "files.bbs"), kDosFileNotFound);
+}
+
+TEST_F(PosixDosTest, DirectoriesAreRemovedOnlyEmptyAndCommitted) {
+  MakeDirs(tmp / "full");
+  WriteFileBytes(tmp / "full/x", "x");
+  MakeDirs(tmp / "empty");
+  EXPECT_EQ(dos.CommitDirectory(tmp / "FULL"), kDosOk);
+  EXPECT_NE(dos.CommitDirectory(tmp / "missing"), kDosOk);
+  EXPECT_NE(dos.LongRemoveDir(tmp / "full"), kDosOk);
+  EXPECT_EQ(dos.LongRemoveDir(tmp / "EMPTY"), kDosOk);
+  EXPECT_FALSE(PathExists(tmp / "empty"));
+  EXPECT_TRUE(PathExists(tmp / "full/x"));
 }
 
 // Another run, or logrotate's copytruncate, changes the file while it is

@@ -265,3 +265,32 @@ TEST(StoreFaultTest, ReadOrCommitErrorsLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A killed run leaves its temporary files and its mark; the next complete
+// run removes them from every area, touched or not, and nothing of theirs
+// is in the way of a ticket meanwhile.
+TEST(StoreLeftoversTest, RunAfterAKilledOneRemovesThemEverywhere) {
+  TestNode node;
+  node.WriteControlFile();
+  for (const char* area : {"UNTOUCHED/", "TOUCHED/"}) {
+    MakeDirs(node.files() + area);
+    WriteFileBytes(node.files() + area + ".korven-tmp.list", "half a list");
+    WriteFileBytes(node.files() + area + ".korven-tmp.copy", "half a copy");
+  }
+  MakeDirs(node.files() + ".korven-tmp.area");
+  WriteFileBytes(node.files() + ".korven-tmp.area/ECHOINFO.TXT", "half");
+  WriteFileBytes(node.files() + ".korven-tmp.run", "");
+  WriteFileBytes(node.files() + "TOUCHED/FILES.BBS", "OLD.ZIP x\r\n");
+  node.AddFile("NEW.ZIP", "new");
+  node.AddTicket("NEW00001.TIC", {"Area TOUCHED", "Origin 2:5020/1", "From 2:5020/10",
+                                  "File NEW.ZIP", "Desc New", "Crc " + TicketCrc("new")});
+  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(ListDir(node.files()), (Lines{"TOUCHED", "UNTOUCHED"}));
+  EXPECT_TRUE(ListDir(node.files() + "UNTOUCHED").empty());
+  EXPECT_EQ(ListDir(node.files() + "TOUCHED"), (Lines{"FILES.BBS", "NEW.ZIP"}));
+  EXPECT_EQ(ReadFileBytes(node.files() + "TOUCHED/FILES.BBS"), "OLD.ZIP x\r\nNEW.ZIP New\r\n");
+}
+
+}  // namespace

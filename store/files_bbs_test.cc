@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/testing.h"
+#include "store/list_scan.h"
 #include "store/store_testing.h"
 
 namespace {
@@ -119,6 +120,67 @@ TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {
   EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "FOO.ZIP"}));
 }
 
+// A read-only list is the operator's: it is never changed, whether or not
+// it names the file.
+TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
+  for (bool names_the_file : {false, true}) {
+    SCOPED_TRACE(names_the_file);
+    const std::string area = MakeArea(names_the_file ? "NAMED" : "OTHER");
+    WriteFileBytes(area + "FOO.ZIP", "x");
+    const std::string list = names_the_file ? "FOO.ZIP old\r\n" : "BAR.ZIP bar\r\n";
+    WriteFileBytes(area + "FILES.BBS", list);
+    SetReadOnly(area + "FILES.BBS", true);
+    StoreTicket ticket = MakeTicket(names_the_file ? "NAMED" : "OTHER", "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "BAR.ZIP"));
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
+  }
+  EXPECT_EQ(LogLines(), std::vector<std::string>(4, "!!! Error - Cannot modify FILES.BBS file !"));
+}
+
+TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
+  for (bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten);
+    const std::string area = MakeArea(rewritten ? "REWRITTEN" : "APPENDED");
+    WriteFileBytes(area + "FOO.ZIP", "x");
+    WriteFileBytes(area + "files.bbs", rewritten ? "FOO.ZIP old\r\n" : "BAR.ZIP b\r\n");
+    StoreTicket ticket = MakeTicket(rewritten ? "REWRITTEN" : "APPENDED", "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_FALSE(ticket.ErrorFlag);
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "files.bbs"}));
+    EXPECT_EQ(ReadFileBytes(area + "files.bbs"),
+              rewritten ? "FOO.ZIP new\r\n" : "BAR.ZIP b\r\nFOO.ZIP new\r\n");
+  }
+}
+
+// A full disk while the entry is appended: what reached the list is cut off
+// again and the failure reported, so the list never ends in half an entry.
+TEST_F(FilesBbsTest, FailedAppendLeavesTheListAsItWas) {
+  const std::string area = MakeArea("AREA");
+  WriteFileBytes(area + "FOO.ZIP", "x");
+  WriteFileBytes(area + "FILES.BBS", "BAR.ZIP b\r\n");
+  struct HalfWriteDos : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                        std::size_t& written) override {
+      target_.WriteFile(handle, buffer, count / 2, written);
+      return kDosDiskFull;
+    }
+  } full_disk(dos_);
+  StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
+  ticket.Desc = "new";
+  RunContext run = Run(full_disk);
+  UpdateFilesBbs(run, ticket);
+  EXPECT_TRUE(ticket.ErrorFlag);
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "BAR.ZIP b\r\n");
+}
+
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
   StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";
@@ -167,6 +229,12 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
   const std::string area = MakeArea("AREA");
   for (const RemovalCase& c : cases) {
     WriteFileBytes(area + "FILES.BBS", c.list);
+    // The scan that spares unchanged lists must agree with the rewrite on
+    // every row: it may skip a rewrite only when the rewrite would give the
+    // list back byte for byte.
+    EXPECT_EQ(RewriteWouldChangeList(dos_, area + "FILES.BBS", c.name),
+              CrLfText(c.expected) != c.list)
+        << c.label;
     RunContext run = Run();
     EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), c.name)) << c.label;
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText(c.expected)) << c.label;

@@ -1,5 +1,6 @@
 #include "ticket/process_ticket.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,76 @@ TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
   EXPECT_THAT(ListDir(node_.inbound), ElementsAre("news0001.tic"));
   EXPECT_EQ(node_.LogLines().back(),
             "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
+}
+
+// A run killed after the move leaves the file in the area and its ticket
+// behind: the next run knows the file by the ticket's CRC (and SIZE) and
+// finishes the ticket instead of waiting for the file for ever.
+TEST_F(ProcessTicketTest, TicketWhoseFileAKilledRunStoredIsFinished) {
+  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root / "marker"};
+  MakeDirs(node_.echoes + "NEWS");
+  WriteFileBytes(node_.echoes + "NEWS/ARC.ZIP", "123456789");
+  WriteFileBytes(node_.echoes + "NEWS/FILES.BBS", "ARC.ZIP An archive\r\nOTHER.ZIP x\r\n");
+  const std::string path = node_.WriteInbound("news0001.tic", GoodTicket("Size 9\r\n"));
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.inbound), IsEmpty());
+  EXPECT_EQ(ReadFileBytes(node_.echoes + "NEWS/FILES.BBS"),
+            "OTHER.ZIP x\r\nARC.ZIP An archive\r\n");
+  EXPECT_EQ(ReadFileBytes(node_.root / "marker"), "ARC.ZIP\n");
+  EXPECT_THAT(node_.LogLines(),
+              Contains(">>> File ARC.ZIP is already in fileecho NEWS - finishing its ticket."));
+  EXPECT_THAT(node_.LogLines(), Not(Contains(HasSubstr("Cannot find file"))));
+}
+
+// Only the ticket's own file is taken as stored: another content, another
+// size, or a ticket without a CRC still waits for its file.
+TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
+  struct Case {
+    const char* label;
+    std::string area_bytes;
+    std::string ticket;
+  } cases[] = {
+      {"other content", "987654321", GoodTicket()},
+      {"other size", "123456789", GoodTicket("Size 10\r\n")},
+      {"no CRC", "123456789",
+       CrLfText({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
+                 "Desc An archive"})},
+  };
+  MakeDirs(node_.echoes + "NEWS");
+  for (const Case& c : cases) {
+    WriteFileBytes(node_.echoes + "NEWS/ARC.ZIP", c.area_bytes);
+    const std::string path = node_.WriteInbound("news0001.tic", c.ticket);
+    ProcessTicket(node_.run, path);
+    EXPECT_THAT(ListDir(node_.inbound), ElementsAre("news0001.tic")) << c.label;
+    EXPECT_EQ(node_.LogLines().back(),
+              "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.")
+        << c.label;
+  }
+}
+
+// A sender's file never takes the name of the area's own files or of the
+// store's temporary ones: it is refused, the ticket saved, the file left.
+TEST_F(ProcessTicketTest, ReservedFileNamesAreRefused) {
+  MakeDirs(node_.echoes + "NEWS");
+  WriteFileBytes(node_.echoes + "NEWS/FILES.BBS", "OLD.ZIP x\r\n");
+  for (const std::string name : {"files.bbs", "Files.Bak", "ECHOINFO.TXT", ".korven-tmp.list",
+                                 ".KORVEN-TMP.COPY"}) {
+    SCOPED_TRACE(name);
+    WriteFileBytes(node_.inbound + name, "sender's text\r\n");
+    const std::string path = node_.WriteInbound(
+        "evil.tic", CrLfText({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52",
+                              "File " + name, "Desc evil"}));
+    ProcessTicket(node_.run, path);
+    EXPECT_THAT(node_.LogLines(),
+                Contains("!!! Error - File name " + UpperCp866(name) +
+                         " is reserved in fileechos, refused !"));
+    EXPECT_TRUE(PathExists(node_.inbound + "evil.TI!"));
+    EXPECT_EQ(ReadFileBytes(node_.inbound + name), "sender's text\r\n");
+    std::remove((node_.inbound + name).c_str());
+    std::remove((node_.inbound + "evil.TI!").c_str());
+  }
+  EXPECT_THAT(ListDir(node_.echoes + "NEWS"), ElementsAre("FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(node_.echoes + "NEWS/FILES.BBS"), "OLD.ZIP x\r\n");
 }
 
 TEST_F(ProcessTicketTest, TicketWithErrorsStoresNothingAndIsSaved) {
