@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t split = input.find('\n');
   if (split == std::string::npos) return 0;
   const std::string name = input.substr(0, split);
+  // Entries are removed for stored files, whose names are never empty.
+  if (name.empty()) return 0;
   const std::string list = input.substr(split + 1);
   const std::string area = FuzzRoot() + "AREA";
   std::filesystem::remove_all(area);
