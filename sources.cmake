@@ -22,6 +22,7 @@ set(KORVEN_DOS_SOURCES
 )
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
+  driver/inbound_lock.cc
   driver/run.cc
   driver/start.cc
 )
@@ -78,11 +79,14 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/hostile_tree_test.cc
   driver/korven_e2e_test.cc
+  driver/korven_kill_test.cc
+  driver/korven_overlap_test.cc
   driver/links_e2e_test.cc
   driver/real_tickets_e2e_test.cc
   driver/run_test.cc
   driver/start_test.cc
   driver/store_fault_test.cc
+  driver/testing_crash_node.cc
   driver/testing_node.cc
 )
 set(KORVEN_LOG_TEST_SOURCES

@@ -101,11 +101,25 @@ class Dos {
   // storage.
   virtual DosStatus CommitDirectory(const std::string& path) = 0;
 
+  // Opens a file for reading and for writing at its end: every write lands
+  // after whatever other writers added meanwhile. Creates the file when it
+  // is missing and never empties it. 5 for a read-only file or a directory.
+  virtual DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) = 0;
+
+  // An exclusive lock on the directory itself (nothing is made in it), which
+  // the system drops when the process ends however it ends. 0 with lock set;
+  // 33 while another process holds it; otherwise the open's error (3 for a
+  // missing directory). Unlock gives it up.
+  virtual DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) = 0;
+  virtual DosStatus UnlockDirectory(DosHandle lock) = 0;
+
   // Runs command through the command interpreter and waits for it. Returns 0
   // with the exit code set, or the error of a start that failed.
   virtual DosStatus ExecuteCommand(const std::string& command, int& exit_code) = 0;
 
   virtual DosDateTime Now() = 0;
+  // Waits about milliseconds; a stop request cuts the wait short.
+  virtual void Sleep(int milliseconds) = 0;
   // The memory the process may still take, in bytes.
   virtual std::uint64_t LargestFreeBlock() = 0;
   // Full path of the program's own file.
@@ -118,8 +132,12 @@ class Dos {
   // directory").
   virtual std::string UnreadableFileReason(const std::string& path) = 0;
   // Break key (SIGINT) ignored for the run, restored in children; a closed
-  // standard output never kills the run.
+  // standard output never kills the run. SIGTERM and SIGHUP no longer end
+  // the process but make StopRequested true, so that the run can finish the
+  // ticket in hand first; children get their default handling back.
   virtual void DisableBreak() = 0;
+  // True once a stop was asked for since DisableBreak.
+  virtual bool StopRequested() = 0;
 };
 
 #endif  // KORVEN_DOS_DOS_H_

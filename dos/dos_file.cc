@@ -14,6 +14,15 @@ DosStatus DosFile::OpenForAppend(const std::string& path) {
   return status;
 }
 
+DosStatus DosFile::OpenOrCreateForAppend(const std::string& path) {
+  Close();
+  DosStatus status = dos_->OpenOrCreateAppending(path, handle_);
+  if (status != kDosOk) return status;
+  status = SeekPastText();
+  if (status != kDosOk) Close();
+  return status;
+}
+
 DosStatus DosFile::SeekPastText() {
   constexpr std::int64_t kTailWindow = 128;
   DosStatus status = kDosOk;

@@ -31,6 +31,10 @@ class DosFile {
     Close();
     return dos_->CreateNewFile(path, handle_);
   }
+  // Opens a file, created when missing, that every write extends at its
+  // end whoever else writes it; a Ctrl-Z in its last 128 bytes is cut off
+  // first, with everything after it.
+  DosStatus OpenOrCreateForAppend(const std::string& path);
   // Opens an existing file for appending: a Ctrl-Z in its last 128 bytes is
   // cut off first, with everything after it.
   DosStatus OpenForAppend(const std::string& path);

@@ -18,6 +18,7 @@ constexpr DosStatus kDosNotSameDevice = 17;
 constexpr DosStatus kDosNoMoreFiles = 18;
 constexpr DosStatus kDosReadFault = 30;
 constexpr DosStatus kDosGeneralFailure = 31;
+constexpr DosStatus kDosLockViolation = 33;
 constexpr DosStatus kDosDiskFull = 39;
 constexpr DosStatus kDosFileExists = 80;
 

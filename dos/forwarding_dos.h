@@ -72,10 +72,18 @@ class ForwardingDos : public Dos {
   DosStatus CommitDirectory(const std::string& path) override {
     return target_.CommitDirectory(path);
   }
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
+    return target_.OpenOrCreateAppending(path, handle);
+  }
+  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override {
+    return target_.TryLockDirectory(path, lock);
+  }
+  DosStatus UnlockDirectory(DosHandle lock) override { return target_.UnlockDirectory(lock); }
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
     return target_.ExecuteCommand(command, exit_code);
   }
   DosDateTime Now() override { return target_.Now(); }
+  void Sleep(int milliseconds) override { target_.Sleep(milliseconds); }
   std::uint64_t LargestFreeBlock() override { return target_.LargestFreeBlock(); }
   std::string ProgramPath() override { return target_.ProgramPath(); }
   void WriteConsoleLine(const std::string& text) override { target_.WriteConsoleLine(text); }
@@ -84,6 +92,7 @@ class ForwardingDos : public Dos {
     return target_.UnreadableFileReason(path);
   }
   void DisableBreak() override { target_.DisableBreak(); }
+  bool StopRequested() override { return target_.StopRequested(); }
 
  protected:
   Dos& target_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -76,6 +77,11 @@ DosStatus Retrying(ssize_t (*op)(int, void*, size_t), int fd, char* data, std::s
 }
 
 ssize_t WriteOp(int fd, void* data, size_t count) { return ::write(fd, data, count); }
+
+// Set by SIGTERM and SIGHUP; the run looks at it between tickets.
+volatile sig_atomic_t stop_requested = 0;
+
+void RequestStop(int) { stop_requested = 1; }
 
 }  // namespace
 
@@ -291,16 +297,57 @@ DosStatus PosixDos::EraseFile(const std::string& path) {
   return kDosOk;
 }
 
+DosStatus PosixDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  std::string native = resolver_.ResolveForCreate(path);
+  if (native.empty()) return kDosPathNotFound;
+  struct stat info;
+  bool existed = StatOf(native, info);
+  if (existed && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return kDosAccessDenied;
+  if (!existed) resolver_.BeforeChange(native);
+  int fd = ::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  if (!existed) resolver_.Added(native);
+  handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::TryLockDirectory(const std::string& path, DosHandle& lock) {
+  lock = kNoHandle;
+  std::string native = resolver_.ResolveExisting(path);
+  if (native.empty()) return MissingStatus(resolver_, path);
+  // Not inherited by commands: a command left running in the background
+  // must not hold the next run off.
+  int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    DosStatus status = errno == EWOULDBLOCK ? kDosLockViolation : LastError();
+    ::close(fd);
+    return status;
+  }
+  lock = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::UnlockDirectory(DosHandle lock) {
+  return ::close(lock) != 0 ? LastError() : kDosOk;
+}
+
 DosStatus PosixDos::ExecuteCommand(const std::string& command, int& exit_code) {
   exit_code = 0;
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return kDosNotEnoughMemory;
-  // The run ignores the break key and broken pipes; a command gets the
-  // default handling of both back.
+  // The run ignores the break key and broken pipes and catches the stop
+  // signals; a command gets the default handling of all of them back. A
+  // stop signal is not passed on: the command belongs to the ticket in hand,
+  // which the run finishes before it stops.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   static const char kInterpreter[] = "/bin/sh";
@@ -361,10 +408,28 @@ std::string PosixDos::UnreadableFileReason(const std::string& path) {
   return std::string();
 }
 
+void PosixDos::Sleep(int milliseconds) {
+  // A stop signal interrupts the wait, which then ends early.
+  struct timespec wait {};
+  wait.tv_sec = milliseconds / 1000;
+  wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  ::nanosleep(&wait, nullptr);
+}
+
 void PosixDos::DisableBreak() {
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
+  stop_requested = 0;
+  struct sigaction stop {};
+  stop.sa_handler = RequestStop;
+  sigemptyset(&stop.sa_mask);
+  // Host calls under way go on: the run itself decides where it stops.
+  stop.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &stop, nullptr);
+  ::sigaction(SIGHUP, &stop, nullptr);
 }
+
+bool PosixDos::StopRequested() { return stop_requested != 0; }
 
 DosStatus PosixDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
   std::string native = resolver_.ResolveExisting(path);

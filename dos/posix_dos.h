@@ -43,14 +43,19 @@ class PosixDos : public Dos {
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
+  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
+  DosStatus UnlockDirectory(DosHandle lock) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
   DosDateTime Now() override;
+  void Sleep(int milliseconds) override;
   std::uint64_t LargestFreeBlock() override;
   std::string ProgramPath() override;
   void WriteConsoleLine(const std::string& text) override;
   void WriteErrorLine(const std::string& text) override;
   std::string UnreadableFileReason(const std::string& path) override;
   void DisableBreak() override;
+  bool StopRequested() override;
 
  private:
   struct Search {

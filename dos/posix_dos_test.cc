@@ -1,6 +1,7 @@
 #include "dos/posix_dos.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +327,74 @@ TEST_F(PosixDosTest, DirectoriesAreRemovedOnlyEmptyAndCommitted) {
   EXPECT_EQ(dos.LongRemoveDir(tmp / "EMPTY"), kDosOk);
   EXPECT_FALSE(PathExists(tmp / "empty"));
   EXPECT_TRUE(PathExists(tmp / "full/x"));
+}
+
+// Another run, or logrotate's copytruncate, changes the file while it is
+// open: what this writer adds lands after it, never over it.
+TEST_F(PosixDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
+  DosFile file(dos);
+  ASSERT_EQ(file.OpenOrCreateForAppend(tmp / "KORVEN.LOG"), kDosOk);
+  std::size_t written = 0;
+  ASSERT_EQ(dos.WriteFile(file.handle(), "mine1\n", 6, written), kDosOk);
+  {
+    DosFile other(dos);
+    ASSERT_EQ(other.OpenOrCreateForAppend(tmp / "korven.log"), kDosOk);
+    ASSERT_EQ(dos.WriteFile(other.handle(), "theirs\n", 7, written), kDosOk);
+  }
+  ASSERT_EQ(dos.WriteFile(file.handle(), "mine2\n", 6, written), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "KORVEN.LOG"), "mine1\ntheirs\nmine2\n");
+  std::filesystem::resize_file(tmp / "KORVEN.LOG", 0);
+  ASSERT_EQ(dos.WriteFile(file.handle(), "mine3\n", 6, written), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "KORVEN.LOG"), "mine3\n");
+  file.Close();
+
+  WriteFileBytes(tmp / "kept", "old\x1a");
+  ASSERT_EQ(file.OpenOrCreateForAppend(tmp / "KEPT"), kDosOk);
+  ASSERT_EQ(dos.WriteFile(file.handle(), "new", 3, written), kDosOk);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(tmp / "kept"), "oldnew");
+  SetReadOnly(tmp / "kept", true);
+  EXPECT_EQ(file.OpenOrCreateForAppend(tmp / "kept"), kDosAccessDenied);
+  EXPECT_EQ(file.OpenOrCreateForAppend(tmp / "no/such/dir"), kDosPathNotFound);
+}
+
+TEST_F(PosixDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {
+  MakeDirs(tmp / "in");
+  DosHandle first = kNoHandle, second = kNoHandle;
+  ASSERT_EQ(dos.TryLockDirectory(tmp / "IN", first), kDosOk);
+  EXPECT_EQ(ListDir(tmp / "in"), std::vector<std::string>{});
+  // Another process, and another lock of this one, both find it taken.
+  int code = -1;
+  ASSERT_EQ(dos.ExecuteCommand("flock -n " + (tmp / "in") + " true", code), kDosOk);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(dos.TryLockDirectory(tmp / "in", second), kDosLockViolation);
+  EXPECT_EQ(second, kNoHandle);
+  EXPECT_EQ(dos.UnlockDirectory(first), kDosOk);
+  ASSERT_EQ(dos.ExecuteCommand("flock -n " + (tmp / "in") + " true", code), kDosOk);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(dos.TryLockDirectory(tmp / "in", second), kDosOk);
+  EXPECT_EQ(dos.UnlockDirectory(second), kDosOk);
+  EXPECT_EQ(dos.TryLockDirectory(tmp / "gone", second), kDosFileNotFound);
+}
+
+TEST_F(PosixDosTest, StopSignalsAreCaughtAndChildrenGetThemBack) {
+  dos.DisableBreak();
+  EXPECT_FALSE(dos.StopRequested());
+  int code = -1;
+  EXPECT_EQ(dos.ExecuteCommand("kill -TERM $$; kill -HUP $$", code), kDosOk);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_FALSE(dos.StopRequested());
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    dos.DisableBreak();
+    ASSERT_EQ(::raise(signal_number), 0);
+    EXPECT_TRUE(dos.StopRequested()) << signal_number;
+  }
+  dos.DisableBreak();
+  ASSERT_EQ(::raise(SIGINT), 0);
+  EXPECT_FALSE(dos.StopRequested());
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGHUP, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(PosixDosTest, MemoryMeasureIsPositive) { EXPECT_GT(dos.LargestFreeBlock(), 145126u); }

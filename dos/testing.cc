@@ -197,3 +197,16 @@ DosStatus FaultyDos::CommitDirectory(const std::string& p) {
 DosStatus FaultyDos::ExecuteCommand(const std::string& c, int& e) {
   return Fails() ? status_ : target_.ExecuteCommand(c, e);
 }
+DosStatus FaultyDos::OpenOrCreateAppending(const std::string& p, DosHandle& h) {
+  h = kNoHandle;
+  return Fails() ? status_ : target_.OpenOrCreateAppending(p, h);
+}
+DosStatus FaultyDos::TryLockDirectory(const std::string& p, DosHandle& l) {
+  l = kNoHandle;
+  return Fails() ? status_ : target_.TryLockDirectory(p, l);
+}
+DosStatus FaultyDos::UnlockDirectory(DosHandle l) {
+  // The lock is given up all the same, like a failed close.
+  DosStatus status = target_.UnlockDirectory(l);
+  return Fails() ? status_ : status;
+}

@@ -131,6 +131,9 @@ class FaultyDos : public FixedClockDos {
   DosStatus ReplaceFile(const std::string& o, const std::string& n) override;
   DosStatus LongRemoveDir(const std::string& p) override;
   DosStatus CommitDirectory(const std::string& p) override;
+  DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override;
+  DosStatus TryLockDirectory(const std::string& p, DosHandle& l) override;
+  DosStatus UnlockDirectory(DosHandle l) override;
   DosStatus ExecuteCommand(const std::string& c, int& e) override;
 
  private:

@@ -1,6 +1,10 @@
 // End-to-end runs of the built program on temporary node trees.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "driver/testing_node.h"
 
@@ -260,6 +264,54 @@ TEST_F(KorvenRunTest, HostileTicketsStayInsideTheNode) {
   // Only UP000005 names a clean area and file: NEWS is its area.
   EXPECT_THAT(ListDir(node->files()), ElementsAre("NEWS"));
   EXPECT_THAT(ListDir(node->files() + "NEWS"), ElementsAre("ECHOINFO.TXT", "FILES.BBS", "X.ZIP"));
+}
+
+// A stop signal arriving while a command runs (the first ticket's hook
+// sends it to Korven) ends the run once that ticket is done; the break key
+// changes nothing.
+TEST_F(KorvenRunTest, StopSignalsEndTheRunAfterTheTicketInHand) {
+  for (const char* signal_name : {"TERM", "HUP", "INT"}) {
+    FreshNode();
+    node->WriteControlFile("", std::string("*.* kill -") + signal_name + " $PPID\r\n");
+    AddGoodTicket("SIG00001.TIC", "NEWS", "ONE.ZIP", "one");
+    AddGoodTicket("SIG00002.TIC", "NEWS", "TWO.ZIP", "two");
+    EXPECT_EQ(node->RunProgram(), 0) << signal_name;
+    Lines lines = node->LogLines();
+    EXPECT_THAT(lines.back(), ::testing::EndsWith(" session terminated.")) << signal_name;
+    const bool stops = std::string(signal_name) != "INT";
+    const long loaded = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("Loading ", 0) == 0;
+    });
+    EXPECT_EQ(loaded, stops ? 1 : 2) << signal_name;
+    // The ticket in hand is finished: stored, listed and gone; the other
+    // waits whole for the next run.
+    EXPECT_EQ(ListDir(Area("NEWS")).size(), stops ? 3u : 4u) << signal_name;
+    EXPECT_EQ(ListDir(node->in()).size(), stops ? 2u : 0u) << signal_name;
+  }
+}
+
+// Entries named like tickets that are no regular files are never read,
+// moved or saved, whatever they point at.
+TEST_F(KorvenRunTest, TicketsThatAreNoRegularFilesAreLeftAlone) {
+  node->WriteControlFile();
+  const std::string outside = node->root() + "outside/";
+  MakeDirs(outside);
+  WriteFileBytes(outside + "REAL.TIC", "Area NEWS\r\nFile X.ZIP\r\n");
+  node->AddFile("X.ZIP", "x");
+  std::filesystem::create_symlink(outside + "REAL.TIC", node->in() + "LINK.TIC");
+  std::filesystem::create_symlink(outside, node->in() + "DIRLINK.TIC");
+  MakeDirs(node->in() + "DIR.TIC");
+  ASSERT_EQ(::mkfifo((node->in() + "PIPE.TIC").c_str(), 0666), 0);
+  EXPECT_EQ(node->RunProgram(), 0);
+  EXPECT_THAT(node->RunLines(),
+              ::testing::UnorderedElementsAre("!!! Error - Not a regular file, left alone: LINK.TIC",
+                                              "!!! Error - Not a regular file, left alone: DIRLINK.TIC",
+                                              "!!! Error - Not a regular file, left alone: DIR.TIC",
+                                              "!!! Error - Not a regular file, left alone: PIPE.TIC"));
+  EXPECT_THAT(ListDir(node->in()),
+              ElementsAre("DIR.TIC", "DIRLINK.TIC", "LINK.TIC", "PIPE.TIC", "X.ZIP"));
+  EXPECT_THAT(ListDir(outside), ElementsAre("REAL.TIC"));
+  EXPECT_THAT(ListDir(node->files()), IsEmpty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "config/run_context.h"
 #include "config/settings.h"
 #include "dos/text.h"
+#include "driver/inbound_lock.h"
 #include "log/session_log.h"
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
@@ -16,6 +17,12 @@ namespace {
 
 constexpr char kSupportLineEnd[] = " - fileecho ticket processor; see README for help.";
 constexpr std::uint16_t kAnyEntry = 0x3F;
+
+// The entry itself, a link not followed, is an ordinary file.
+bool IsOrdinaryFile(Dos& dos, const std::string& path) {
+  std::uint16_t attributes = 0;
+  return dos.GetFileAttributes(path, attributes) == kDosOk && (attributes & kAttrArchive) != 0;
+}
 
 void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
@@ -33,8 +40,8 @@ int EndForLackOfMemory(SessionLog& log) {
   return code != 0 ? code : kExitNotEnoughMemory;
 }
 
-// Hands every entry matching *.TIC in the inbound directory to the ticket
-// processor, in the order of the listing.
+// Hands every regular file matching *.TIC in the inbound directory to the
+// ticket processor, in the order of the listing, until a stop is asked for.
 void ScanTickets(RunContext& run) {
   const std::string& inbound = run.settings.FilesPath;
   LongFindData find;
@@ -42,11 +49,16 @@ void ScanTickets(RunContext& run) {
     run.log.LogLine("No .TIC files.");
   } else {
     do {
+      if (run.dos.StopRequested()) break;
       std::string ticket_path = inbound + find.LongName;
       // A longer path would name another file once cut to fit; such a
       // ticket is left where it is.
       if (ticket_path.size() > kShortStringMax)
         run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
+      // A link, directory, device or pipe is nobody's ticket: reading it
+      // could hang or reach outside the inbound, saving it would move it.
+      else if (!IsOrdinaryFile(run.dos, ticket_path))
+        run.log.LogError("Not a regular file, left alone: " + find.LongName);
       else
         ProcessTicket(run, ticket_path);
     } while (run.dos.LongFindNext(find) == kDosOk);
@@ -66,14 +78,22 @@ int RunKorven(Dos& dos, const ShortString& control_file) {
   auto settings = std::make_unique<Settings>();
   int code = ReadSettings(dos, log, control_file, *settings);
   if (code != 0) return code;
-  RenamedPayloads renamed_payloads;
-  // Another run's temporary files are its work in progress: leftovers are
-  // cleared only once this run has the node to itself.
-  StoreSession store;
-  RunContext run{dos, log, *settings, &renamed_payloads, &store};
-  store.RemoveLeftovers(run);
-  ScanTickets(run);
-  store.Finish(run);
+  InboundLock lock(dos);
+  const LockOutcome locked = lock.Acquire(settings->FilesPath);
+  if (locked == LockOutcome::kTimedOut)
+    log.LogError("Inbound is locked by another run, nothing done.");
+  if (locked == LockOutcome::kHeld) {
+    // Another run's temporary files are its work in progress: leftovers are
+    // cleared only once this run has the node to itself.
+    RenamedPayloads renamed_payloads;
+    StoreSession store;
+    RunContext run{dos, log, *settings, &renamed_payloads, &store};
+    store.RemoveLeftovers(run);
+    ScanTickets(run);
+    store.Finish(run);
+  }
   log.LogSessionTerminated();
-  return log.Close();
+  code = log.Close();
+  if (code != 0) return code;
+  return locked == LockOutcome::kTimedOut ? kExitInboundLocked : 0;
 }

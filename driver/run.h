@@ -8,6 +8,7 @@
 #include "dos/dos.h"
 #include "dos/text.h"
 
+constexpr int kExitInboundLocked = 4;
 constexpr int kExitNotEnoughMemory = 10;
 // Room for the settings and two transfer blocks.
 constexpr std::uint64_t kMemoryNeeded = 145126;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "config/settings.h"
+#include "driver/inbound_lock.h"
 #include "log/session_log.h"
 
 #include "driver/testing_node.h"
@@ -108,6 +109,69 @@ TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
   EXPECT_THAT(node.RunLines(),
               ElementsAre("!!! Error - Ticket path longer than 255 characters, left alone: " + name));
   EXPECT_TRUE(PathExists(deep + name));
+}
+
+// A run on the node while another process holds the inbound: the waiting
+// run's sleeps are counted, not slept, and the holder can give up after a
+// number of them, or a stop can be asked for.
+class LockedInboundTest : public ::testing::Test {
+ protected:
+  struct WaitingDos : ProgramDos {
+    using ProgramDos::ProgramDos;
+    void Sleep(int milliseconds) override {
+      slept += milliseconds;
+      if (++sleeps == release_after) holder->UnlockDirectory(held);
+      if (sleeps == stop_after) stop = true;
+    }
+    bool StopRequested() override { return stop; }
+    PosixDos* holder = nullptr;
+    DosHandle held = kNoHandle;
+    int slept = 0, sleeps = 0, release_after = -1, stop_after = -1;
+    bool stop = false;
+  };
+
+  void SetUp() override {
+    node.WriteControlFile();
+    node.AddTicket("WAIT0001.TIC", {"Area X"});
+    ASSERT_EQ(other_run.TryLockDirectory(node.in(), dos.held), kDosOk);
+    dos.holder = &other_run;
+  }
+  void TearDown() override { other_run.UnlockDirectory(dos.held); }
+
+  TestNode node;
+  PosixDos other_run;
+  PosixDos real;
+  WaitingDos dos{real, node.root() + "korven"};
+};
+
+TEST_F(LockedInboundTest, WaitRunsOutAfterFiveMinutesAndEndsWithExitCode4) {
+  EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), kExitInboundLocked);
+  EXPECT_EQ(dos.slept, kLockWaitSeconds * 1000);
+  EXPECT_THAT(node.LogLines(),
+              ElementsAre("---", kStarted, "!!! Error - Inbound is locked by another run, nothing done.",
+                          kTerminated));
+  EXPECT_TRUE(PathExists(node.in() + "WAIT0001.TIC"));
+}
+
+TEST_F(LockedInboundTest, RunGoesOnOnceTheOtherRunIsDone) {
+  dos.release_after = 3;
+  EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), 0);
+  EXPECT_EQ(dos.slept, 3 * kLockPollMilliseconds);
+  Lines lines = node.LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "Loading WAIT0001.TIC:");
+  // The lock went with the run.
+  DosHandle again = kNoHandle;
+  EXPECT_EQ(other_run.TryLockDirectory(node.in(), again), kDosOk);
+  other_run.UnlockDirectory(again);
+}
+
+TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {
+  dos.stop_after = 2;
+  EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), 0);
+  EXPECT_EQ(dos.slept, 2 * kLockPollMilliseconds);
+  EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, kTerminated));
+  EXPECT_TRUE(PathExists(node.in() + "WAIT0001.TIC"));
 }
 
 TEST(RunTest, UnusableControlFileEndsWithExitCode3) {

@@ -18,9 +18,11 @@ int SessionLog::Open() {
   // log then lands in the current directory. The path is not cut to 255
   // characters: cut, it would name some other file.
   path_ = ShortPathName(dos_, log_directory_) + kLogName;
-  if (FileExists(dos_, path_)) {
-    file_.OpenForAppend(path_);
-  } else if (file_.Create(path_) != kDosOk) {
+  // Every line goes to the end of the file, so lines of another run at the
+  // same time, or a log rotated by truncating it in place, are never
+  // written over. An existing log that cannot be opened takes no lines.
+  const bool existed = FileExists(dos_, path_);
+  if (file_.OpenOrCreateForAppend(path_) != kDosOk && !existed) {
     dos_.WriteConsoleLine("Cannot create LOG file !");
     return kExitLogCannotBeCreated;
   }

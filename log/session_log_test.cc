@@ -54,6 +54,21 @@ TEST_F(SessionLogTest, DateAndTimeFormat) {
   }
 }
 
+// Two runs at once: the lines of each land whole after the other's.
+TEST_F(SessionLogTest, LinesOfTwoLogsOpenAtOnceInterleaveWhole) {
+  SessionLog first(dos), second(dos);
+  first.SetLogDirectory(tmp.path());
+  second.SetLogDirectory(tmp.path());
+  ASSERT_EQ(first.Open(), 0);
+  ASSERT_EQ(second.Open(), 0);
+  first.LogLine("one");
+  second.LogLine("two");
+  first.LogLine("three");
+  first.Close();
+  second.Close();
+  EXPECT_EQ(LogText(), "one\r\ntwo\r\nthree\r\n");
+}
+
 TEST_F(SessionLogTest, AppendsAcrossRunsAndCutsTheEndOfFileMark) {
   WriteFileBytes(tmp / "KORVEN.LOG", "earlier\r\n\x1a");
   SessionLog log(dos);

@@ -129,7 +129,7 @@ void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket)
   run.log.LogLine("Loading " + ticket.TicketName + ticket.TicketExt + ":");
 
   DosFile file(run.dos);
-  if (file.Open(ticket_path, OpenMode::kRead) != kDosOk) return;
+  if (file.OpenRegular(ticket_path, OpenMode::kRead) != kDosOk) return;
   TextReader reader(file);
   std::string line;
   const bool read_password = run.settings.Links.Active;

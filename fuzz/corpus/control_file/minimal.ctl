@@ -1,0 +1,3 @@
+[Paths]
+FilesPath /in
+EchosPath /files/

@@ -1,0 +1,2 @@
+[misc]
+SaveTICs maybe
