@@ -139,6 +139,25 @@ int openat64(int directory, const char* path, int flags, ...) {
   return result;
 }
 
+// The forms a build with _FORTIFY_SOURCE (as Debian's package build) calls
+// for an open without a mode; traced as opens.
+#define KORVEN_FORTIFIED_OPEN(name, signature, arguments, path)  \
+  int name signature {                                             \
+    using Function = int(*) signature;                             \
+    static Function real = Next<Function>(#name);                  \
+    long number = Count();                                         \
+    int result = real arguments;                                   \
+    Trace(number, "open", result, path);                           \
+    return result;                                                 \
+  }
+
+KORVEN_FORTIFIED_OPEN(__open_2, (const char* path, int flags), (path, flags), path)
+KORVEN_FORTIFIED_OPEN(__open64_2, (const char* path, int flags), (path, flags), path)
+KORVEN_FORTIFIED_OPEN(__openat_2, (int directory, const char* path, int flags),
+                      (directory, path, flags), path)
+KORVEN_FORTIFIED_OPEN(__openat64_2, (int directory, const char* path, int flags),
+                      (directory, path, flags), path)
+
 KORVEN_PATH_CALL(creat, (const char* path, mode_t mode), (path, mode), result, path)
 KORVEN_PATH_CALL(close, (int fd), (fd), fd, nullptr)
 KORVEN_PATH_CALL(rename, (const char* from, const char* to), (from, to), -1, from)
@@ -176,6 +195,9 @@ KORVEN_PATH_CALL(flock, (int fd, int operation), (fd, operation), fd, nullptr)
   }
 
 KORVEN_SIZE_CALL(read, (int fd, void* buffer, size_t count), (fd, buffer, count), fd)
+// A fortified read into a buffer of known size.
+KORVEN_SIZE_CALL(__read_chk, (int fd, void* buffer, size_t count, size_t room),
+                 (fd, buffer, count, room), fd)
 KORVEN_SIZE_CALL(write, (int fd, const void* buffer, size_t count), (fd, buffer, count), fd)
 KORVEN_SIZE_CALL(pread, (int fd, void* buffer, size_t count, off_t offset),
                  (fd, buffer, count, offset), fd)
