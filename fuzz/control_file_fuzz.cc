@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SessionLog log(dos);
   log.SetLogDirectory(FuzzRoot());
   auto settings = std::make_unique<Settings>();
-  const int code = ReadSettings(dos, log, *settings);
+  const int code = ReadSettings(dos, log, FuzzRoot() + "KORVEN.CTL", *settings);
   if (code == 0) {
     for (const std::string* path : {&settings->FilesPath, &settings->EchosPath})
       if (path->empty() || (path->back() != '/' && path->back() != '\\')) std::abort();
