@@ -139,7 +139,8 @@ bool RemoveListEntry(RunContext& run, const std::string& directory, const std::s
   return true;
 }
 
-StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry) {
+StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
+                           PriorEntry prior) {
   if (entry.desc.empty()) return StoreStatus::kDone;
   const std::string list_path = target.directory + "/FILES.BBS";
   switch (StateOf(run, list_path)) {
@@ -156,13 +157,15 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
   // An older entry of the file's name goes (when the file is in the area, as
   // it is once placed); the new entry joins the list's end in the same step.
   // A lookup that fails is no absent file: the entry would be doubled.
-  std::uint16_t attributes = 0;
-  const DosStatus file_found =
-      run.dos.GetFileAttributes(target.directory + "/" + target.file_name, attributes);
-  if (file_found != kDosOk && file_found != kDosFileNotFound)
-    return Fail(run, StoreStatus::kUnfinished, kCannotModify);
-  const bool rewrite = file_found == kDosOk &&
-                       RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  bool rewrite = false;
+  if (prior == PriorEntry::kPossible) {
+    std::uint16_t attributes = 0;
+    const DosStatus file_found =
+        run.dos.GetFileAttributes(target.directory + "/" + target.file_name, attributes);
+    if (file_found != kDosOk && file_found != kDosFileNotFound)
+      return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+    rewrite = file_found == kDosOk && RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  }
   const bool written = rewrite
                            ? RewriteList(run, target.directory, list_path, target.file_name, &entry)
                            : AppendEntry(run, list_path, target.file_name, entry);
