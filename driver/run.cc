@@ -48,6 +48,7 @@ void ScanTickets(RunContext& run) {
   if (run.dos.LongFindFirst(inbound + "*.TIC", kAnyEntry, find) != kDosOk) {
     run.log.LogLine("No .TIC files.");
   } else {
+    run.log.GatherLines(true);
     do {
       if (run.dos.StopRequested()) break;
       std::string ticket_path = inbound + find.LongName;
@@ -61,7 +62,9 @@ void ScanTickets(RunContext& run) {
         run.log.LogError("Not a regular file, left alone: " + find.LongName);
       else
         ProcessTicket(run, ticket_path);
+      run.log.Flush();
     } while (run.dos.LongFindNext(find) == kDosOk);
+    run.log.GatherLines(false);
   }
   run.dos.LongFindClose(find);
 }
