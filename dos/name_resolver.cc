@@ -117,6 +117,17 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
   return parent + (found.empty() ? name : found);
 }
 
+std::string NameResolver::AsSpelled(const std::string& path) {
+  std::string host = ToHost(path);
+  if (host.empty() || host.back() == '/') return std::string();
+  std::string directory, name;
+  SplitNative(host, directory, name);
+  if (name == "." || name == "..") return std::string();
+  std::string native;
+  if (!ResolveDirectory(directory, true, native)) return std::string();
+  return native + name;
+}
+
 NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   std::string open_path = directory.empty() ? "." : directory;
   struct stat info;

@@ -24,6 +24,13 @@ class NameResolver {
   // the existing entry's name when there is one, else as spelled. Empty
   // when the parent does not exist.
   std::string ResolveForCreate(const std::string& path);
+  // The native path that path names when its last component is spelled as
+  // on disk: its directory resolved (from memory when it was before), the
+  // name as given. Nothing is looked at when the directory is known, so an
+  // operation can try this first and resolve the name only when it finds
+  // nothing there. Empty when the directory does not exist or path ends
+  // with a separator.
+  std::string AsSpelled(const std::string& path);
 
   // Keep cached listings in step with changes made through the host layer:
   // BeforeChange right before the entry at native_path is made, removed or

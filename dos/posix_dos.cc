@@ -231,6 +231,7 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
   if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
   int fd = ::open(native.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) return LastError();
+  TrackOpened(fd, info);
   handle = fd;
   return kDosOk;
 }
@@ -250,22 +251,60 @@ DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
   return kDosOk;
 }
 
+void PosixDos::TrackOpened(int fd, const struct stat& info) {
+  opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0};
+}
+
 DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) {
-  return Retrying(::read, handle, static_cast<char*>(buffer), count, got);
+  auto opened = opened_.find(handle);
+  if (opened == opened_.end())
+    return Retrying(::read, handle, static_cast<char*>(buffer), count, got);
+  // A file is read as far as the size it had at its open, which its check
+  // saw: the read that reaches it is the last, with no further call only to
+  // learn that nothing follows.
+  OpenedFile& file = opened->second;
+  got = 0;
+  char* data = static_cast<char*>(buffer);
+  while (got < count && file.position < file.end) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count - got),
+                                                        file.end - file.position));
+    ssize_t n = ::read(handle, data + got, wanted);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) {
+      file.end = file.position;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    file.position += n;
+  }
+  return kDosOk;
 }
 
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) {
+  opened_.erase(handle);
   return Retrying(WriteOp, handle, static_cast<char*>(const_cast<void*>(buffer)), count,
                   written);
 }
 
 DosStatus PosixDos::SeekFile(DosHandle handle, std::int64_t position) {
-  return ::lseek(handle, position, SEEK_SET) < 0 ? LastError() : kDosOk;
+  if (::lseek(handle, position, SEEK_SET) < 0) return LastError();
+  auto opened = opened_.find(handle);
+  if (opened != opened_.end()) opened->second.position = position;
+  return kDosOk;
 }
 
 DosStatus PosixDos::FileSize(DosHandle handle, std::int64_t& size) {
+  auto opened = opened_.find(handle);
+  if (opened != opened_.end()) {
+    size = opened->second.end;
+    return kDosOk;
+  }
   struct stat info;
   if (::fstat(handle, &info) != 0) return LastError();
   size = info.st_size;
@@ -273,6 +312,7 @@ DosStatus PosixDos::FileSize(DosHandle handle, std::int64_t& size) {
 }
 
 DosStatus PosixDos::TruncateFile(DosHandle handle, std::int64_t size) {
+  opened_.erase(handle);
   return ::ftruncate(handle, size) != 0 ? LastError() : kDosOk;
 }
 
@@ -281,14 +321,18 @@ DosStatus PosixDos::CommitFile(DosHandle handle) {
 }
 
 DosStatus PosixDos::CloseFile(DosHandle handle) {
+  opened_.erase(handle);
   return ::close(handle) != 0 ? LastError() : kDosOk;
 }
 
 DosStatus PosixDos::EraseFile(const std::string& path) {
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
+  std::string native = resolver_.AsSpelled(path);
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  if (native.empty() || ::lstat(native.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+    native = resolver_.ResolveExisting(path);
+    if (native.empty()) return MissingStatus(resolver_, path);
+    if (::lstat(native.c_str(), &info) != 0) return LastError();
+  }
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
   if (!S_ISLNK(info.st_mode) && IsReadOnly(info)) return kDosAccessDenied;
   resolver_.BeforeChange(native);
@@ -432,11 +476,16 @@ void PosixDos::DisableBreak() {
 bool PosixDos::StopRequested() { return stop_requested != 0; }
 
 DosStatus PosixDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  // A name spelled as on disk is looked at once; a link, or a name not
+  // found as spelled, goes the long way, which resolves the letter case.
+  std::string native = resolver_.AsSpelled(path);
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  if (native.empty() || ::lstat(native.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+    native = resolver_.ResolveExisting(path);
+    if (native.empty()) return MissingStatus(resolver_, path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    if (::lstat(native.c_str(), &info) != 0) return LastError();
+  }
   attributes = AttributesOf(native.substr(native.rfind('/') + 1), info);
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
     attributes = static_cast<std::uint16_t>(attributes & ~kAttrArchive);
@@ -445,22 +494,29 @@ DosStatus PosixDos::GetFileAttributes(const std::string& path, std::uint16_t& at
 
 DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) {
   handle = kNoHandle;
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
-  // Checked before the open, so that a pipe or a device is never opened,
-  // and after it, on the descriptor, so that a name swapped in between is
-  // never read either.
+  // Opened without a look first: never through a link, never waiting for a
+  // pipe's writer, never taking a terminal, and checked on the descriptor,
+  // so that whatever the name leads to is let go unread unless it is an
+  // ordinary file. The name is resolved only when it is not spelled as on
+  // disk.
+  const int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK |
+                    O_NOCTTY | O_CLOEXEC;
+  std::string native = resolver_.AsSpelled(path);
+  int fd = native.empty() ? -1 : ::open(native.c_str(), flags);
+  if (fd < 0 && (native.empty() || errno == ENOENT)) {
+    const std::string found = resolver_.ResolveExisting(path);
+    if (found.empty()) return MissingStatus(resolver_, path);
+    if (found == native) return kDosFileNotFound;
+    fd = ::open(found.c_str(), flags);
+  }
+  if (fd < 0) return errno == ELOOP || errno == EISDIR ? kDosAccessDenied : LastError();
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return LastError();
-  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
-  if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
-  const int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(native.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (mode == OpenMode::kReadWrite && IsReadOnly(info))) {
     ::close(fd);
     return kDosAccessDenied;
   }
+  TrackOpened(fd, info);
   handle = fd;
   return kDosOk;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,19 @@ class PosixDos : public Dos {
   DosStatus StartSearch(const std::string& pattern, bool ordinary_files_only,
                         LongFindData& find);
   DosStatus Rename(const std::string& old_name, const std::string& new_name);
+  // Records the size a file had when it was opened for reading.
+  void TrackOpened(int fd, const struct stat& info);
+
+  // What a file opened for reading is known to hold, from the check made at
+  // its open: its size then, and how far it has been read. Dropped once
+  // it is written or cut.
+  struct OpenedFile {
+    std::int64_t end = 0;
+    std::int64_t position = 0;
+  };
 
   NameResolver resolver_;
+  std::unordered_map<int, OpenedFile> opened_;
   std::map<std::uint16_t, Search> searches_;
   std::uint16_t next_handle_ = 1;
 };
