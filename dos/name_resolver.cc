@@ -9,11 +9,6 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -112,8 +107,12 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
     parent = ResolveExisting(directory);
     if (parent.empty()) return std::string();
   }
-  if (name.empty() || name == "." || name == ".." || Exists(parent + name)) return parent + name;
-  std::string found = FindInDirectory(parent, name);
+  if (name.empty() || name == "." || name == "..") return parent + name;
+  // The directory's listing answers for the exact spelling too: a name new
+  // in it costs no look of its own.
+  Listing* listing = ListingOf(parent);
+  if (listing == nullptr) return parent + name;
+  std::string found = FindInListing(*listing, name);
   return parent + (found.empty() ? name : found);
 }
 
@@ -156,8 +155,14 @@ std::string NameResolver::FindInDirectory(const std::string& directory,
                                           const std::string& component) {
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::string();
-  auto names = listing->by_upper.find(UpperCp866(component));
-  if (names == listing->by_upper.end() || names->second.empty()) return std::string();
+  return FindInListing(*listing, component);
+}
+
+std::string NameResolver::FindInListing(const Listing& listing, const std::string& component) {
+  auto names = listing.by_upper.find(UpperCp866(component));
+  if (names == listing.by_upper.end() || names->second.empty()) return std::string();
+  // The exact spelling first, as the host would find it.
+  if (names->second.count(component) != 0) return component;
   return *names->second.begin();
 }
 

@@ -51,6 +51,9 @@ class NameResolver {
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
   Listing* ListingOf(const std::string& directory);
+  // The entry of listing matching component, the exact spelling first, or
+  // empty.
+  static std::string FindInListing(const Listing& listing, const std::string& component);
   // The entry name in directory, both as asked for; empty when missing.
   // remembered: a directory resolved before is taken without a look.
   std::string ResolveIn(const std::string& directory, const std::string& name, bool remembered,

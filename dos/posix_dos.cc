@@ -193,21 +193,31 @@ DosStatus PosixDos::LongMakeDir(const std::string& path) {
 }
 
 DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_name) {
-  std::string from = resolver_.ResolveExisting(old_name);
-  if (from.empty()) return MissingStatus(resolver_, old_name);
-  while (from.size() > 1 && from.back() == '/') from.pop_back();
+  // The old name is tried as spelled first, and resolved only when the
+  // rename finds nothing there.
+  std::string from = resolver_.AsSpelled(old_name);
   std::string to = resolver_.ResolveForCreate(new_name);
-  if (to.empty()) return kDosPathNotFound;
-  struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) return kDosAccessDenied;
-  resolver_.BeforeChange(from);
-  resolver_.BeforeChange(to);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+  for (bool resolved = from.empty();; resolved = true) {
+    if (resolved) {
+      const std::string found = resolver_.ResolveExisting(old_name);
+      if (found.empty()) return MissingStatus(resolver_, old_name);
+      if (found == from) return kDosFileNotFound;
+      from = found;
+      while (from.size() > 1 && from.back() == '/') from.pop_back();
+    }
+    if (to.empty()) return kDosPathNotFound;
+    resolver_.BeforeChange(from);
+    resolver_.BeforeChange(to);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) break;
+    if (errno == ENOENT && !resolved) continue;
     if (errno == EEXIST) return kDosAccessDenied;
     if (errno != EINVAL) return LastError();
-    // A file system without no-replace renames: the existence test above
+    // A file system without no-replace renames: a test for the target
     // stands in for it.
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0) return kDosAccessDenied;
     if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    break;
   }
   resolver_.Removed(from);
   resolver_.Added(to);

@@ -49,12 +49,14 @@ void ReplaceOlderFiles(RunContext& run, const Ticket& ticket, const StoreTarget*
 // moves the file in; target is resolved on the way.
 StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target,
                         bool& replaced) {
-  if (!FileechoExists(run, ticket.Area)) {
+  // An area that resolves exists: only when it does not is it looked for.
+  bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
+  if (!resolved && !FileechoExists(run, ticket.Area)) {
     run.log.LogLine(">>> Creating new fileecho: " + ticket.Area);
     const StoreStatus created = CreateFileecho(run, ticket.Area, ticket.AreaDesc);
     if (created != StoreStatus::kDone) return created;
+    resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   }
-  const bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
   run.log.LogLine(">>> Moving file " + ticket.FileName + " to fileecho " + ticket.Area + ".");
   if (!resolved) {
