@@ -28,6 +28,18 @@ namespace {
 
 DosStatus LastError() { return DosStatusFromErrno(errno); }
 
+int AccessFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kAppend:
+      return O_RDWR | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
 bool StatOf(const std::string& path, struct stat& info) {
   return ::stat(path.c_str(), &info) == 0;
 }
@@ -238,8 +250,8 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
   std::string native = resolver_.ResolveExisting(path, &info);
   if (native.empty()) return MissingStatus(resolver_, path);
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
-  if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
-  int fd = ::open(native.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (mode != OpenMode::kRead && IsReadOnly(info)) return kDosAccessDenied;
+  int fd = ::open(native.c_str(), AccessFlags(mode) | O_CLOEXEC);
   if (fd < 0) return LastError();
   TrackOpened(fd, info);
   handle = fd;
@@ -509,8 +521,7 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   // so that whatever the name leads to is let go unread unless it is an
   // ordinary file. The name is resolved only when it is not spelled as on
   // disk.
-  const int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK |
-                    O_NOCTTY | O_CLOEXEC;
+  const int flags = AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   std::string native = resolver_.AsSpelled(path);
   int fd = native.empty() ? -1 : ::open(native.c_str(), flags);
   if (fd < 0 && (native.empty() || errno == ENOENT)) {
@@ -522,7 +533,7 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   if (fd < 0) return errno == ELOOP || errno == EISDIR ? kDosAccessDenied : LastError();
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      (mode == OpenMode::kReadWrite && IsReadOnly(info))) {
+      (mode != OpenMode::kRead && IsReadOnly(info))) {
     ::close(fd);
     return kDosAccessDenied;
   }
