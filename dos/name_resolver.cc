@@ -41,6 +41,7 @@ void SplitNative(const std::string& native, std::string& directory, std::string&
 }  // namespace
 
 std::string NameResolver::ResolveExisting(const std::string& path, struct stat* info) {
+  parent_seen_ = false;
   if (path.empty()) return std::string();
   std::string host = ToHost(path);
   bool trailing = host.back() == '/';
@@ -53,7 +54,7 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
   std::string entry = ResolveIn(directory, name, true, status);
   // A directory remembered from before may have gone or been renamed since:
   // then look again from the root before giving up.
-  if (entry.empty()) {
+  if (entry.empty() && !parent_seen_) {
     auto known = resolved_directories_.find(directory);
     if (known != resolved_directories_.end() && !IsDirectory(known->second)) {
       resolved_directories_.erase(known);
@@ -72,6 +73,8 @@ std::string NameResolver::ResolveIn(const std::string& directory, const std::str
   std::string entry = native + name;
   if (::stat(entry.c_str(), &info) == 0) return entry;
   if (name == "." || name == "..") return std::string();
+  // Only this directory's own listing can tell that it exists.
+  parent_seen_ = false;
   std::string found = FindInDirectory(native, name);
   if (found.empty() || ::stat((native + found).c_str(), &info) != 0) return std::string();
   return native + found;
@@ -155,6 +158,7 @@ std::string NameResolver::FindInDirectory(const std::string& directory,
                                           const std::string& component) {
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::string();
+  parent_seen_ = true;
   return FindInListing(*listing, component);
 }
 

@@ -20,6 +20,10 @@ class NameResolver {
   // with a trailing "/" when path ends with a separator; empty when nothing
   // exists there. info, when given, receives the entry's status.
   std::string ResolveExisting(const std::string& path, struct stat* info = nullptr);
+  // After a ResolveExisting that found nothing: true when the directory the
+  // entry would be in was seen to exist on the way, so that telling a
+  // missing file from a missing path needs no further look.
+  bool ParentSeen() const { return parent_seen_; }
   // Native path for creating path: its parent resolved, its last component
   // the existing entry's name when there is one, else as spelled. Empty
   // when the parent does not exist.
@@ -66,6 +70,7 @@ class NameResolver {
   std::unordered_map<std::string, Listing> listings_;
   // Directory as asked for -> its native form.
   std::unordered_map<std::string, std::string> resolved_directories_;
+  bool parent_seen_ = false;
 };
 
 #endif  // KORVEN_DOS_NAME_RESOLVER_H_

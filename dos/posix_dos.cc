@@ -50,7 +50,8 @@ bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0;
 // not found", as DOS tells them apart.
 DosStatus MissingStatus(NameResolver& resolver, const std::string& path) {
   PathParts parts = SplitPath(path);
-  if (parts.directory.empty() || !resolver.ResolveExisting(parts.directory).empty())
+  if (parts.directory.empty() || resolver.ParentSeen() ||
+      !resolver.ResolveExisting(parts.directory).empty())
     return kDosFileNotFound;
   return kDosPathNotFound;
 }
