@@ -98,91 +98,70 @@ void RequestStop(int) { stop_requested = 1; }
 
 }  // namespace
 
-PosixDos::~PosixDos() = default;
+PosixDos::~PosixDos() {
+  for (auto& [handle, search] : searches_) ::closedir(search.dir);
+}
 
 DosStatus PosixDos::StartSearch(const std::string& pattern, bool ordinary_files_only,
-                                LongFindData& find) {
+                                std::uint16_t attributes, LongFindData& find) {
   find.SearchHandle = 0;
   PathParts parts = SplitPath(pattern);
-  std::string name_pattern = pattern.substr(parts.directory.size());
   std::string directory =
       parts.directory.empty() ? std::string() : resolver_.ResolveExisting(parts.directory);
   if (!parts.directory.empty() && directory.empty()) return kDosPathNotFound;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return kDosPathNotFound;
-  Search search;
-  search.directory = directory;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (!WildcardMatches(name_pattern, name)) continue;
-    if (ordinary_files_only) {
-      struct stat info;
-      if (!StatOf(directory + name, info) || !S_ISREG(info.st_mode) || name.front() == '.')
-        continue;
-    }
-    search.names.push_back(name);
-  }
-  ::closedir(dir);
-  if (search.names.empty()) return kDosNoMoreFiles;
   std::uint16_t handle = next_handle_++;
   if (next_handle_ == 0) next_handle_ = 1;
-  searches_[handle] = std::move(search);
+  searches_[handle] = Search{directory, pattern.substr(parts.directory.size()),
+                             ordinary_files_only, attributes, dir};
   find.SearchHandle = handle;
   DosStatus status = LongFindNext(find);
-  if (status != kDosOk) {
-    searches_.erase(handle);
-    find.SearchHandle = 0;
-  }
+  if (status != kDosOk) LongFindClose(find);
   return status;
 }
 
 DosStatus PosixDos::LongFindFirst(const std::string& pattern, std::uint16_t attributes,
                                   LongFindData& find) {
-  DosStatus status = StartSearch(pattern, false, find);
-  if (status != kDosOk || attributes == 0x3F) return status;
-  // Narrower searches drop the kinds of entry they do not ask for.
-  Search& search = searches_[find.SearchHandle];
-  std::vector<std::string> kept;
-  for (const std::string& name : search.names) {
-    struct stat info;
-    if (StatOf(search.directory + name, info) &&
-        AttributesAllowed(AttributesOf(name, info), attributes))
-      kept.push_back(name);
-  }
-  // Nothing has been handed out yet but the first entry; search again over
-  // the kept names.
-  search.names = std::move(kept);
-  search.next = 0;
-  status = LongFindNext(find);
-  if (status != kDosOk) LongFindClose(find);
-  return status;
+  return StartSearch(pattern, false, attributes, find);
 }
 
 DosStatus PosixDos::FindFirstFile(const std::string& pattern, LongFindData& find) {
-  return StartSearch(pattern, true, find);
+  return StartSearch(pattern, true, 0x3F, find);
 }
 
 DosStatus PosixDos::LongFindNext(LongFindData& find) {
   auto search = searches_.find(find.SearchHandle);
   if (search == searches_.end()) return kDosInvalidHandle;
   Search& state = search->second;
-  // The listing was taken when the search began; entries that have gone
-  // since (a ticket handled meanwhile) are passed over.
-  while (state.next < state.names.size()) {
-    const std::string& name = state.names[state.next++];
+  // An entry is looked at when it is reached: one that has gone by then (a
+  // ticket handled meanwhile) is passed over.
+  while (dirent* entry = ::readdir(state.dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatches(state.name_pattern, name)) continue;
+    const std::string path = state.directory + name;
     struct stat info;
-    if (::lstat((state.directory + name).c_str(), &info) == 0) {
-      find.LongName = name;
-      find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
-      return kDosOk;
-    }
+    if (state.ordinary_files_only &&
+        (!StatOf(path, info) || !S_ISREG(info.st_mode) || name.front() == '.'))
+      continue;
+    // Narrower searches drop the kinds of entry they do not ask for.
+    if (state.attributes != 0x3F &&
+        (!StatOf(path, info) || !AttributesAllowed(AttributesOf(name, info), state.attributes)))
+      continue;
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    find.LongName = name;
+    find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
+    return kDosOk;
   }
   return kDosNoMoreFiles;
 }
 
 DosStatus PosixDos::LongFindClose(LongFindData& find) {
-  if (searches_.erase(find.SearchHandle) == 0) return kDosInvalidHandle;
+  auto search = searches_.find(find.SearchHandle);
+  if (search == searches_.end()) return kDosInvalidHandle;
+  ::closedir(search->second.dir);
+  searches_.erase(search);
   find.SearchHandle = 0;
   return kDosOk;
 }
