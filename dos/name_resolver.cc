@@ -115,7 +115,7 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
   // in it costs no look of its own.
   Listing* listing = ListingOf(parent);
   if (listing == nullptr) return parent + name;
-  std::string found = FindInListing(*listing, name);
+  std::string found = listing->Find(UpperCp866(name), name);
   return parent + (found.empty() ? name : found);
 }
 
@@ -148,7 +148,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    listing.by_upper[UpperCp866(name)].insert(name);
+    listing.Add(name);
   }
   ::closedir(dir);
   return &(listings_[directory] = std::move(listing));
@@ -159,15 +159,36 @@ std::string NameResolver::FindInDirectory(const std::string& directory,
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::string();
   parent_seen_ = true;
-  return FindInListing(*listing, component);
+  return listing->Find(UpperCp866(component), component);
 }
 
-std::string NameResolver::FindInListing(const Listing& listing, const std::string& component) {
-  auto names = listing.by_upper.find(UpperCp866(component));
-  if (names == listing.by_upper.end() || names->second.empty()) return std::string();
+void NameResolver::Listing::Add(const std::string& name) {
+  std::string upper = UpperCp866(name);
+  if (upper == name) upper_names.insert(std::move(upper));
+  else other_spellings[upper].insert(name);
+}
+
+void NameResolver::Listing::Remove(const std::string& name) {
+  const std::string upper = UpperCp866(name);
+  if (upper == name) {
+    upper_names.erase(upper);
+    return;
+  }
+  auto names = other_spellings.find(upper);
+  if (names == other_spellings.end()) return;
+  names->second.erase(name);
+  if (names->second.empty()) other_spellings.erase(names);
+}
+
+std::string NameResolver::Listing::Find(const std::string& upper,
+                                        const std::string& spelling) const {
+  const bool upper_there = upper_names.count(upper) != 0;
+  auto others = other_spellings.find(upper);
+  if (others == other_spellings.end()) return upper_there ? upper : std::string();
   // The exact spelling first, as the host would find it.
-  if (names->second.count(component) != 0) return component;
-  return *names->second.begin();
+  if (spelling == upper ? upper_there : others->second.count(spelling) != 0) return spelling;
+  // Upper-case letters sort before their lower-case forms.
+  return upper_there ? upper : *others->second.begin();
 }
 
 void NameResolver::Touch(const std::string& directory) {
@@ -197,7 +218,7 @@ void NameResolver::Added(const std::string& native_path) {
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  cached->second.by_upper[UpperCp866(name)].insert(name);
+  cached->second.Add(name);
   Touch(directory);
 }
 
@@ -206,10 +227,6 @@ void NameResolver::Removed(const std::string& native_path) {
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  auto names = cached->second.by_upper.find(UpperCp866(name));
-  if (names != cached->second.by_upper.end()) {
-    names->second.erase(name);
-    if (names->second.empty()) cached->second.by_upper.erase(names);
-  }
+  cached->second.Remove(name);
   Touch(directory);
 }

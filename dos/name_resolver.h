@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 class NameResolver {
  public:
@@ -46,18 +47,25 @@ class NameResolver {
   void Removed(const std::string& native_path);
 
  private:
+  // The names of one directory. Most names on a node are spelled in upper
+  // case already: those are kept once, as their own fold; only the others
+  // need the fold beside the name. A listing costs some 60 bytes a name.
   struct Listing {
     timespec mtime{};
-    // UpperCp866 of a name -> the names that fold to it, sorted.
-    std::unordered_map<std::string, std::set<std::string>> by_upper;
+    std::unordered_set<std::string> upper_names;
+    // UpperCp866 of a name not spelled so -> those names, sorted.
+    std::unordered_map<std::string, std::set<std::string>> other_spellings;
+
+    void Add(const std::string& name);
+    void Remove(const std::string& name);
+    // The name folding to upper, the exact spelling first, else the first
+    // of them in byte order; empty when there is none.
+    std::string Find(const std::string& upper, const std::string& spelling) const;
   };
   // The entry of directory (native, ends with "/") matching component, or
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
   Listing* ListingOf(const std::string& directory);
-  // The entry of listing matching component, the exact spelling first, or
-  // empty.
-  static std::string FindInListing(const Listing& listing, const std::string& component);
   // The entry name in directory, both as asked for; empty when missing.
   // remembered: a directory resolved before is taken without a look.
   std::string ResolveIn(const std::string& directory, const std::string& name, bool remembered,
