@@ -10,6 +10,7 @@ set(KORVEN_CONFIG_SOURCES
   config/settings.cc
 )
 set(KORVEN_DOS_SOURCES
+  dos/background_closer.cc
   dos/dos_file.cc
   dos/dos_status.cc
   dos/host_memory.cc
