@@ -4,16 +4,25 @@
 
 #include <system_error>
 
+namespace {
+
+// Descriptors gathered before the thread is woken: few enough that the
+// run holds no more than a handful open, many enough that waking it costs
+// next to nothing per file.
+constexpr std::size_t kBatch = 32;
+
+}  // namespace
+
 void BackgroundCloser::Close(int fd) {
   if (thread_.joinable()) {
-    bool was_idle = false;
+    bool batch_full = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      was_idle = pending_.empty();
       pending_.push_back(fd);
+      batch_full = pending_.size() == kBatch;
     }
-    // A thread with work in hand takes the new descriptor with it.
-    if (was_idle) wake_.notify_one();
+    // The thread is woken once a batch has gathered, not for every file.
+    if (batch_full) wake_.notify_one();
     return;
   }
   try {
@@ -41,7 +50,7 @@ void BackgroundCloser::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   std::deque<int> batch;
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || pending_.size() >= kBatch; });
     if (pending_.empty()) return;
     // Everything waiting is taken at once, so that the lock is seldom
     // asked for while a close is under way.
