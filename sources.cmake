@@ -78,6 +78,7 @@ set(KORVEN_DOS_TEST_SOURCES
 )
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
+  driver/call_budget_test.cc
   driver/hostile_tree_test.cc
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc
