@@ -3,11 +3,14 @@
 #ifndef KORVEN_DOS_POSIX_DOS_H_
 #define KORVEN_DOS_POSIX_DOS_H_
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
-#include <vector>
 
+#include "dos/background_closer.h"
 #include "dos/dos.h"
 #include "dos/name_resolver.h"
 
@@ -36,6 +39,8 @@ class PosixDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override;
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
+  void WaitForClosedFiles() override { closer_.Wait(); }
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
@@ -58,16 +63,34 @@ class PosixDos : public Dos {
   bool StopRequested() override;
 
  private:
+  // A search reads its directory as it goes, so that a directory of any
+  // size costs no memory for its names.
   struct Search {
     std::string directory;  // native, ends with "/"
-    std::vector<std::string> names;
-    std::size_t next = 0;
+    std::string name_pattern;
+    bool ordinary_files_only = false;
+    std::uint16_t attributes = 0x3F;
+    DIR* dir = nullptr;
   };
   DosStatus StartSearch(const std::string& pattern, bool ordinary_files_only,
-                        LongFindData& find);
+                        std::uint16_t attributes, LongFindData& find);
   DosStatus Rename(const std::string& old_name, const std::string& new_name);
+  // Records the size a file had when it was opened for reading.
+  void TrackOpened(int fd, const struct stat& info);
+
+  // What a file opened for reading is known to hold, from the check made at
+  // its open: its size then, and how far it has been read. Dropped once
+  // it is written or cut.
+  struct OpenedFile {
+    std::int64_t end = 0;
+    std::int64_t position = 0;
+    bool read_only = false;
+  };
 
   NameResolver resolver_;
+  std::unordered_map<int, OpenedFile> opened_;
+  // Declared last, so that it is done before anything else goes.
+  BackgroundCloser closer_;
   std::map<std::uint16_t, Search> searches_;
   std::uint16_t next_handle_ = 1;
 };

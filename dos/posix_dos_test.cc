@@ -1,5 +1,6 @@
 #include "dos/posix_dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -228,12 +229,64 @@ TEST_F(PosixDosTest, AppendCutsCtrlZInTheLast128Bytes) {
   for (const Case& c : cases) {
     WriteFileBytes(tmp / "log", c.before);
     DosFile file(dos);
-    ASSERT_EQ(file.OpenForAppend(tmp / "log"), kDosOk);
+    ASSERT_EQ(file.OpenOrCreateForAppend(tmp / "log"), kDosOk);
     std::size_t written = 0;
     ASSERT_EQ(dos.WriteFile(file.handle(), "X", 1, written), kDosOk);
     file.Close();
     EXPECT_EQ(ReadFileBytes(tmp / "log"), c.after) << c.before.substr(0, 20);
   }
+}
+
+// A list this run appended to last is taken to end where that append left
+// it, and its tail is not read again; any other size is looked at.
+TEST_F(PosixDosTest, TextEndIsCutUnlessTheFileIsWhereTheRunLeftIt) {
+  for (std::int64_t known_end : {std::int64_t{4}, std::int64_t{-1}, std::int64_t{3}}) {
+    WriteFileBytes(tmp / "list", "abc\x1a");
+    DosFile file(dos);
+    ASSERT_EQ(file.OpenRegular(tmp / "list", OpenMode::kAppend), kDosOk);
+    std::int64_t end = 0;
+    ASSERT_EQ(file.CutEndOfText(known_end, end), kDosOk);
+    std::size_t written = 0;
+    ASSERT_EQ(dos.WriteFile(file.handle(), "X", 1, written), kDosOk);
+    file.Close();
+    EXPECT_EQ(end, known_end == 4 ? 4 : 3);
+    EXPECT_EQ(ReadFileBytes(tmp / "list"), known_end == 4 ? "abc\x1aX" : "abcX");
+  }
+}
+
+// A file erased through its handle loses its name at once, in any letter
+// case, and the handle is given up whatever happens; a read-only file, or
+// one that has gone, stays as it was.
+TEST_F(PosixDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
+  struct Case {
+    std::string name, asked;
+    bool read_only;
+    DosStatus status;
+  } cases[] = {
+      {"A.TIC", "A.TIC", false, kDosOk},
+      {"b.tic", "B.TIC", false, kDosOk},
+      {"C.TIC", "C.TIC", true, kDosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(tmp / c.name, "ticket");
+    SetReadOnly(tmp / c.name, c.read_only);
+    OpenCountingDos counting(dos);
+    DosFile file(counting);
+    ASSERT_EQ(file.OpenRegular(tmp / c.asked, OpenMode::kRead), kDosOk);
+    EXPECT_EQ(counting.EraseOpenFile(file.Release(), tmp / c.asked), c.status);
+    counting.WaitForClosedFiles();
+    EXPECT_EQ(std::filesystem::exists(tmp / c.name), c.status != kDosOk);
+    SetReadOnly(tmp / c.name, false);
+  }
+  // A name gone meanwhile is reported, and its handle closed all the same.
+  WriteFileBytes(tmp / "D.TIC", "ticket");
+  DosFile file(dos);
+  ASSERT_EQ(file.OpenRegular(tmp / "D.TIC", OpenMode::kRead), kDosOk);
+  std::filesystem::remove(tmp / "D.TIC");
+  const DosHandle handle = file.Release();
+  EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "D.TIC"), kDosFileNotFound);
+  EXPECT_NE(::fcntl(handle, F_GETFD), 0);
 }
 
 TEST_F(PosixDosTest, ExecuteReportsExitCodesSignalsAndArguments) {
