@@ -100,113 +100,106 @@ bool FaultyDos::Fails(CallKind kind) {
   return false;
 }
 
-DosStatus FaultyDos::LongFindFirst(const std::string& p, std::uint16_t a, LongFindData& f) {
-  return Fails() ? status_ : target_.LongFindFirst(p, a, f);
+DosStatus FaultyDos::LongFindFirst(const std::string& pattern, FindScope scope,
+                                   LongFindData& find) {
+  return Fails() ? status_ : target_.LongFindFirst(pattern, scope, find);
 }
-DosStatus FaultyDos::LongFindNext(LongFindData& f) {
-  return Fails() ? status_ : target_.LongFindNext(f);
+DosStatus FaultyDos::LongFindNext(LongFindData& find) {
+  return Fails() ? status_ : target_.LongFindNext(find);
 }
-DosStatus FaultyDos::LongFindClose(LongFindData& f) {
+DosStatus FaultyDos::LongFindClose(LongFindData& find) {
   // The search is released all the same, so a failed close leaks nothing.
-  DosStatus status = target_.LongFindClose(f);
+  DosStatus status = target_.LongFindClose(find);
   return Fails() ? status_ : status;
 }
-DosStatus FaultyDos::FindFirstFile(const std::string& p, LongFindData& f) {
-  return Fails() ? status_ : target_.FindFirstFile(p, f);
+DosStatus FaultyDos::LongGetShortPath(const std::string& path, std::string& result) {
+  return Fails() ? status_ : target_.LongGetShortPath(path, result);
 }
-DosStatus FaultyDos::LongGetShortPath(const std::string& p, std::string& r) {
-  return Fails() ? status_ : target_.LongGetShortPath(p, r);
+DosStatus FaultyDos::LongMakeDir(const std::string& path) {
+  return Fails() ? status_ : target_.LongMakeDir(path);
 }
-DosStatus FaultyDos::LongMakeDir(const std::string& p) {
-  return Fails() ? status_ : target_.LongMakeDir(p);
+DosStatus FaultyDos::Rename(const std::string& old_name, const std::string& new_name) {
+  return Fails() ? status_ : target_.Rename(old_name, new_name);
 }
-DosStatus FaultyDos::LongRename(const std::string& o, const std::string& n) {
-  return Fails() ? status_ : target_.LongRename(o, n);
-}
-DosStatus FaultyDos::OpenFile(const std::string& p, OpenMode m, DosHandle& h) {
+DosStatus FaultyDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
   if (Fails()) {
-    h = kNoHandle;
+    handle = kNoHandle;
     return status_;
   }
-  return target_.OpenFile(p, m, h);
+  return target_.OpenFile(path, mode, handle);
 }
-DosStatus FaultyDos::CreateFile(const std::string& p, DosHandle& h) {
+DosStatus FaultyDos::CreateFile(const std::string& path, DosHandle& handle) {
   if (Fails()) {
-    h = kNoHandle;
+    handle = kNoHandle;
     return status_;
   }
-  return target_.CreateFile(p, h);
+  return target_.CreateFile(path, handle);
 }
-DosStatus FaultyDos::ReadFile(DosHandle h, void* b, std::size_t c, std::size_t& g) {
-  g = 0;
-  return Fails(CallKind::kRead) ? status_ : target_.ReadFile(h, b, c, g);
+DosStatus FaultyDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                              std::size_t& got) {
+  got = 0;
+  return Fails(CallKind::kRead) ? status_ : target_.ReadFile(handle, buffer, count, got);
 }
-DosStatus FaultyDos::WriteFile(DosHandle h, const void* b, std::size_t c, std::size_t& w) {
-  w = 0;
-  return Fails(CallKind::kWrite) ? status_ : target_.WriteFile(h, b, c, w);
+DosStatus FaultyDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                               std::size_t& written) {
+  written = 0;
+  return Fails(CallKind::kWrite) ? status_ : target_.WriteFile(handle, buffer, count, written);
 }
-DosStatus FaultyDos::SeekFile(DosHandle h, std::int64_t p) {
-  return Fails() ? status_ : target_.SeekFile(h, p);
+DosStatus FaultyDos::SeekFile(DosHandle handle, std::int64_t position) {
+  return Fails() ? status_ : target_.SeekFile(handle, position);
 }
-DosStatus FaultyDos::FileSize(DosHandle h, std::int64_t& s) {
-  return Fails() ? status_ : target_.FileSize(h, s);
+DosStatus FaultyDos::FileSize(DosHandle handle, std::int64_t& size) {
+  return Fails() ? status_ : target_.FileSize(handle, size);
 }
-DosStatus FaultyDos::TruncateFile(DosHandle h, std::int64_t s) {
-  return Fails() ? status_ : target_.TruncateFile(h, s);
+DosStatus FaultyDos::TruncateFile(DosHandle handle, std::int64_t size) {
+  return Fails() ? status_ : target_.TruncateFile(handle, size);
 }
-DosStatus FaultyDos::CommitFile(DosHandle h) {
-  return Fails(CallKind::kCommit) ? status_ : target_.CommitFile(h);
+DosStatus FaultyDos::CommitFile(DosHandle handle) {
+  return Fails(CallKind::kCommit) ? status_ : target_.CommitFile(handle);
 }
-DosStatus FaultyDos::CloseFile(DosHandle h) {
-  // The handle is released all the same, as a failing close on the host does.
-  DosStatus status = target_.CloseFile(h);
+DosStatus FaultyDos::CloseFile(DosHandle handle) {
+  // The handle is released all the same, as a failing close on the host
+  // does; a lock is given up the same way.
+  DosStatus status = target_.CloseFile(handle);
   return Fails() ? status_ : status;
 }
-DosStatus FaultyDos::EraseFile(const std::string& p) {
-  return Fails() ? status_ : target_.EraseFile(p);
+DosStatus FaultyDos::EraseFile(const std::string& path) {
+  return Fails() ? status_ : target_.EraseFile(path);
 }
-DosStatus FaultyDos::RenameFile(const std::string& o, const std::string& n) {
-  return Fails() ? status_ : target_.RenameFile(o, n);
+DosStatus FaultyDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
+  return Fails() ? status_ : target_.GetFileAttributes(path, attributes);
 }
-DosStatus FaultyDos::GetFileAttributes(const std::string& p, std::uint16_t& a) {
-  return Fails() ? status_ : target_.GetFileAttributes(p, a);
-}
-DosStatus FaultyDos::OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) {
+DosStatus FaultyDos::OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) {
   if (Fails()) {
-    h = kNoHandle;
+    handle = kNoHandle;
     return status_;
   }
-  return target_.OpenRegularFile(p, m, h);
+  return target_.OpenRegularFile(path, mode, handle);
 }
-DosStatus FaultyDos::CreateNewFile(const std::string& p, DosHandle& h) {
+DosStatus FaultyDos::CreateNewFile(const std::string& path, DosHandle& handle) {
   if (Fails()) {
-    h = kNoHandle;
+    handle = kNoHandle;
     return status_;
   }
-  return target_.CreateNewFile(p, h);
+  return target_.CreateNewFile(path, handle);
 }
-DosStatus FaultyDos::ReplaceFile(const std::string& o, const std::string& n) {
-  return Fails() ? status_ : target_.ReplaceFile(o, n);
+DosStatus FaultyDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
+  return Fails() ? status_ : target_.ReplaceFile(old_name, new_name);
 }
-DosStatus FaultyDos::LongRemoveDir(const std::string& p) {
-  return Fails() ? status_ : target_.LongRemoveDir(p);
+DosStatus FaultyDos::LongRemoveDir(const std::string& path) {
+  return Fails() ? status_ : target_.LongRemoveDir(path);
 }
-DosStatus FaultyDos::CommitDirectory(const std::string& p) {
-  return Fails(CallKind::kCommit) ? status_ : target_.CommitDirectory(p);
+DosStatus FaultyDos::CommitDirectory(const std::string& path) {
+  return Fails(CallKind::kCommit) ? status_ : target_.CommitDirectory(path);
 }
-DosStatus FaultyDos::ExecuteCommand(const std::string& c, int& e) {
-  return Fails() ? status_ : target_.ExecuteCommand(c, e);
+DosStatus FaultyDos::ExecuteCommand(const std::string& command, int& exit_code) {
+  return Fails() ? status_ : target_.ExecuteCommand(command, exit_code);
 }
-DosStatus FaultyDos::OpenOrCreateAppending(const std::string& p, DosHandle& h) {
-  h = kNoHandle;
-  return Fails() ? status_ : target_.OpenOrCreateAppending(p, h);
+DosStatus FaultyDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  return Fails() ? status_ : target_.OpenOrCreateAppending(path, handle);
 }
-DosStatus FaultyDos::TryLockDirectory(const std::string& p, DosHandle& l) {
-  l = kNoHandle;
-  return Fails() ? status_ : target_.TryLockDirectory(p, l);
-}
-DosStatus FaultyDos::UnlockDirectory(DosHandle l) {
-  // The lock is given up all the same, like a failed close.
-  DosStatus status = target_.UnlockDirectory(l);
-  return Fails() ? status_ : status;
+DosStatus FaultyDos::TryLockDirectory(const std::string& path, DosHandle& lock) {
+  lock = kNoHandle;
+  return Fails() ? status_ : target_.TryLockDirectory(path, lock);
 }

@@ -107,34 +107,34 @@ class FaultyDos : public FixedClockDos {
   int calls() const { return calls_; }
   bool failed() const { return failed_; }
 
-  DosStatus LongFindFirst(const std::string& p, std::uint16_t a, LongFindData& f) override;
-  DosStatus LongFindNext(LongFindData& f) override;
-  DosStatus LongFindClose(LongFindData& f) override;
-  DosStatus FindFirstFile(const std::string& p, LongFindData& f) override;
-  DosStatus LongGetShortPath(const std::string& p, std::string& r) override;
-  DosStatus LongMakeDir(const std::string& p) override;
-  DosStatus LongRename(const std::string& o, const std::string& n) override;
-  DosStatus OpenFile(const std::string& p, OpenMode m, DosHandle& h) override;
-  DosStatus CreateFile(const std::string& p, DosHandle& h) override;
-  DosStatus ReadFile(DosHandle h, void* b, std::size_t c, std::size_t& g) override;
-  DosStatus WriteFile(DosHandle h, const void* b, std::size_t c, std::size_t& w) override;
-  DosStatus SeekFile(DosHandle h, std::int64_t p) override;
-  DosStatus FileSize(DosHandle h, std::int64_t& s) override;
-  DosStatus TruncateFile(DosHandle h, std::int64_t s) override;
-  DosStatus CommitFile(DosHandle h) override;
-  DosStatus CloseFile(DosHandle h) override;
-  DosStatus EraseFile(const std::string& p) override;
-  DosStatus RenameFile(const std::string& o, const std::string& n) override;
-  DosStatus GetFileAttributes(const std::string& p, std::uint16_t& a) override;
-  DosStatus OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) override;
-  DosStatus CreateNewFile(const std::string& p, DosHandle& h) override;
-  DosStatus ReplaceFile(const std::string& o, const std::string& n) override;
-  DosStatus LongRemoveDir(const std::string& p) override;
-  DosStatus CommitDirectory(const std::string& p) override;
-  DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override;
-  DosStatus TryLockDirectory(const std::string& p, DosHandle& l) override;
-  DosStatus UnlockDirectory(DosHandle l) override;
-  DosStatus ExecuteCommand(const std::string& c, int& e) override;
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                          LongFindData& find) override;
+  DosStatus LongFindNext(LongFindData& find) override;
+  DosStatus LongFindClose(LongFindData& find) override;
+  DosStatus LongGetShortPath(const std::string& path, std::string& result) override;
+  DosStatus LongMakeDir(const std::string& path) override;
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus CreateFile(const std::string& path, DosHandle& handle) override;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                     std::size_t& got) override;
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override;
+  DosStatus SeekFile(DosHandle handle, std::int64_t position) override;
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override;
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override;
+  DosStatus CommitFile(DosHandle handle) override;
+  DosStatus CloseFile(DosHandle handle) override;
+  DosStatus EraseFile(const std::string& path) override;
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus LongRemoveDir(const std::string& path) override;
+  DosStatus CommitDirectory(const std::string& path) override;
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
+  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
 
  private:
   enum class CallKind { kOther, kWrite, kRead, kCommit };

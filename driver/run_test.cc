@@ -120,7 +120,7 @@ class LockedInboundTest : public ::testing::Test {
     using ProgramDos::ProgramDos;
     void Sleep(int milliseconds) override {
       slept += milliseconds;
-      if (++sleeps == release_after) holder->UnlockDirectory(held);
+      if (++sleeps == release_after) holder->CloseFile(held);
       if (sleeps == stop_after) stop = true;
     }
     bool StopRequested() override { return stop; }
@@ -136,7 +136,7 @@ class LockedInboundTest : public ::testing::Test {
     ASSERT_EQ(other_run.TryLockDirectory(node.in(), dos.held), kDosOk);
     dos.holder = &other_run;
   }
-  void TearDown() override { other_run.UnlockDirectory(dos.held); }
+  void TearDown() override { other_run.CloseFile(dos.held); }
 
   TestNode node;
   PosixDos other_run;
@@ -163,7 +163,7 @@ TEST_F(LockedInboundTest, RunGoesOnOnceTheOtherRunIsDone) {
   // The lock went with the run.
   DosHandle again = kNoHandle;
   EXPECT_EQ(other_run.TryLockDirectory(node.in(), again), kDosOk);
-  other_run.UnlockDirectory(again);
+  other_run.CloseFile(again);
 }
 
 TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {

@@ -24,9 +24,9 @@ using Lines = std::vector<std::string>;
 class CrossDeviceDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
-  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
     if (IsCrossing(old_name)) return kDosNotSameDevice;
-    return target_.LongRename(old_name, new_name);
+    return target_.Rename(old_name, new_name);
   }
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     if (IsCrossing(old_name)) return kDosNotSameDevice;
@@ -205,10 +205,10 @@ class ScanSpotter : public ForwardingDos {
   // Through the Dos itself: ForwardingDos's copy would forward past it.
   explicit ScanSpotter(FaultyDos& target)
       : ForwardingDos(static_cast<Dos&>(target)), counter_(target) {}
-  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override {
     if (pattern.ends_with("*.TIC") && calls_before_scan == 0) calls_before_scan = counter_.calls();
-    return target_.LongFindFirst(pattern, attributes, find);
+    return target_.LongFindFirst(pattern, scope, find);
   }
   int calls_before_scan = 0;
 

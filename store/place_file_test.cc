@@ -34,8 +34,8 @@ std::string Bytes(std::size_t size) {
 class FailingRenameDos : public ForwardingDos {
  public:
   FailingRenameDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
-  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
-    return IsTemporary(old_name) ? target_.LongRename(old_name, new_name) : status_;
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return IsTemporary(old_name) ? target_.Rename(old_name, new_name) : status_;
   }
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     return IsTemporary(old_name) ? target_.ReplaceFile(old_name, new_name) : status_;

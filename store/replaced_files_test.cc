@@ -17,9 +17,10 @@ using ReplacedFilesTest = StoreTest;
 class SearchCountingDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
-  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                          LongFindData& find) override {
     ++started;
-    return target_.FindFirstFile(pattern, find);
+    return target_.LongFindFirst(pattern, scope, find);
   }
   DosStatus LongFindClose(LongFindData& find) override {
     ++closed;
