@@ -62,11 +62,9 @@ class Dos {
   // target.
   virtual DosStatus Rename(const std::string& old_name, const std::string& new_name) = 0;
 
-  // Ordinary file services. A read-only file cannot be opened for writing,
-  // created over or erased (5), for every user.
+  // Ordinary file services. A read-only file cannot be opened for writing
+  // or erased (5), for every user.
   virtual DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) = 0;
-  // Creates an empty file, or empties an existing writable one; read-write.
-  virtual DosStatus CreateFile(const std::string& path, DosHandle& handle) = 0;
   virtual DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) = 0;
   virtual DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,

@@ -25,9 +25,6 @@ class ForwardingDos : public Dos {
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
     return target_.OpenFile(path, mode, handle);
   }
-  DosStatus CreateFile(const std::string& path, DosHandle& handle) override {
-    return target_.CreateFile(path, handle);
-  }
   DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                      std::size_t& got) override {
     return target_.ReadFile(handle, buffer, count, got);

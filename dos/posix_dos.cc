@@ -210,21 +210,6 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
   return kDosOk;
 }
 
-DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
-  handle = kNoHandle;
-  std::string native = resolver_.ResolveForCreate(path);
-  if (native.empty()) return kDosPathNotFound;
-  struct stat info;
-  bool existed = StatOf(native, info);
-  if (existed && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return kDosAccessDenied;
-  if (!existed) resolver_.BeforeChange(native);
-  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
-  if (!existed) resolver_.Added(native);
-  handle = fd;
-  return kDosOk;
-}
-
 void PosixDos::TrackOpened(int fd, const struct stat& info) {
   opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0};
 }

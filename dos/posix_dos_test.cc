@@ -123,7 +123,7 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/D.ZIP"), tmp / "in/d.zip");
   WriteFileBytes(tmp / "in/e.zip", "x");
   DosFile file(dos);
-  ASSERT_EQ(file.Create(tmp / "in/new.zip"), kDosOk);
+  ASSERT_EQ(file.CreateNew(tmp / "in/new.zip"), kDosOk);
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/E.ZIP"), tmp / "in/e.zip");
   WriteFileBytes(tmp / "in/f.zip", "x");
   ASSERT_EQ(dos.Rename(tmp / "in/new.zip", tmp / "in/new2.zip"), kDosOk);
@@ -177,7 +177,6 @@ TEST_F(PosixDosTest, ReadOnlyIsKeptForRootToo) {
   SetReadOnly(tmp / "ro.txt", true);
   DosHandle handle = kNoHandle;
   EXPECT_EQ(dos.OpenFile(tmp / "RO.TXT", OpenMode::kReadWrite, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.CreateFile(tmp / "ro.txt", handle), kDosAccessDenied);
   EXPECT_EQ(dos.EraseFile(tmp / "ro.txt"), kDosAccessDenied);
   EXPECT_EQ(ReadFileBytes(tmp / "ro.txt"), "data");
   EXPECT_FALSE(FileExists(dos, tmp / "ro.txt"));
@@ -191,21 +190,9 @@ TEST_F(PosixDosTest, DirectoriesAreNoFiles) {
   MakeDirs(tmp / "d");
   DosHandle handle = kNoHandle;
   EXPECT_NE(dos.OpenFile(tmp / "d", OpenMode::kRead, handle), kDosOk);
-  EXPECT_NE(dos.CreateFile(tmp / "d", handle), kDosOk);
   EXPECT_NE(dos.EraseFile(tmp / "d"), kDosOk);
   EXPECT_FALSE(FileExists(dos, tmp / "d"));
   EXPECT_TRUE(IsDirectory(tmp / "d"));
-}
-
-TEST_F(PosixDosTest, CreateEmptiesAnExistingFileFoundInAnyCase) {
-  WriteFileBytes(tmp / "files.bbs", "old");
-  DosFile file(dos);
-  ASSERT_EQ(file.Create(tmp / "FILES.BBS"), kDosOk);
-  EXPECT_EQ(file.Close(), kDosOk);
-  EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{"files.bbs"});
-  EXPECT_EQ(ReadFileBytes(tmp / "files.bbs"), "");
-  ASSERT_EQ(file.Create(tmp / "NEW.TXT"), kDosOk);
-  EXPECT_TRUE(PathExists(tmp / "NEW.TXT"));
 }
 
 TEST_F(PosixDosTest, AppendCutsCtrlZInTheLast128Bytes) {

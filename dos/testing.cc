@@ -128,13 +128,6 @@ DosStatus FaultyDos::OpenFile(const std::string& path, OpenMode mode, DosHandle&
   }
   return target_.OpenFile(path, mode, handle);
 }
-DosStatus FaultyDos::CreateFile(const std::string& path, DosHandle& handle) {
-  if (Fails()) {
-    handle = kNoHandle;
-    return status_;
-  }
-  return target_.CreateFile(path, handle);
-}
 DosStatus FaultyDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
                               std::size_t& got) {
   got = 0;

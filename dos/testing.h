@@ -115,7 +115,6 @@ class FaultyDos : public FixedClockDos {
   DosStatus LongMakeDir(const std::string& path) override;
   DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus CreateFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                      std::size_t& got) override;
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,

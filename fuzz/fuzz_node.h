@@ -57,10 +57,6 @@ class ConfinedDos : public ForwardingDos {
     h = kNoHandle;
     return Inside(p) ? target_.OpenFile(p, m, h) : kDosPathNotFound;
   }
-  DosStatus CreateFile(const std::string& p, DosHandle& h) override {
-    h = kNoHandle;
-    return Inside(p) ? target_.CreateFile(p, h) : kDosPathNotFound;
-  }
   DosStatus EraseFile(const std::string& p) override {
     return Inside(p) ? target_.EraseFile(p) : kDosPathNotFound;
   }
