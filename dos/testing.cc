@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dos/text.h"
+
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& parent) {
@@ -83,6 +85,82 @@ std::vector<std::string> CrLfLines(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+std::string RecordingDos::Below(const std::string& path) const {
+  const std::string upper = UpperCp866(path);
+  const std::string root = UpperCp866(root_);
+  return upper.starts_with(root) ? upper.substr(root.size()) : upper;
+}
+
+DosStatus RecordingDos::Record(DosStatus status, const std::string& what) {
+  const bool repeated_write = what.starts_with("write ") && !changes.empty() && changes.back() == what;
+  if (status == kDosOk && !repeated_write) changes.push_back(what);
+  return status;
+}
+
+DosStatus RecordingDos::RecordOnHandle(DosStatus status, const std::string& verb,
+                                       DosHandle handle) {
+  auto open = open_paths_.find(handle);
+  return Record(status, verb + " " + (open == open_paths_.end() ? "?" : open->second));
+}
+
+DosStatus RecordingDos::Opened(DosStatus status, const std::string& path, DosHandle handle) {
+  if (status == kDosOk) open_paths_[handle] = Below(path);
+  return status;
+}
+
+DosStatus RecordingDos::LongMakeDir(const std::string& path) {
+  return Record(target_.LongMakeDir(path), "mkdir " + Below(path));
+}
+DosStatus RecordingDos::Rename(const std::string& old_name, const std::string& new_name) {
+  return Record(target_.Rename(old_name, new_name),
+                "rename " + Below(old_name) + " -> " + Below(new_name));
+}
+DosStatus RecordingDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
+  return Opened(target_.OpenFile(path, mode, handle), path, handle);
+}
+DosStatus RecordingDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                                  std::size_t& written) {
+  return RecordOnHandle(target_.WriteFile(handle, buffer, count, written), "write", handle);
+}
+DosStatus RecordingDos::TruncateFile(DosHandle handle, std::int64_t size) {
+  return RecordOnHandle(target_.TruncateFile(handle, size), "truncate", handle);
+}
+DosStatus RecordingDos::CommitFile(DosHandle handle) {
+  return RecordOnHandle(target_.CommitFile(handle), "commit", handle);
+}
+DosStatus RecordingDos::CloseFile(DosHandle handle) {
+  open_paths_.erase(handle);
+  return target_.CloseFile(handle);
+}
+DosStatus RecordingDos::EraseFile(const std::string& path) {
+  return Record(target_.EraseFile(path), "erase " + Below(path));
+}
+DosStatus RecordingDos::OpenRegularFile(const std::string& path, OpenMode mode,
+                                        DosHandle& handle) {
+  return Opened(target_.OpenRegularFile(path, mode, handle), path, handle);
+}
+DosStatus RecordingDos::CreateNewFile(const std::string& path, DosHandle& handle) {
+  const DosStatus status = Opened(target_.CreateNewFile(path, handle), path, handle);
+  return Record(status, "create " + Below(path));
+}
+DosStatus RecordingDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
+  return Record(target_.ReplaceFile(old_name, new_name),
+                "replace " + Below(old_name) + " -> " + Below(new_name));
+}
+DosStatus RecordingDos::LongRemoveDir(const std::string& path) {
+  return Record(target_.LongRemoveDir(path), "rmdir " + Below(path));
+}
+DosStatus RecordingDos::CommitDirectory(const std::string& path) {
+  return Record(target_.CommitDirectory(path), "commit-dir " + Below(path));
+}
+DosStatus RecordingDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {
+  const DosStatus status = Opened(target_.OpenOrCreateAppending(path, handle), path, handle);
+  return Record(status, "append " + Below(path));
+}
+DosStatus RecordingDos::ExecuteCommand(const std::string& command, int& exit_code) {
+  return Record(target_.ExecuteCommand(command, exit_code), "run " + command);
 }
 
 bool FaultyDos::Fails(CallKind kind) {

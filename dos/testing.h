@@ -4,6 +4,8 @@
 #define KORVEN_DOS_TESTING_H_
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,75 @@ class OpenCountingDos : public ForwardingDos {
   }
   int opened = 0;
   int closed = 0;
+};
+
+// Has only the given memory free.
+class LowMemoryDos : public ForwardingDos {
+ public:
+  LowMemoryDos(Dos& target, std::uint64_t free_memory)
+      : ForwardingDos(target), free_memory_(free_memory) {}
+  std::uint64_t LargestFreeBlock() override { return free_memory_; }
+
+ private:
+  std::uint64_t free_memory_;
+};
+
+// Renames and replacing renames of the names fails picks fail with status;
+// the others go through.
+class FailingRenameDos : public ForwardingDos {
+ public:
+  FailingRenameDos(Dos& target, DosStatus status, std::function<bool(const std::string&)> fails)
+      : ForwardingDos(target), status_(status), fails_(std::move(fails)) {}
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return fails_(old_name) ? status_ : target_.Rename(old_name, new_name);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return fails_(old_name) ? status_ : target_.ReplaceFile(old_name, new_name);
+  }
+
+ private:
+  DosStatus status_;
+  std::function<bool(const std::string&)> fails_;
+};
+
+// Records, in order, the host calls that changed something, one line each:
+// "create P", "append P" (opened for appending), "write P", "truncate P",
+// "commit P" (the file's data), "commit-dir P", "rename P -> Q",
+// "replace P -> Q", "erase P", "mkdir P", "rmdir P", "run COMMAND".
+// Paths are given below root and in upper case, however the caller spelled
+// them; writes in a row to one file are one line. Failed calls changed
+// nothing and are not recorded.
+class RecordingDos : public ForwardingDos {
+ public:
+  RecordingDos(Dos& target, std::string root) : ForwardingDos(target), root_(std::move(root)) {}
+  std::vector<std::string> changes;
+
+  DosStatus LongMakeDir(const std::string& path) override;
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override;
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override;
+  DosStatus CommitFile(DosHandle handle) override;
+  DosStatus CloseFile(DosHandle handle) override;
+  DosStatus EraseFile(const std::string& path) override;
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus LongRemoveDir(const std::string& path) override;
+  DosStatus CommitDirectory(const std::string& path) override;
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
+
+ private:
+  std::string Below(const std::string& path) const;
+  // Records what, once status says the call went through.
+  DosStatus Record(DosStatus status, const std::string& what);
+  DosStatus RecordOnHandle(DosStatus status, const std::string& verb, DosHandle handle);
+  DosStatus Opened(DosStatus status, const std::string& path, DosHandle handle);
+
+  std::string root_;
+  std::map<DosHandle, std::string> open_paths_;
 };
 
 // The calls a FaultyDos counts and fails: every file, directory and process

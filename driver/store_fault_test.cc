@@ -21,23 +21,11 @@ using Lines = std::vector<std::string>;
 
 // Renames of inbound files whose name begins with "CROSS" fail as between
 // two file systems, so those files are copied.
-class CrossDeviceDos : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
-    if (IsCrossing(old_name)) return kDosNotSameDevice;
-    return target_.Rename(old_name, new_name);
-  }
-  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
-    if (IsCrossing(old_name)) return kDosNotSameDevice;
-    return target_.ReplaceFile(old_name, new_name);
-  }
-
- private:
-  static bool IsCrossing(const std::string& path) {
+FailingRenameDos CrossingRenamesFail(Dos& target) {
+  return FailingRenameDos(target, kDosNotSameDevice, [](const std::string& path) {
     return UpperCp866(path).find("/IN/CROSS") != std::string::npos;
-  }
-};
+  });
+}
 
 // One ticket of the node and what storing it means.
 struct Delivery {
@@ -184,14 +172,14 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
   bool failed = false;
   {
     PosixDos real;
-    CrossDeviceDos crossing(real);
+    FailingRenameDos crossing = CrossingRenamesFail(real);
     FaultyDos faulty(crossing, fail_at, status, sticky, scope);
     node.RunInProcess(faulty);
     failed = faulty.failed();
   }
   {
     PosixDos real;
-    CrossDeviceDos crossing(real);
+    FailingRenameDos crossing = CrossingRenamesFail(real);
     EXPECT_EQ(node.RunInProcess(crossing), 0);
   }
   ExpectNodeIntact(node);
@@ -240,7 +228,7 @@ TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
   TestNode node;
   BuildNode(node);
   PosixDos real;
-  CrossDeviceDos crossing(real);
+  FailingRenameDos crossing = CrossingRenamesFail(real);
   EXPECT_EQ(node.RunInProcess(crossing), 0);
   ExpectNodeIntact(node);
   for (const Delivery& d : kDeliveries) EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket)));

@@ -31,35 +31,11 @@ std::string Bytes(std::size_t size) {
 
 // Every rename of the inbound file fails with the given status; the store's
 // own temporary files still rename.
-class FailingRenameDos : public ForwardingDos {
- public:
-  FailingRenameDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
-  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
-    return IsTemporary(old_name) ? target_.Rename(old_name, new_name) : status_;
-  }
-  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
-    return IsTemporary(old_name) ? target_.ReplaceFile(old_name, new_name) : status_;
-  }
-
- private:
-  static bool IsTemporary(const std::string& path) {
-    return path.find(kTemporaryPrefix) != std::string::npos;
-  }
-
- private:
-  DosStatus status_;
-};
-
-// Has only the given memory free.
-class LowMemoryDos : public ForwardingDos {
- public:
-  LowMemoryDos(Dos& target, std::uint64_t free_memory)
-      : ForwardingDos(target), free_memory_(free_memory) {}
-  std::uint64_t LargestFreeBlock() override { return free_memory_; }
-
- private:
-  std::uint64_t free_memory_;
-};
+FailingRenameDos InboundRenamesFail(Dos& target, DosStatus status) {
+  return FailingRenameDos(target, status, [](const std::string& path) {
+    return path.find(kTemporaryPrefix) == std::string::npos;
+  });
+}
 
 // Reports every file a little larger than it is, as if it shrank after the
 // size was taken.
@@ -216,7 +192,7 @@ TEST_F(PlaceFileTest, CopyMovesEveryByte) {
 TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
-  FailingRenameDos cross_device(dos_, kDosNotSameDevice);
+  FailingRenameDos cross_device = InboundRenamesFail(dos_, kDosNotSameDevice);
   RunContext run = Run(cross_device);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
@@ -230,7 +206,7 @@ TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
 TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
-  FailingRenameDos denied(dos_, kDosAccessDenied);
+  FailingRenameDos denied = InboundRenamesFail(dos_, kDosAccessDenied);
   RunContext run = Run(denied);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
