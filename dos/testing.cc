@@ -118,7 +118,8 @@ DosStatus RecordingDos::Rename(const std::string& old_name, const std::string& n
                 "rename " + Below(old_name) + " -> " + Below(new_name));
 }
 DosStatus RecordingDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
-  return Opened(target_.OpenFile(path, mode, handle), path, handle);
+  const DosStatus status = target_.OpenFile(path, mode, handle);
+  return Opened(status, path, handle);
 }
 DosStatus RecordingDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                                   std::size_t& written) {
@@ -139,11 +140,12 @@ DosStatus RecordingDos::EraseFile(const std::string& path) {
 }
 DosStatus RecordingDos::OpenRegularFile(const std::string& path, OpenMode mode,
                                         DosHandle& handle) {
-  return Opened(target_.OpenRegularFile(path, mode, handle), path, handle);
+  const DosStatus status = target_.OpenRegularFile(path, mode, handle);
+  return Opened(status, path, handle);
 }
 DosStatus RecordingDos::CreateNewFile(const std::string& path, DosHandle& handle) {
-  const DosStatus status = Opened(target_.CreateNewFile(path, handle), path, handle);
-  return Record(status, "create " + Below(path));
+  const DosStatus status = target_.CreateNewFile(path, handle);
+  return Record(Opened(status, path, handle), "create " + Below(path));
 }
 DosStatus RecordingDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
   return Record(target_.ReplaceFile(old_name, new_name),
@@ -156,8 +158,8 @@ DosStatus RecordingDos::CommitDirectory(const std::string& path) {
   return Record(target_.CommitDirectory(path), "commit-dir " + Below(path));
 }
 DosStatus RecordingDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {
-  const DosStatus status = Opened(target_.OpenOrCreateAppending(path, handle), path, handle);
-  return Record(status, "append " + Below(path));
+  const DosStatus status = target_.OpenOrCreateAppending(path, handle);
+  return Record(Opened(status, path, handle), "append " + Below(path));
 }
 DosStatus RecordingDos::ExecuteCommand(const std::string& command, int& exit_code) {
   return Record(target_.ExecuteCommand(command, exit_code), "run " + command);

@@ -155,6 +155,7 @@ class RecordingDos : public ForwardingDos {
   // Records what, once status says the call went through.
   DosStatus Record(DosStatus status, const std::string& what);
   DosStatus RecordOnHandle(DosStatus status, const std::string& verb, DosHandle handle);
+  // Remembers the path of a handle that status says was opened.
   DosStatus Opened(DosStatus status, const std::string& path, DosHandle handle);
 
   std::string root_;

@@ -282,3 +282,46 @@ TEST(StoreLeftoversTest, RunAfterAKilledOneRemovesThemEverywhere) {
 }
 
 }  // namespace
+// The order of the host's changes over a whole run: no copy of a file and
+// no list goes before what takes its place is on stable storage, and the
+// mark of an unfinished run spans every temporary file.
+TEST(StoreOrderTest, NothingGoesBeforeWhatTakesItsPlaceIsOnStableStorage) {
+  TestNode node;
+  BuildNode(node);
+  PosixDos real;
+  FailingRenameDos crossing = CrossingRenamesFail(real);
+  RecordingDos recording(crossing, node.root());
+  ASSERT_EQ(node.RunInProcess(recording), 0);
+
+  const std::pair<std::string, std::string> kOrders[] = {
+      // A copy across file systems: data, then name, then the inbound file.
+      {"commit FILES/COPIED/.KORVEN-TMP.COPY",
+       "replace FILES/COPIED/.KORVEN-TMP.COPY -> FILES/COPIED/CROSS.ZIP"},
+      {"replace FILES/COPIED/.KORVEN-TMP.COPY -> FILES/COPIED/CROSS.ZIP",
+       "commit-dir FILES/COPIED"},
+      {"commit-dir FILES/COPIED", "erase IN/CROSS.ZIP"},
+      // A rewritten list is on disk before it takes the old one's name.
+      {"commit FILES/COPIED/.KORVEN-TMP.LIST",
+       "replace FILES/COPIED/.KORVEN-TMP.LIST -> FILES/COPIED/FILES.BBS"},
+      // A replaced file goes only once the list no longer names it.
+      {"replace FILES/OLDAREA/.KORVEN-TMP.LIST -> FILES/OLDAREA/FILES.BBS",
+       "erase FILES/OLDAREA/OBSOLETE.ZIP"},
+      // A new area is complete before it gets its name.
+      {"write FILES/.KORVEN-TMP.AREA/ECHOINFO.TXT", "rename FILES/.KORVEN-TMP.AREA -> FILES/FRESH"},
+      // The mark comes before the first temporary file and goes after the
+      // last commit.
+      {"create FILES/.KORVEN-TMP.RUN", "mkdir FILES/.KORVEN-TMP.AREA"},
+      {"commit-dir FILES/OLDAREA", "erase FILES/.KORVEN-TMP.RUN"},
+      {"commit-dir IN", "erase FILES/.KORVEN-TMP.RUN"},
+  };
+  const std::vector<std::string>& changes = recording.changes;
+  auto position = [&](const std::string& change) {
+    return std::find(changes.begin(), changes.end(), change) - changes.begin();
+  };
+  for (const auto& [earlier, later] : kOrders) {
+    SCOPED_TRACE(earlier + " before " + later);
+    ASSERT_LT(position(earlier), std::ssize(changes));
+    ASSERT_LT(position(later), std::ssize(changes));
+    EXPECT_LT(position(earlier), position(later));
+  }
+}

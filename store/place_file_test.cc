@@ -417,3 +417,26 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
 }
 
 }  // namespace
+
+// The inbound file is the only other copy of the file: it goes only once the
+// copy's data and its name in the area are both on stable storage.
+TEST_F(PlaceFileTest, InboundFileIsErasedOnlyAfterTheCopyIsOnStableStorage) {
+  UseBackslashEchosPath(settings_);
+  const std::string area = MakeArea("COPIED");
+  WriteFileBytes(area + "foo.zip", "old contents");
+  WriteFileBytes(Inbound("foo.zip"), "new");
+  RecordingDos recording(dos_, root_.path());
+  RunContext run = Run(recording);
+  StoreTicket ticket = MakeTicket("COPIED", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(recording.changes, (std::vector<std::string>{
+                                   "create ECHOS/COPIED/.KORVEN-TMP.COPY",
+                                   "write ECHOS/COPIED/.KORVEN-TMP.COPY",
+                                   "commit ECHOS/COPIED/.KORVEN-TMP.COPY",
+                                   "replace ECHOS/COPIED/.KORVEN-TMP.COPY -> ECHOS/COPIED/FOO.ZIP",
+                                   "commit-dir ECHOS/COPIED",
+                                   "erase IN/FOO.ZIP",
+                               }));
+}
