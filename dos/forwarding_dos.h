@@ -45,6 +45,10 @@ class ForwardingDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override { return target_.CommitFile(handle); }
   DosStatus CloseFile(DosHandle handle) override { return target_.CloseFile(handle); }
   DosStatus EraseFile(const std::string& path) override { return target_.EraseFile(path); }
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
+    return target_.EraseOpenFile(handle, path);
+  }
+  void WaitForClosedFiles() override { target_.WaitForClosedFiles(); }
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override {
     return target_.GetFileAttributes(path, attributes);
   }

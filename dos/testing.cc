@@ -138,6 +138,10 @@ DosStatus RecordingDos::CloseFile(DosHandle handle) {
 DosStatus RecordingDos::EraseFile(const std::string& path) {
   return Record(target_.EraseFile(path), "erase " + Below(path));
 }
+DosStatus RecordingDos::EraseOpenFile(DosHandle handle, const std::string& path) {
+  open_paths_.erase(handle);
+  return Record(target_.EraseOpenFile(handle, path), "erase " + Below(path));
+}
 DosStatus RecordingDos::OpenRegularFile(const std::string& path, OpenMode mode,
                                         DosHandle& handle) {
   const DosStatus status = target_.OpenRegularFile(path, mode, handle);
@@ -238,6 +242,12 @@ DosStatus FaultyDos::CloseFile(DosHandle handle) {
 }
 DosStatus FaultyDos::EraseFile(const std::string& path) {
   return Fails() ? status_ : target_.EraseFile(path);
+}
+DosStatus FaultyDos::EraseOpenFile(DosHandle handle, const std::string& path) {
+  if (!Fails()) return target_.EraseOpenFile(handle, path);
+  // The handle is given up all the same.
+  target_.CloseFile(handle);
+  return status_;
 }
 DosStatus FaultyDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
   return Fails() ? status_ : target_.GetFileAttributes(path, attributes);

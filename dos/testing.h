@@ -142,6 +142,7 @@ class RecordingDos : public ForwardingDos {
   DosStatus CommitFile(DosHandle handle) override;
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
@@ -197,6 +198,7 @@ class FaultyDos : public FixedClockDos {
   DosStatus CommitFile(DosHandle handle) override;
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;

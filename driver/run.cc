@@ -88,6 +88,8 @@ int RunKorven(Dos& dos, const ShortString& control_file) {
     RunContext run{dos, log, *settings, &renamed_payloads, &store};
     store.RemoveLeftovers(run);
     ScanTickets(run);
+    // Every erased ticket's space is freed before the changes go to disk.
+    dos.WaitForClosedFiles();
     store.Finish(run);
   }
   log.LogSessionTerminated();
