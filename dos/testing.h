@@ -70,10 +70,19 @@ class ProgramDos : public FixedClockDos {
   std::string program_path_;
 };
 
-// Counts the files opened and closed through it.
+// Counts the files and the directory searches opened and closed through it.
 class OpenCountingDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                          LongFindData& find) override {
+    ++searches_started;
+    return target_.LongFindFirst(pattern, scope, find);
+  }
+  DosStatus LongFindClose(LongFindData& find) override {
+    ++searches_closed;
+    return target_.LongFindClose(find);
+  }
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
     DosStatus status = target_.OpenFile(path, mode, handle);
     if (status == kDosOk) ++opened;
@@ -90,6 +99,8 @@ class OpenCountingDos : public ForwardingDos {
   }
   int opened = 0;
   int closed = 0;
+  int searches_started = 0;
+  int searches_closed = 0;
 };
 
 // Has only the given memory free.
