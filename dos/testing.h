@@ -144,23 +144,63 @@ class RecordingDos : public ForwardingDos {
   RecordingDos(Dos& target, std::string root) : ForwardingDos(target), root_(std::move(root)) {}
   std::vector<std::string> changes;
 
-  DosStatus LongMakeDir(const std::string& path) override;
-  DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
-  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
+  DosStatus LongMakeDir(const std::string& path) override {
+    return Record(target_.LongMakeDir(path), "mkdir " + Below(path));
+  }
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return Record(target_.Rename(old_name, new_name),
+                  "rename " + Below(old_name) + " -> " + Below(new_name));
+  }
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    const DosStatus status = target_.OpenFile(path, mode, handle);
+    return Opened(status, path, handle);
+  }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
-                      std::size_t& written) override;
-  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override;
-  DosStatus CommitFile(DosHandle handle) override;
-  DosStatus CloseFile(DosHandle handle) override;
-  DosStatus EraseFile(const std::string& path) override;
-  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
-  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
-  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
-  DosStatus LongRemoveDir(const std::string& path) override;
-  DosStatus CommitDirectory(const std::string& path) override;
-  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
-  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
+                      std::size_t& written) override {
+    return RecordOnHandle(target_.WriteFile(handle, buffer, count, written), "write", handle);
+  }
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override {
+    return RecordOnHandle(target_.TruncateFile(handle, size), "truncate", handle);
+  }
+  DosStatus CommitFile(DosHandle handle) override {
+    return RecordOnHandle(target_.CommitFile(handle), "commit", handle);
+  }
+  DosStatus CloseFile(DosHandle handle) override {
+    open_paths_.erase(handle);
+    return target_.CloseFile(handle);
+  }
+  DosStatus EraseFile(const std::string& path) override {
+    return Record(target_.EraseFile(path), "erase " + Below(path));
+  }
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
+    open_paths_.erase(handle);
+    return Record(target_.EraseOpenFile(handle, path), "erase " + Below(path));
+  }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    const DosStatus status = target_.OpenRegularFile(path, mode, handle);
+    return Opened(status, path, handle);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    const DosStatus status = target_.CreateNewFile(path, handle);
+    return Record(Opened(status, path, handle), "create " + Below(path));
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return Record(target_.ReplaceFile(old_name, new_name),
+                  "replace " + Below(old_name) + " -> " + Below(new_name));
+  }
+  DosStatus LongRemoveDir(const std::string& path) override {
+    return Record(target_.LongRemoveDir(path), "rmdir " + Below(path));
+  }
+  DosStatus CommitDirectory(const std::string& path) override {
+    return Record(target_.CommitDirectory(path), "commit-dir " + Below(path));
+  }
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
+    const DosStatus status = target_.OpenOrCreateAppending(path, handle);
+    return Record(Opened(status, path, handle), "append " + Below(path));
+  }
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
+    return Record(target_.ExecuteCommand(command, exit_code), "run " + command);
+  }
 
  private:
   std::string Below(const std::string& path) const;
@@ -187,43 +227,112 @@ class FaultyDos : public FixedClockDos {
   FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
             FaultScope scope = FaultScope::kEveryCall)
       : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
-        fail_at_(fail_at), status_(status), sticky_(sticky), scope_(scope) {}
+        fail_at_(fail_at),
+        status_(status),
+        sticky_(sticky),
+        scope_(scope) {}
   int calls() const { return calls_; }
   bool failed() const { return failed_; }
 
   DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
-                          LongFindData& find) override;
-  DosStatus LongFindNext(LongFindData& find) override;
-  DosStatus LongFindClose(LongFindData& find) override;
-  DosStatus LongGetShortPath(const std::string& path, std::string& result) override;
-  DosStatus LongMakeDir(const std::string& path) override;
-  DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
-  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override;
+                          LongFindData& find) override {
+    return Fails() ? status_ : target_.LongFindFirst(pattern, scope, find);
+  }
+  DosStatus LongFindNext(LongFindData& find) override {
+    return Fails() ? status_ : target_.LongFindNext(find);
+  }
+  DosStatus LongFindClose(LongFindData& find) override {
+    // The search is released all the same, so a failed close leaks nothing.
+    DosStatus status = target_.LongFindClose(find);
+    return Fails() ? status_ : status;
+  }
+  DosStatus LongGetShortPath(const std::string& path, std::string& result) override {
+    return Fails() ? status_ : target_.LongGetShortPath(path, result);
+  }
+  DosStatus LongMakeDir(const std::string& path) override {
+    return Fails() ? status_ : target_.LongMakeDir(path);
+  }
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return Fails() ? status_ : target_.Rename(old_name, new_name);
+  }
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.OpenFile(path, mode, handle);
+  }
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
+    got = 0;
+    return Fails(CallKind::kRead) ? status_ : target_.ReadFile(handle, buffer, count, got);
+  }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
-                      std::size_t& written) override;
-  DosStatus SeekFile(DosHandle handle, std::int64_t position) override;
-  DosStatus FileSize(DosHandle handle, std::int64_t& size) override;
-  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override;
-  DosStatus CommitFile(DosHandle handle) override;
-  DosStatus CloseFile(DosHandle handle) override;
-  DosStatus EraseFile(const std::string& path) override;
-  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
-  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
-  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
-  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
-  DosStatus LongRemoveDir(const std::string& path) override;
-  DosStatus CommitDirectory(const std::string& path) override;
-  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
-  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
-  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
+                      std::size_t& written) override {
+    written = 0;
+    return Fails(CallKind::kWrite) ? status_ : target_.WriteFile(handle, buffer, count, written);
+  }
+  DosStatus SeekFile(DosHandle handle, std::int64_t position) override {
+    return Fails() ? status_ : target_.SeekFile(handle, position);
+  }
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override {
+    return Fails() ? status_ : target_.FileSize(handle, size);
+  }
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override {
+    return Fails() ? status_ : target_.TruncateFile(handle, size);
+  }
+  DosStatus CommitFile(DosHandle handle) override {
+    return Fails(CallKind::kCommit) ? status_ : target_.CommitFile(handle);
+  }
+  DosStatus CloseFile(DosHandle handle) override {
+    // The handle is released all the same, as a failing close on the host
+    // does; a lock is given up the same way.
+    DosStatus status = target_.CloseFile(handle);
+    return Fails() ? status_ : status;
+  }
+  DosStatus EraseFile(const std::string& path) override {
+    return Fails() ? status_ : target_.EraseFile(path);
+  }
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
+    if (!Fails()) return target_.EraseOpenFile(handle, path);
+    // The handle is given up all the same.
+    target_.CloseFile(handle);
+    return status_;
+  }
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override {
+    return Fails() ? status_ : target_.GetFileAttributes(path, attributes);
+  }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.OpenRegularFile(path, mode, handle);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.CreateNewFile(path, handle);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return Fails() ? status_ : target_.ReplaceFile(old_name, new_name);
+  }
+  DosStatus LongRemoveDir(const std::string& path) override {
+    return Fails() ? status_ : target_.LongRemoveDir(path);
+  }
+  DosStatus CommitDirectory(const std::string& path) override {
+    return Fails(CallKind::kCommit) ? status_ : target_.CommitDirectory(path);
+  }
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
+    handle = kNoHandle;
+    return Fails() ? status_ : target_.OpenOrCreateAppending(path, handle);
+  }
+  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override {
+    lock = kNoHandle;
+    return Fails() ? status_ : target_.TryLockDirectory(path, lock);
+  }
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
+    return Fails() ? status_ : target_.ExecuteCommand(command, exit_code);
+  }
 
  private:
   enum class CallKind { kOther, kWrite, kRead, kCommit };
   // True when this call is to fail; calls outside the scope never do.
   bool Fails(CallKind kind = CallKind::kOther);
+  // A failed open leaves no handle.
+  DosStatus Refused(DosHandle& handle) {
+    handle = kNoHandle;
+    return status_;
+  }
   int fail_at_;
   DosStatus status_;
   bool sticky_;
