@@ -41,6 +41,9 @@ std::vector<std::string> ListDir(const std::string& directory);
 // Lines of a CR LF text, without their ends.
 std::vector<std::string> CrLfLines(const std::string& text);
 
+// The time the standing clocks of the test doubles say.
+constexpr DosDateTime kTestTime{2026, 12, 20, 12, 0, 0};
+
 // A clock that always says the same time, over a real host otherwise.
 class FixedClockDos : public ForwardingDos {
  public:
@@ -60,7 +63,7 @@ class FixedClockDos : public ForwardingDos {
 class ProgramDos : public FixedClockDos {
  public:
   ProgramDos(Dos& target, std::string program_path)
-      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
+      : FixedClockDos(target, kTestTime),
         program_path_(std::move(program_path)) {}
   std::string ProgramPath() override { return program_path_; }
   std::uint64_t LargestFreeBlock() override { return free_memory; }
@@ -226,7 +229,7 @@ class FaultyDos : public FixedClockDos {
  public:
   FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
             FaultScope scope = FaultScope::kEveryCall)
-      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
+      : FixedClockDos(target, kTestTime),
         fail_at_(fail_at),
         status_(status),
         sticky_(sticky),

@@ -78,7 +78,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
     limit.rlim_cur = static_cast<rlim_t>(data_kb * 1024 + 100000);
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(99);
     PosixDos real;
-    FixedClockDos clock(real, DosDateTime{2026, 12, 20, 12, 0, 0});
+    FixedClockDos clock(real, kTestTime);
     struct ProgramHere : ForwardingDos {
       ProgramHere(Dos& d, std::string p) : ForwardingDos(d), path(std::move(p)) {}
       std::string ProgramPath() override { return path; }
