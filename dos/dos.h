@@ -18,7 +18,7 @@ constexpr std::uint16_t kAttrArchive = 0x20;
 // The entries a directory search returns.
 enum class FindScope {
   kEveryEntry,      // every kind of entry, hidden ones too
-  kVisibleEntries,  // files and directories, but no hidden entry (name ".x")
+  kVisibleEntries,  // files and directories, links followed; no hidden entry (".x")
   kOrdinaryFiles,   // ordinary files only: no directory, link, device or hidden entry
 };
 
