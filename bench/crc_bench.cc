@@ -51,7 +51,8 @@ bool MakeBenchFile(Dos& dos, const std::string& path) {
     block.get()[i] = static_cast<unsigned char>(random());
   }
   DosFile file(dos);
-  if (file.Create(path) != kDosOk) return false;
+  dos.EraseFile(path);
+  if (file.CreateNew(path) != kDosOk) return false;
   for (std::size_t done = 0; done < kFileSize; done += kFileCrcBlockSize) {
     block.get()[0] = static_cast<unsigned char>(done / kFileCrcBlockSize);  // no two blocks alike
     std::size_t written = 0;

@@ -13,16 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// Reports a chosen amount of free memory.
-class MemoryDos : public ForwardingDos {
- public:
-  MemoryDos(Dos& target, std::uint64_t free_bytes) : ForwardingDos(target), free_(free_bytes) {}
-  std::uint64_t LargestFreeBlock() override { return free_; }
-
- private:
-  std::uint64_t free_;
-};
-
 class ControlFileTest : public ::testing::Test {
  protected:
   // A reader over a control file holding exactly text.
@@ -77,7 +67,7 @@ TEST_F(ControlFileTest, MissingFileGivesFileNotFoundAndStaysUsable) {
 
 TEST_F(ControlFileTest, ShortMemoryGivesAllocationErrorWithoutOpening) {
   WriteFileBytes(path_, "[Paths]\r\nA 1\r\n");
-  MemoryDos short_dos(host_, kControlTableBytes - 1);
+  LowMemoryDos short_dos(host_, kControlTableBytes - 1);
   ControlFile starved(short_dos, path_);
   EXPECT_EQ(starved.Status, kCtlMemoryAllocationError);
   EXPECT_FALSE(starved.IsOpen());
@@ -87,7 +77,7 @@ TEST_F(ControlFileTest, ShortMemoryGivesAllocationErrorWithoutOpening) {
   EXPECT_EQ(starved.GetVariable("A"), "");
   EXPECT_EQ(starved.Status, kCtlVariableNotFound);
 
-  MemoryDos enough_dos(host_, kControlTableBytes);
+  LowMemoryDos enough_dos(host_, kControlTableBytes);
   ControlFile fed(enough_dos, path_);
   EXPECT_EQ(fed.Status, kCtlOk);
   EXPECT_TRUE(fed.IsOpen());

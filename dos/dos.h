@@ -9,13 +9,18 @@
 
 #include "dos/dos_status.h"
 
-// Attribute bits of directory searches.
+// Attribute bits of an entry, as GetFileAttributes gives them.
 constexpr std::uint16_t kAttrReadOnly = 0x01;
 constexpr std::uint16_t kAttrHidden = 0x02;
-constexpr std::uint16_t kAttrSystem = 0x04;
-constexpr std::uint16_t kAttrVolume = 0x08;
 constexpr std::uint16_t kAttrDirectory = 0x10;
 constexpr std::uint16_t kAttrArchive = 0x20;
+
+// The entries a directory search returns.
+enum class FindScope {
+  kEveryEntry,      // every kind of entry, hidden ones too
+  kVisibleEntries,  // files and directories, links followed; no hidden entry (".x")
+  kOrdinaryFiles,   // ordinary files only: no directory, link, device or hidden entry
+};
 
 // State of one directory search. The listing itself is kept by the Dos that
 // opened it; the record carries the handle and the entry found last.
@@ -40,31 +45,26 @@ class Dos {
   virtual ~Dos() = default;
 
   // Directory search over the last component of pattern ("*", "?"), letter
-  // case ignored. Every kind of entry is returned but "." and "..".
+  // case ignored, for the entries scope names; "." and ".." never.
   // First: 0 and Find.LongName set, or 3 for a missing directory, 18 for no
   // match. Next: 0, or 18 at the end. Close: 0, or 6 for no open search.
-  virtual DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+  virtual DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                                   LongFindData& find) = 0;
   virtual DosStatus LongFindNext(LongFindData& find) = 0;
   virtual DosStatus LongFindClose(LongFindData& find) = 0;
-
-  // The same search over ordinary files only (no directories, no hidden
-  // entries); the short-name find of attribute 20h. Shares Next and Close.
-  virtual DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) = 0;
 
   // The native path of the existing entry path names after letter-case
   // resolution, with a trailing "/" kept. Failure leaves result unchanged.
   virtual DosStatus LongGetShortPath(const std::string& path, std::string& result) = 0;
   // Makes one directory; fails when it exists or its parent does not.
   virtual DosStatus LongMakeDir(const std::string& path) = 0;
-  // Renames or moves a file; never replaces an existing target.
-  virtual DosStatus LongRename(const std::string& old_name, const std::string& new_name) = 0;
+  // Renames or moves a file or a directory; never replaces an existing
+  // target.
+  virtual DosStatus Rename(const std::string& old_name, const std::string& new_name) = 0;
 
-  // Ordinary file services. A read-only file cannot be opened for writing,
-  // created over or erased (5), for every user.
+  // Ordinary file services. A read-only file cannot be opened for writing
+  // or erased (5), for every user.
   virtual DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) = 0;
-  // Creates an empty file, or empties an existing writable one; read-write.
-  virtual DosStatus CreateFile(const std::string& path, DosHandle& handle) = 0;
   virtual DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) = 0;
   virtual DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
@@ -83,14 +83,12 @@ class Dos {
   // WaitForClosedFiles waits for all of them.
   virtual DosStatus EraseOpenFile(DosHandle handle, const std::string& path) = 0;
   virtual void WaitForClosedFiles() = 0;
-  // Never replaces an existing target.
-  virtual DosStatus RenameFile(const std::string& old_name, const std::string& new_name) = 0;
 
   // Services for changes that must survive a crash or a swapped name.
   // The entry's attributes without following a symbolic link at the last
   // component: kAttrArchive for an ordinary file, kAttrDirectory for a
   // directory, neither for anything else (a link, a device, a pipe);
-  // kAttrReadOnly and kAttrHidden as a search gives them.
+  // kAttrReadOnly for a read-only entry, kAttrHidden for a name ".x".
   virtual DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) = 0;
   // Opens an ordinary file only, never through a symbolic link; anything
   // else fails with 5 before it is read.
@@ -116,9 +114,8 @@ class Dos {
   // An exclusive lock on the directory itself (nothing is made in it), which
   // the system drops when the process ends however it ends. 0 with lock set;
   // 33 while another process holds it; otherwise the open's error (3 for a
-  // missing directory). Unlock gives it up.
+  // missing directory). CloseFile of the lock gives it up.
   virtual DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) = 0;
-  virtual DosStatus UnlockDirectory(DosHandle lock) = 0;
 
   // Runs command through the command interpreter and waits for it. Returns 0
   // with the exit code set, or the error of a start that failed.

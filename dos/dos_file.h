@@ -18,10 +18,6 @@ class DosFile {
     Close();
     return dos_->OpenFile(path, mode, handle_);
   }
-  DosStatus Create(const std::string& path) {
-    Close();
-    return dos_->CreateFile(path, handle_);
-  }
   // An ordinary file only, never through a symbolic link.
   DosStatus OpenRegular(const std::string& path, OpenMode mode) {
     Close();

@@ -9,27 +9,21 @@ class ForwardingDos : public Dos {
  public:
   explicit ForwardingDos(Dos& target) : target_(target) {}
 
-  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override {
-    return target_.LongFindFirst(pattern, attributes, find);
+    return target_.LongFindFirst(pattern, scope, find);
   }
   DosStatus LongFindNext(LongFindData& find) override { return target_.LongFindNext(find); }
   DosStatus LongFindClose(LongFindData& find) override { return target_.LongFindClose(find); }
-  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
-    return target_.FindFirstFile(pattern, find);
-  }
   DosStatus LongGetShortPath(const std::string& path, std::string& result) override {
     return target_.LongGetShortPath(path, result);
   }
   DosStatus LongMakeDir(const std::string& path) override { return target_.LongMakeDir(path); }
-  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
-    return target_.LongRename(old_name, new_name);
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return target_.Rename(old_name, new_name);
   }
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
     return target_.OpenFile(path, mode, handle);
-  }
-  DosStatus CreateFile(const std::string& path, DosHandle& handle) override {
-    return target_.CreateFile(path, handle);
   }
   DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                      std::size_t& got) override {
@@ -55,9 +49,6 @@ class ForwardingDos : public Dos {
     return target_.EraseOpenFile(handle, path);
   }
   void WaitForClosedFiles() override { target_.WaitForClosedFiles(); }
-  DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override {
-    return target_.RenameFile(old_name, new_name);
-  }
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override {
     return target_.GetFileAttributes(path, attributes);
   }
@@ -82,7 +73,6 @@ class ForwardingDos : public Dos {
   DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override {
     return target_.TryLockDirectory(path, lock);
   }
-  DosStatus UnlockDirectory(DosHandle lock) override { return target_.UnlockDirectory(lock); }
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
     return target_.ExecuteCommand(command, exit_code);
   }

@@ -65,15 +65,6 @@ std::uint16_t AttributesOf(const std::string& name, const struct stat& info) {
   return attributes;
 }
 
-// DOS returns hidden, system and directory entries only when the search asks
-// for them; read-only and archived entries always.
-bool AttributesAllowed(std::uint16_t entry, std::uint16_t search) {
-  constexpr std::uint16_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume;
-  std::uint16_t allowed = search & 0xFF;
-  std::uint16_t required = static_cast<std::uint16_t>(search >> 8);
-  return (entry & kSpecial & ~allowed) == 0 && (entry & required) == required;
-}
-
 DosStatus Retrying(ssize_t (*op)(int, void*, size_t), int fd, char* data, std::size_t count,
                    std::size_t& done) {
   done = 0;
@@ -102,8 +93,8 @@ PosixDos::~PosixDos() {
   for (auto& [handle, search] : searches_) ::closedir(search.dir);
 }
 
-DosStatus PosixDos::StartSearch(const std::string& pattern, bool ordinary_files_only,
-                                std::uint16_t attributes, LongFindData& find) {
+DosStatus PosixDos::LongFindFirst(const std::string& pattern, FindScope scope,
+                                  LongFindData& find) {
   find.SearchHandle = 0;
   PathParts parts = SplitPath(pattern);
   std::string directory =
@@ -114,20 +105,11 @@ DosStatus PosixDos::StartSearch(const std::string& pattern, bool ordinary_files_
   std::uint16_t handle = next_handle_++;
   if (next_handle_ == 0) next_handle_ = 1;
   searches_[handle] = Search{directory, pattern.substr(parts.directory.size()),
-                             ordinary_files_only, attributes, dir};
+                             scope, dir};
   find.SearchHandle = handle;
   DosStatus status = LongFindNext(find);
   if (status != kDosOk) LongFindClose(find);
   return status;
-}
-
-DosStatus PosixDos::LongFindFirst(const std::string& pattern, std::uint16_t attributes,
-                                  LongFindData& find) {
-  return StartSearch(pattern, false, attributes, find);
-}
-
-DosStatus PosixDos::FindFirstFile(const std::string& pattern, LongFindData& find) {
-  return StartSearch(pattern, true, 0x3F, find);
 }
 
 DosStatus PosixDos::LongFindNext(LongFindData& find) {
@@ -142,12 +124,10 @@ DosStatus PosixDos::LongFindNext(LongFindData& find) {
     if (!WildcardMatches(state.name_pattern, name)) continue;
     const std::string path = state.directory + name;
     struct stat info;
-    if (state.ordinary_files_only &&
+    if (state.scope == FindScope::kOrdinaryFiles &&
         (!StatOf(path, info) || !S_ISREG(info.st_mode) || name.front() == '.'))
       continue;
-    // Narrower searches drop the kinds of entry they do not ask for.
-    if (state.attributes != 0x3F &&
-        (!StatOf(path, info) || !AttributesAllowed(AttributesOf(name, info), state.attributes)))
+    if (state.scope == FindScope::kVisibleEntries && (!StatOf(path, info) || name.front() == '.'))
       continue;
     if (::lstat(path.c_str(), &info) != 0) continue;
     find.LongName = name;
@@ -216,14 +196,6 @@ DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_n
   return kDosOk;
 }
 
-DosStatus PosixDos::LongRename(const std::string& old_name, const std::string& new_name) {
-  return Rename(old_name, new_name);
-}
-
-DosStatus PosixDos::RenameFile(const std::string& old_name, const std::string& new_name) {
-  return Rename(old_name, new_name);
-}
-
 DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
   handle = kNoHandle;
   struct stat info;
@@ -234,21 +206,6 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
   int fd = ::open(native.c_str(), AccessFlags(mode) | O_CLOEXEC);
   if (fd < 0) return LastError();
   TrackOpened(fd, info);
-  handle = fd;
-  return kDosOk;
-}
-
-DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
-  handle = kNoHandle;
-  std::string native = resolver_.ResolveForCreate(path);
-  if (native.empty()) return kDosPathNotFound;
-  struct stat info;
-  bool existed = StatOf(native, info);
-  if (existed && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return kDosAccessDenied;
-  if (!existed) resolver_.BeforeChange(native);
-  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
-  if (!existed) resolver_.Added(native);
   handle = fd;
   return kDosOk;
 }
@@ -412,10 +369,6 @@ DosStatus PosixDos::TryLockDirectory(const std::string& path, DosHandle& lock) {
   }
   lock = fd;
   return kDosOk;
-}
-
-DosStatus PosixDos::UnlockDirectory(DosHandle lock) {
-  return ::close(lock) != 0 ? LastError() : kDosOk;
 }
 
 DosStatus PosixDos::ExecuteCommand(const std::string& command, int& exit_code) {

@@ -19,16 +19,14 @@ class PosixDos : public Dos {
   PosixDos() = default;
   ~PosixDos() override;
 
-  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override;
   DosStatus LongFindNext(LongFindData& find) override;
   DosStatus LongFindClose(LongFindData& find) override;
-  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override;
   DosStatus LongGetShortPath(const std::string& path, std::string& result) override;
   DosStatus LongMakeDir(const std::string& path) override;
-  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override;
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus CreateFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                      std::size_t& got) override;
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
@@ -41,7 +39,6 @@ class PosixDos : public Dos {
   DosStatus EraseFile(const std::string& path) override;
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   void WaitForClosedFiles() override { closer_.Wait(); }
-  DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
@@ -50,7 +47,6 @@ class PosixDos : public Dos {
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
   DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
-  DosStatus UnlockDirectory(DosHandle lock) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
   DosDateTime Now() override;
   void Sleep(int milliseconds) override;
@@ -68,13 +64,9 @@ class PosixDos : public Dos {
   struct Search {
     std::string directory;  // native, ends with "/"
     std::string name_pattern;
-    bool ordinary_files_only = false;
-    std::uint16_t attributes = 0x3F;
+    FindScope scope = FindScope::kEveryEntry;
     DIR* dir = nullptr;
   };
-  DosStatus StartSearch(const std::string& pattern, bool ordinary_files_only,
-                        std::uint16_t attributes, LongFindData& find);
-  DosStatus Rename(const std::string& old_name, const std::string& new_name);
   // Records the size a file had when it was opened for reading.
   void TrackOpened(int fd, const struct stat& info);
 

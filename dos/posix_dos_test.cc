@@ -18,19 +18,12 @@ namespace {
 
 class PosixDosTest : public ::testing::Test {
  protected:
-  std::set<std::string> FindAll(const std::string& pattern, std::uint16_t attributes = 0x3F) {
+  std::set<std::string> FindAll(const std::string& pattern,
+                                FindScope scope = FindScope::kEveryEntry) {
     std::set<std::string> names;
     LongFindData find;
-    for (DosStatus s = dos.LongFindFirst(pattern, attributes, find); s == kDosOk;
+    for (DosStatus s = dos.LongFindFirst(pattern, scope, find); s == kDosOk;
          s = dos.LongFindNext(find))
-      names.insert(find.LongName);
-    dos.LongFindClose(find);
-    return names;
-  }
-  std::set<std::string> FindFiles(const std::string& pattern) {
-    std::set<std::string> names;
-    LongFindData find;
-    for (DosStatus s = dos.FindFirstFile(pattern, find); s == kDosOk; s = dos.LongFindNext(find))
       names.insert(find.LongName);
     dos.LongFindClose(find);
     return names;
@@ -51,21 +44,22 @@ TEST_F(PosixDosTest, SearchMatchesEveryKindOfEntryIgnoringCase) {
   EXPECT_EQ(FindAll(tmp / "*.TIC"),
             (std::set<std::string>{"a.tic", "B.TIC", ".hidden.tic", "dir.tic", "ro.tic"}));
   // The search for ordinary files leaves out directories and hidden entries.
-  EXPECT_EQ(FindFiles(tmp / "*.tic"), (std::set<std::string>{"a.tic", "B.TIC", "ro.tic"}));
-  // A plain search without the directory and hidden bits leaves them out too.
-  EXPECT_EQ(FindAll(tmp / "*.TIC", kAttrArchive | kAttrReadOnly),
+  EXPECT_EQ(FindAll(tmp / "*.tic", FindScope::kOrdinaryFiles),
             (std::set<std::string>{"a.tic", "B.TIC", "ro.tic"}));
+  // The search for visible entries leaves out only the hidden ones.
+  EXPECT_EQ(FindAll(tmp / "*.TIC", FindScope::kVisibleEntries),
+            (std::set<std::string>{"a.tic", "B.TIC", "dir.tic", "ro.tic"}));
 }
 
 TEST_F(PosixDosTest, SearchStatuses) {
   LongFindData find;
-  EXPECT_EQ(dos.LongFindFirst(tmp / "*.TIC", 0x3F, find), kDosNoMoreFiles);
+  EXPECT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find), kDosNoMoreFiles);
   EXPECT_NE(dos.LongFindClose(find), kDosOk);
-  EXPECT_EQ(dos.LongFindFirst(tmp / "missing/*.TIC", 0x3F, find), kDosPathNotFound);
+  EXPECT_EQ(dos.LongFindFirst(tmp / "missing/*.TIC", FindScope::kEveryEntry, find), kDosPathNotFound);
   EXPECT_NE(dos.LongFindClose(find), kDosOk);
 
   WriteFileBytes(tmp / "one.tic", "");
-  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", 0x3F, find), kDosOk);
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find), kDosOk);
   EXPECT_EQ(find.LongName, "one.tic");
   EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
   EXPECT_EQ(dos.LongFindClose(find), kDosOk);
@@ -76,7 +70,7 @@ TEST_F(PosixDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
   WriteFileBytes(tmp / "a.tic", "");
   WriteFileBytes(tmp / "b.tic", "");
   LongFindData find;
-  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", 0x3F, find), kDosOk);
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find), kDosOk);
   std::string other = find.LongName == "a.tic" ? "b.tic" : "a.tic";
   ASSERT_EQ(dos.EraseFile(tmp / other), kDosOk);
   EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
@@ -118,7 +112,7 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   MakeDirs(tmp / "in");
   WriteFileBytes(tmp / "in/a.zip", "x");
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/A.ZIP"), tmp / "in/a.zip");
-  ASSERT_EQ(dos.RenameFile(tmp / "IN/A.ZIP", tmp / "IN/b.zip"), kDosOk);
+  ASSERT_EQ(dos.Rename(tmp / "IN/A.ZIP", tmp / "IN/b.zip"), kDosOk);
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/A.ZIP"), "");
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/B.ZIP"), tmp / "in/b.zip");
   // A change made behind the layer's back is seen as well.
@@ -130,10 +124,10 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/D.ZIP"), tmp / "in/d.zip");
   WriteFileBytes(tmp / "in/e.zip", "x");
   DosFile file(dos);
-  ASSERT_EQ(file.Create(tmp / "in/new.zip"), kDosOk);
+  ASSERT_EQ(file.CreateNew(tmp / "in/new.zip"), kDosOk);
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/E.ZIP"), tmp / "in/e.zip");
   WriteFileBytes(tmp / "in/f.zip", "x");
-  ASSERT_EQ(dos.RenameFile(tmp / "in/new.zip", tmp / "in/new2.zip"), kDosOk);
+  ASSERT_EQ(dos.Rename(tmp / "in/new.zip", tmp / "in/new2.zip"), kDosOk);
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/F.ZIP"), tmp / "in/f.zip");
 }
 
@@ -159,13 +153,13 @@ TEST_F(PosixDosTest, MakeDirFailsWhenExistingOrParentMissing) {
 TEST_F(PosixDosTest, RenamesNeverReplace) {
   WriteFileBytes(tmp / "a", "old");
   WriteFileBytes(tmp / "B", "keep");
-  EXPECT_NE(dos.RenameFile(tmp / "a", tmp / "b"), kDosOk);
-  EXPECT_NE(dos.LongRename(tmp / "A", tmp / "B"), kDosOk);
+  EXPECT_NE(dos.Rename(tmp / "a", tmp / "b"), kDosOk);
+  EXPECT_NE(dos.Rename(tmp / "A", tmp / "B"), kDosOk);
   EXPECT_EQ(ReadFileBytes(tmp / "a"), "old");
   EXPECT_EQ(ReadFileBytes(tmp / "B"), "keep");
-  EXPECT_EQ(dos.LongRename(tmp / "A", tmp / "C"), kDosOk);
+  EXPECT_EQ(dos.Rename(tmp / "A", tmp / "C"), kDosOk);
   EXPECT_EQ(ReadFileBytes(tmp / "C"), "old");
-  EXPECT_NE(dos.RenameFile(tmp / "missing", tmp / "D"), kDosOk);
+  EXPECT_NE(dos.Rename(tmp / "missing", tmp / "D"), kDosOk);
 }
 
 TEST_F(PosixDosTest, RenameAcrossFileSystemsSaysNotSameDevice) {
@@ -175,7 +169,7 @@ TEST_F(PosixDosTest, RenameAcrossFileSystemsSaysNotSameDevice) {
     GTEST_SKIP() << "needs /dev/shm on a file system of its own beside " << tmp.path();
   TempDir other("/dev/shm");
   WriteFileBytes(tmp / "a", "x");
-  EXPECT_EQ(dos.LongRename(tmp / "a", other / "a"), kDosNotSameDevice);
+  EXPECT_EQ(dos.Rename(tmp / "a", other / "a"), kDosNotSameDevice);
   EXPECT_TRUE(PathExists(tmp / "a"));
 }
 
@@ -184,35 +178,22 @@ TEST_F(PosixDosTest, ReadOnlyIsKeptForRootToo) {
   SetReadOnly(tmp / "ro.txt", true);
   DosHandle handle = kNoHandle;
   EXPECT_EQ(dos.OpenFile(tmp / "RO.TXT", OpenMode::kReadWrite, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.CreateFile(tmp / "ro.txt", handle), kDosAccessDenied);
   EXPECT_EQ(dos.EraseFile(tmp / "ro.txt"), kDosAccessDenied);
   EXPECT_EQ(ReadFileBytes(tmp / "ro.txt"), "data");
   EXPECT_FALSE(FileExists(dos, tmp / "ro.txt"));
   // Reading and renaming are allowed.
   ASSERT_EQ(dos.OpenFile(tmp / "ro.txt", OpenMode::kRead, handle), kDosOk);
   EXPECT_EQ(dos.CloseFile(handle), kDosOk);
-  EXPECT_EQ(dos.RenameFile(tmp / "ro.txt", tmp / "ro2.txt"), kDosOk);
+  EXPECT_EQ(dos.Rename(tmp / "ro.txt", tmp / "ro2.txt"), kDosOk);
 }
 
 TEST_F(PosixDosTest, DirectoriesAreNoFiles) {
   MakeDirs(tmp / "d");
   DosHandle handle = kNoHandle;
   EXPECT_NE(dos.OpenFile(tmp / "d", OpenMode::kRead, handle), kDosOk);
-  EXPECT_NE(dos.CreateFile(tmp / "d", handle), kDosOk);
   EXPECT_NE(dos.EraseFile(tmp / "d"), kDosOk);
   EXPECT_FALSE(FileExists(dos, tmp / "d"));
   EXPECT_TRUE(IsDirectory(tmp / "d"));
-}
-
-TEST_F(PosixDosTest, CreateEmptiesAnExistingFileFoundInAnyCase) {
-  WriteFileBytes(tmp / "files.bbs", "old");
-  DosFile file(dos);
-  ASSERT_EQ(file.Create(tmp / "FILES.BBS"), kDosOk);
-  EXPECT_EQ(file.Close(), kDosOk);
-  EXPECT_EQ(ListDir(tmp.path()), std::vector<std::string>{"files.bbs"});
-  EXPECT_EQ(ReadFileBytes(tmp / "files.bbs"), "");
-  ASSERT_EQ(file.Create(tmp / "NEW.TXT"), kDosOk);
-  EXPECT_TRUE(PathExists(tmp / "NEW.TXT"));
 }
 
 TEST_F(PosixDosTest, AppendCutsCtrlZInTheLast128Bytes) {
@@ -422,11 +403,11 @@ TEST_F(PosixDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(dos.TryLockDirectory(tmp / "in", second), kDosLockViolation);
   EXPECT_EQ(second, kNoHandle);
-  EXPECT_EQ(dos.UnlockDirectory(first), kDosOk);
+  EXPECT_EQ(dos.CloseFile(first), kDosOk);
   ASSERT_EQ(dos.ExecuteCommand("flock -n " + (tmp / "in") + " true", code), kDosOk);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(dos.TryLockDirectory(tmp / "in", second), kDosOk);
-  EXPECT_EQ(dos.UnlockDirectory(second), kDosOk);
+  EXPECT_EQ(dos.CloseFile(second), kDosOk);
   EXPECT_EQ(dos.TryLockDirectory(tmp / "gone", second), kDosFileNotFound);
 }
 

@@ -4,6 +4,8 @@
 #define KORVEN_DOS_TESTING_H_
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ std::vector<std::string> ListDir(const std::string& directory);
 // Lines of a CR LF text, without their ends.
 std::vector<std::string> CrLfLines(const std::string& text);
 
+// The time the standing clocks of the test doubles say.
+constexpr DosDateTime kTestTime{2026, 12, 20, 12, 0, 0};
+
 // A clock that always says the same time, over a real host otherwise.
 class FixedClockDos : public ForwardingDos {
  public:
@@ -58,7 +63,7 @@ class FixedClockDos : public ForwardingDos {
 class ProgramDos : public FixedClockDos {
  public:
   ProgramDos(Dos& target, std::string program_path)
-      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
+      : FixedClockDos(target, kTestTime),
         program_path_(std::move(program_path)) {}
   std::string ProgramPath() override { return program_path_; }
   std::uint64_t LargestFreeBlock() override { return free_memory; }
@@ -68,10 +73,19 @@ class ProgramDos : public FixedClockDos {
   std::string program_path_;
 };
 
-// Counts the files opened and closed through it.
+// Counts the files and the directory searches opened and closed through it.
 class OpenCountingDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                          LongFindData& find) override {
+    ++searches_started;
+    return target_.LongFindFirst(pattern, scope, find);
+  }
+  DosStatus LongFindClose(LongFindData& find) override {
+    ++searches_closed;
+    return target_.LongFindClose(find);
+  }
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
     DosStatus status = target_.OpenFile(path, mode, handle);
     if (status == kDosOk) ++opened;
@@ -88,6 +102,119 @@ class OpenCountingDos : public ForwardingDos {
   }
   int opened = 0;
   int closed = 0;
+  int searches_started = 0;
+  int searches_closed = 0;
+};
+
+// Has only the given memory free.
+class LowMemoryDos : public ForwardingDos {
+ public:
+  LowMemoryDos(Dos& target, std::uint64_t free_memory)
+      : ForwardingDos(target), free_memory_(free_memory) {}
+  std::uint64_t LargestFreeBlock() override { return free_memory_; }
+
+ private:
+  std::uint64_t free_memory_;
+};
+
+// Renames and replacing renames of the names fails picks fail with status;
+// the others go through.
+class FailingRenameDos : public ForwardingDos {
+ public:
+  FailingRenameDos(Dos& target, DosStatus status, std::function<bool(const std::string&)> fails)
+      : ForwardingDos(target), status_(status), fails_(std::move(fails)) {}
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return fails_(old_name) ? status_ : target_.Rename(old_name, new_name);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return fails_(old_name) ? status_ : target_.ReplaceFile(old_name, new_name);
+  }
+
+ private:
+  DosStatus status_;
+  std::function<bool(const std::string&)> fails_;
+};
+
+// Records, in order, the host calls that changed something, one line each:
+// "create P", "append P" (opened for appending), "write P", "truncate P",
+// "commit P" (the file's data), "commit-dir P", "rename P -> Q",
+// "replace P -> Q", "erase P", "mkdir P", "rmdir P", "run COMMAND".
+// Paths are given below root and in upper case, however the caller spelled
+// them; writes in a row to one file are one line. Failed calls changed
+// nothing and are not recorded.
+class RecordingDos : public ForwardingDos {
+ public:
+  RecordingDos(Dos& target, std::string root) : ForwardingDos(target), root_(std::move(root)) {}
+  std::vector<std::string> changes;
+
+  DosStatus LongMakeDir(const std::string& path) override {
+    return Record(target_.LongMakeDir(path), "mkdir " + Below(path));
+  }
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return Record(target_.Rename(old_name, new_name),
+                  "rename " + Below(old_name) + " -> " + Below(new_name));
+  }
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    const DosStatus status = target_.OpenFile(path, mode, handle);
+    return Opened(status, path, handle);
+  }
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override {
+    return RecordOnHandle(target_.WriteFile(handle, buffer, count, written), "write", handle);
+  }
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override {
+    return RecordOnHandle(target_.TruncateFile(handle, size), "truncate", handle);
+  }
+  DosStatus CommitFile(DosHandle handle) override {
+    return RecordOnHandle(target_.CommitFile(handle), "commit", handle);
+  }
+  DosStatus CloseFile(DosHandle handle) override {
+    open_paths_.erase(handle);
+    return target_.CloseFile(handle);
+  }
+  DosStatus EraseFile(const std::string& path) override {
+    return Record(target_.EraseFile(path), "erase " + Below(path));
+  }
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
+    open_paths_.erase(handle);
+    return Record(target_.EraseOpenFile(handle, path), "erase " + Below(path));
+  }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    const DosStatus status = target_.OpenRegularFile(path, mode, handle);
+    return Opened(status, path, handle);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    const DosStatus status = target_.CreateNewFile(path, handle);
+    return Record(Opened(status, path, handle), "create " + Below(path));
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return Record(target_.ReplaceFile(old_name, new_name),
+                  "replace " + Below(old_name) + " -> " + Below(new_name));
+  }
+  DosStatus LongRemoveDir(const std::string& path) override {
+    return Record(target_.LongRemoveDir(path), "rmdir " + Below(path));
+  }
+  DosStatus CommitDirectory(const std::string& path) override {
+    return Record(target_.CommitDirectory(path), "commit-dir " + Below(path));
+  }
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
+    const DosStatus status = target_.OpenOrCreateAppending(path, handle);
+    return Record(Opened(status, path, handle), "append " + Below(path));
+  }
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
+    return Record(target_.ExecuteCommand(command, exit_code), "run " + command);
+  }
+
+ private:
+  std::string Below(const std::string& path) const;
+  // Records what, once status says the call went through.
+  DosStatus Record(DosStatus status, const std::string& what);
+  DosStatus RecordOnHandle(DosStatus status, const std::string& verb, DosHandle handle);
+  // Remembers the path of a handle that status says was opened.
+  DosStatus Opened(DosStatus status, const std::string& path, DosHandle handle);
+
+  std::string root_;
+  std::map<DosHandle, std::string> open_paths_;
 };
 
 // The calls a FaultyDos counts and fails: every file, directory and process
@@ -102,45 +229,113 @@ class FaultyDos : public FixedClockDos {
  public:
   FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
             FaultScope scope = FaultScope::kEveryCall)
-      : FixedClockDos(target, DosDateTime{2026, 12, 20, 12, 0, 0}),
-        fail_at_(fail_at), status_(status), sticky_(sticky), scope_(scope) {}
+      : FixedClockDos(target, kTestTime),
+        fail_at_(fail_at),
+        status_(status),
+        sticky_(sticky),
+        scope_(scope) {}
   int calls() const { return calls_; }
   bool failed() const { return failed_; }
 
-  DosStatus LongFindFirst(const std::string& p, std::uint16_t a, LongFindData& f) override;
-  DosStatus LongFindNext(LongFindData& f) override;
-  DosStatus LongFindClose(LongFindData& f) override;
-  DosStatus FindFirstFile(const std::string& p, LongFindData& f) override;
-  DosStatus LongGetShortPath(const std::string& p, std::string& r) override;
-  DosStatus LongMakeDir(const std::string& p) override;
-  DosStatus LongRename(const std::string& o, const std::string& n) override;
-  DosStatus OpenFile(const std::string& p, OpenMode m, DosHandle& h) override;
-  DosStatus CreateFile(const std::string& p, DosHandle& h) override;
-  DosStatus ReadFile(DosHandle h, void* b, std::size_t c, std::size_t& g) override;
-  DosStatus WriteFile(DosHandle h, const void* b, std::size_t c, std::size_t& w) override;
-  DosStatus SeekFile(DosHandle h, std::int64_t p) override;
-  DosStatus FileSize(DosHandle h, std::int64_t& s) override;
-  DosStatus TruncateFile(DosHandle h, std::int64_t s) override;
-  DosStatus CommitFile(DosHandle h) override;
-  DosStatus CloseFile(DosHandle h) override;
-  DosStatus EraseFile(const std::string& p) override;
-  DosStatus EraseOpenFile(DosHandle h, const std::string& p) override;
-  DosStatus RenameFile(const std::string& o, const std::string& n) override;
-  DosStatus GetFileAttributes(const std::string& p, std::uint16_t& a) override;
-  DosStatus OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) override;
-  DosStatus CreateNewFile(const std::string& p, DosHandle& h) override;
-  DosStatus ReplaceFile(const std::string& o, const std::string& n) override;
-  DosStatus LongRemoveDir(const std::string& p) override;
-  DosStatus CommitDirectory(const std::string& p) override;
-  DosStatus OpenOrCreateAppending(const std::string& p, DosHandle& h) override;
-  DosStatus TryLockDirectory(const std::string& p, DosHandle& l) override;
-  DosStatus UnlockDirectory(DosHandle l) override;
-  DosStatus ExecuteCommand(const std::string& c, int& e) override;
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                          LongFindData& find) override {
+    return Fails() ? status_ : target_.LongFindFirst(pattern, scope, find);
+  }
+  DosStatus LongFindNext(LongFindData& find) override {
+    return Fails() ? status_ : target_.LongFindNext(find);
+  }
+  DosStatus LongFindClose(LongFindData& find) override {
+    // The search is released all the same, so a failed close leaks nothing.
+    DosStatus status = target_.LongFindClose(find);
+    return Fails() ? status_ : status;
+  }
+  DosStatus LongGetShortPath(const std::string& path, std::string& result) override {
+    return Fails() ? status_ : target_.LongGetShortPath(path, result);
+  }
+  DosStatus LongMakeDir(const std::string& path) override {
+    return Fails() ? status_ : target_.LongMakeDir(path);
+  }
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return Fails() ? status_ : target_.Rename(old_name, new_name);
+  }
+  DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.OpenFile(path, mode, handle);
+  }
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
+    got = 0;
+    return Fails(CallKind::kRead) ? status_ : target_.ReadFile(handle, buffer, count, got);
+  }
+  DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                      std::size_t& written) override {
+    written = 0;
+    return Fails(CallKind::kWrite) ? status_ : target_.WriteFile(handle, buffer, count, written);
+  }
+  DosStatus SeekFile(DosHandle handle, std::int64_t position) override {
+    return Fails() ? status_ : target_.SeekFile(handle, position);
+  }
+  DosStatus FileSize(DosHandle handle, std::int64_t& size) override {
+    return Fails() ? status_ : target_.FileSize(handle, size);
+  }
+  DosStatus TruncateFile(DosHandle handle, std::int64_t size) override {
+    return Fails() ? status_ : target_.TruncateFile(handle, size);
+  }
+  DosStatus CommitFile(DosHandle handle) override {
+    return Fails(CallKind::kCommit) ? status_ : target_.CommitFile(handle);
+  }
+  DosStatus CloseFile(DosHandle handle) override {
+    // The handle is released all the same, as a failing close on the host
+    // does; a lock is given up the same way.
+    DosStatus status = target_.CloseFile(handle);
+    return Fails() ? status_ : status;
+  }
+  DosStatus EraseFile(const std::string& path) override {
+    return Fails() ? status_ : target_.EraseFile(path);
+  }
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
+    if (!Fails()) return target_.EraseOpenFile(handle, path);
+    // The handle is given up all the same.
+    target_.CloseFile(handle);
+    return status_;
+  }
+  DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override {
+    return Fails() ? status_ : target_.GetFileAttributes(path, attributes);
+  }
+  DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.OpenRegularFile(path, mode, handle);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.CreateNewFile(path, handle);
+  }
+  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
+    return Fails() ? status_ : target_.ReplaceFile(old_name, new_name);
+  }
+  DosStatus LongRemoveDir(const std::string& path) override {
+    return Fails() ? status_ : target_.LongRemoveDir(path);
+  }
+  DosStatus CommitDirectory(const std::string& path) override {
+    return Fails(CallKind::kCommit) ? status_ : target_.CommitDirectory(path);
+  }
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
+    handle = kNoHandle;
+    return Fails() ? status_ : target_.OpenOrCreateAppending(path, handle);
+  }
+  DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override {
+    lock = kNoHandle;
+    return Fails() ? status_ : target_.TryLockDirectory(path, lock);
+  }
+  DosStatus ExecuteCommand(const std::string& command, int& exit_code) override {
+    return Fails() ? status_ : target_.ExecuteCommand(command, exit_code);
+  }
 
  private:
   enum class CallKind { kOther, kWrite, kRead, kCommit };
   // True when this call is to fail; calls outside the scope never do.
   bool Fails(CallKind kind = CallKind::kOther);
+  // A failed open leaves no handle.
+  DosStatus Refused(DosHandle& handle) {
+    handle = kNoHandle;
+    return status_;
+  }
   int fail_at_;
   DosStatus status_;
   bool sticky_;

@@ -52,7 +52,7 @@ TEST(TextReaderTest, ReadsAcrossBlocksAndWritesCrLf) {
   EXPECT_EQ(reader.status(), kDosOk);
 
   DosFile out(dos);
-  ASSERT_EQ(out.Create(tmp / "out.txt"), kDosOk);
+  ASSERT_EQ(out.CreateNew(tmp / "out.txt"), kDosOk);
   TextWriter writer(out);
   EXPECT_EQ(writer.WriteLine("one"), kDosOk);
   EXPECT_EQ(writer.WriteLine(""), kDosOk);

@@ -14,6 +14,6 @@ LockOutcome InboundLock::Acquire(const std::string& directory) {
 
 void InboundLock::Release() {
   if (lock_ == kNoHandle) return;
-  dos_.UnlockDirectory(lock_);
+  dos_.CloseFile(lock_);
   lock_ = kNoHandle;
 }

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kSupportLineEnd[] = " - fileecho ticket processor; see README for help.";
-constexpr std::uint16_t kAnyEntry = 0x3F;
 
 void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
@@ -39,7 +38,7 @@ int EndForLackOfMemory(SessionLog& log) {
 void ScanTickets(RunContext& run) {
   const std::string& inbound = run.settings.FilesPath;
   LongFindData find;
-  if (run.dos.LongFindFirst(inbound + "*.TIC", kAnyEntry, find) != kDosOk) {
+  if (run.dos.LongFindFirst(inbound + "*.TIC", FindScope::kEveryEntry, find) != kDosOk) {
     run.log.LogLine("No .TIC files.");
   } else {
     run.log.GatherLines(true);

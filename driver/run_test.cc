@@ -78,7 +78,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
     limit.rlim_cur = static_cast<rlim_t>(data_kb * 1024 + 100000);
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(99);
     PosixDos real;
-    FixedClockDos clock(real, DosDateTime{2026, 12, 20, 12, 0, 0});
+    FixedClockDos clock(real, kTestTime);
     struct ProgramHere : ForwardingDos {
       ProgramHere(Dos& d, std::string p) : ForwardingDos(d), path(std::move(p)) {}
       std::string ProgramPath() override { return path; }
@@ -120,7 +120,7 @@ class LockedInboundTest : public ::testing::Test {
     using ProgramDos::ProgramDos;
     void Sleep(int milliseconds) override {
       slept += milliseconds;
-      if (++sleeps == release_after) holder->UnlockDirectory(held);
+      if (++sleeps == release_after) holder->CloseFile(held);
       if (sleeps == stop_after) stop = true;
     }
     bool StopRequested() override { return stop; }
@@ -136,7 +136,7 @@ class LockedInboundTest : public ::testing::Test {
     ASSERT_EQ(other_run.TryLockDirectory(node.in(), dos.held), kDosOk);
     dos.holder = &other_run;
   }
-  void TearDown() override { other_run.UnlockDirectory(dos.held); }
+  void TearDown() override { other_run.CloseFile(dos.held); }
 
   TestNode node;
   PosixDos other_run;
@@ -163,7 +163,7 @@ TEST_F(LockedInboundTest, RunGoesOnOnceTheOtherRunIsDone) {
   // The lock went with the run.
   DosHandle again = kNoHandle;
   EXPECT_EQ(other_run.TryLockDirectory(node.in(), again), kDosOk);
-  other_run.UnlockDirectory(again);
+  other_run.CloseFile(again);
 }
 
 TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {

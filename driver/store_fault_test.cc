@@ -21,23 +21,11 @@ using Lines = std::vector<std::string>;
 
 // Renames of inbound files whose name begins with "CROSS" fail as between
 // two file systems, so those files are copied.
-class CrossDeviceDos : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
-    if (IsCrossing(old_name)) return kDosNotSameDevice;
-    return target_.LongRename(old_name, new_name);
-  }
-  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
-    if (IsCrossing(old_name)) return kDosNotSameDevice;
-    return target_.ReplaceFile(old_name, new_name);
-  }
-
- private:
-  static bool IsCrossing(const std::string& path) {
+FailingRenameDos CrossingRenamesFail(Dos& target) {
+  return FailingRenameDos(target, kDosNotSameDevice, [](const std::string& path) {
     return UpperCp866(path).find("/IN/CROSS") != std::string::npos;
-  }
-};
+  });
+}
 
 // One ticket of the node and what storing it means.
 struct Delivery {
@@ -184,14 +172,14 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
   bool failed = false;
   {
     PosixDos real;
-    CrossDeviceDos crossing(real);
+    FailingRenameDos crossing = CrossingRenamesFail(real);
     FaultyDos faulty(crossing, fail_at, status, sticky, scope);
     node.RunInProcess(faulty);
     failed = faulty.failed();
   }
   {
     PosixDos real;
-    CrossDeviceDos crossing(real);
+    FailingRenameDos crossing = CrossingRenamesFail(real);
     EXPECT_EQ(node.RunInProcess(crossing), 0);
   }
   ExpectNodeIntact(node);
@@ -205,10 +193,10 @@ class ScanSpotter : public ForwardingDos {
   // Through the Dos itself: ForwardingDos's copy would forward past it.
   explicit ScanSpotter(FaultyDos& target)
       : ForwardingDos(static_cast<Dos&>(target)), counter_(target) {}
-  DosStatus LongFindFirst(const std::string& pattern, std::uint16_t attributes,
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override {
     if (pattern.ends_with("*.TIC") && calls_before_scan == 0) calls_before_scan = counter_.calls();
-    return target_.LongFindFirst(pattern, attributes, find);
+    return target_.LongFindFirst(pattern, scope, find);
   }
   int calls_before_scan = 0;
 
@@ -240,7 +228,7 @@ TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
   TestNode node;
   BuildNode(node);
   PosixDos real;
-  CrossDeviceDos crossing(real);
+  FailingRenameDos crossing = CrossingRenamesFail(real);
   EXPECT_EQ(node.RunInProcess(crossing), 0);
   ExpectNodeIntact(node);
   for (const Delivery& d : kDeliveries) EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket)));
@@ -294,3 +282,46 @@ TEST(StoreLeftoversTest, RunAfterAKilledOneRemovesThemEverywhere) {
 }
 
 }  // namespace
+// The order of the host's changes over a whole run: no copy of a file and
+// no list goes before what takes its place is on stable storage, and the
+// mark of an unfinished run spans every temporary file.
+TEST(StoreOrderTest, NothingGoesBeforeWhatTakesItsPlaceIsOnStableStorage) {
+  TestNode node;
+  BuildNode(node);
+  PosixDos real;
+  FailingRenameDos crossing = CrossingRenamesFail(real);
+  RecordingDos recording(crossing, node.root());
+  ASSERT_EQ(node.RunInProcess(recording), 0);
+
+  const std::pair<std::string, std::string> kOrders[] = {
+      // A copy across file systems: data, then name, then the inbound file.
+      {"commit FILES/COPIED/.KORVEN-TMP.COPY",
+       "replace FILES/COPIED/.KORVEN-TMP.COPY -> FILES/COPIED/CROSS.ZIP"},
+      {"replace FILES/COPIED/.KORVEN-TMP.COPY -> FILES/COPIED/CROSS.ZIP",
+       "commit-dir FILES/COPIED"},
+      {"commit-dir FILES/COPIED", "erase IN/CROSS.ZIP"},
+      // A rewritten list is on disk before it takes the old one's name.
+      {"commit FILES/COPIED/.KORVEN-TMP.LIST",
+       "replace FILES/COPIED/.KORVEN-TMP.LIST -> FILES/COPIED/FILES.BBS"},
+      // A replaced file goes only once the list no longer names it.
+      {"replace FILES/OLDAREA/.KORVEN-TMP.LIST -> FILES/OLDAREA/FILES.BBS",
+       "erase FILES/OLDAREA/OBSOLETE.ZIP"},
+      // A new area is complete before it gets its name.
+      {"write FILES/.KORVEN-TMP.AREA/ECHOINFO.TXT", "rename FILES/.KORVEN-TMP.AREA -> FILES/FRESH"},
+      // The mark comes before the first temporary file and goes after the
+      // last commit.
+      {"create FILES/.KORVEN-TMP.RUN", "mkdir FILES/.KORVEN-TMP.AREA"},
+      {"commit-dir FILES/OLDAREA", "erase FILES/.KORVEN-TMP.RUN"},
+      {"commit-dir IN", "erase FILES/.KORVEN-TMP.RUN"},
+  };
+  const std::vector<std::string>& changes = recording.changes;
+  auto position = [&](const std::string& change) {
+    return std::find(changes.begin(), changes.end(), change) - changes.begin();
+  };
+  for (const auto& [earlier, later] : kOrders) {
+    SCOPED_TRACE(earlier + " before " + later);
+    ASSERT_LT(position(earlier), std::ssize(changes));
+    ASSERT_LT(position(later), std::ssize(changes));
+    EXPECT_LT(position(earlier), position(later));
+  }
+}

@@ -41,11 +41,8 @@ class ConfinedDos : public ForwardingDos {
  public:
   ConfinedDos() : ForwardingDos(real_) {}
 
-  DosStatus LongFindFirst(const std::string& p, std::uint16_t a, LongFindData& f) override {
-    return Inside(p) ? target_.LongFindFirst(p, a, f) : kDosPathNotFound;
-  }
-  DosStatus FindFirstFile(const std::string& p, LongFindData& f) override {
-    return Inside(p) ? target_.FindFirstFile(p, f) : kDosPathNotFound;
+  DosStatus LongFindFirst(const std::string& p, FindScope s, LongFindData& f) override {
+    return Inside(p) ? target_.LongFindFirst(p, s, f) : kDosPathNotFound;
   }
   DosStatus LongGetShortPath(const std::string& p, std::string& r) override {
     return Inside(p) ? target_.LongGetShortPath(p, r) : kDosPathNotFound;
@@ -53,19 +50,12 @@ class ConfinedDos : public ForwardingDos {
   DosStatus LongMakeDir(const std::string& p) override {
     return Inside(p) ? target_.LongMakeDir(p) : kDosPathNotFound;
   }
-  DosStatus LongRename(const std::string& o, const std::string& n) override {
-    return Inside(o) && Inside(n) ? target_.LongRename(o, n) : kDosPathNotFound;
-  }
-  DosStatus RenameFile(const std::string& o, const std::string& n) override {
-    return Inside(o) && Inside(n) ? target_.RenameFile(o, n) : kDosPathNotFound;
+  DosStatus Rename(const std::string& o, const std::string& n) override {
+    return Inside(o) && Inside(n) ? target_.Rename(o, n) : kDosPathNotFound;
   }
   DosStatus OpenFile(const std::string& p, OpenMode m, DosHandle& h) override {
     h = kNoHandle;
     return Inside(p) ? target_.OpenFile(p, m, h) : kDosPathNotFound;
-  }
-  DosStatus CreateFile(const std::string& p, DosHandle& h) override {
-    h = kNoHandle;
-    return Inside(p) ? target_.CreateFile(p, h) : kDosPathNotFound;
   }
   DosStatus EraseFile(const std::string& p) override {
     return Inside(p) ? target_.EraseFile(p) : kDosPathNotFound;

@@ -70,7 +70,7 @@ StoreStatus CreateFileecho(RunContext& run, const std::string& area,
   RemoveStagedArea(run);
   if (run.dos.LongMakeDir(staged) != kDosOk) return CannotCreateFolder(run);
   const bool described = WriteEchoInfo(run, staged, area, area_desc);
-  if (run.dos.LongRename(staged, directory) != kDosOk) {
+  if (run.dos.Rename(staged, directory) != kDosOk) {
     RemoveStagedArea(run);
     return CannotCreateFolder(run);
   }

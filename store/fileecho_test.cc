@@ -16,7 +16,6 @@ using FileechoTest = StoreTest;
 class NoCreateDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
-  DosStatus CreateFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
   DosStatus CreateNewFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
 };
 

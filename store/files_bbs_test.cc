@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -266,20 +267,17 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
 // A list in DOS form without the entry comes out of a rewrite unchanged, so
 // none is made: no FILES.BAK, no copy of a long list.
 TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
-  struct RenameCounter : ForwardingDos {
-    using ForwardingDos::ForwardingDos;
-    DosStatus ReplaceFile(const std::string& o, const std::string& n) override {
-      ++renames;
-      return ForwardingDos::ReplaceFile(o, n);
-    }
-    int renames = 0;
-  } dos(dos_);
+  RecordingDos dos(dos_, root_.path());
+  auto renames = [&dos] {
+    return std::count_if(dos.changes.begin(), dos.changes.end(),
+                         [](const std::string& change) { return change.starts_with("replace "); });
+  };
   const std::string area = MakeArea("AREA");
   const std::string list = "B.ZIP b\r\n >A.ZIP more\r\nA.ZIPX\r\n";
   WriteFileBytes(area + "FILES.BBS", list);
   RunContext run = Run(dos);
   EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
-  EXPECT_EQ(dos.renames, 0);
+  EXPECT_EQ(renames(), 0);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
   // A leftover FILES.BAK is in nobody's way.
   WriteFileBytes(area + "FILES.BAK", "old");
@@ -295,20 +293,6 @@ TEST_F(FilesBbsTest, RemoveListEntryWithoutAListFails) {
   EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
 }
 
-// Reads the first block of a file, then fails.
-class FailingSecondReadDos : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override {
-    if (++reads_ > 1) return kDosReadFault;
-    return target_.ReadFile(handle, buffer, count, got);
-  }
-
- private:
-  int reads_ = 0;
-};
-
 std::string ListOf(int entries) {
   std::string list;
   for (int i = 0; i < entries; ++i) list += "F" + std::to_string(i) + ".ZIP file\r\n >more\r\n";
@@ -321,7 +305,8 @@ TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(10000);
   WriteFileBytes(area + "FILES.BBS", list);
-  FailingSecondReadDos failing(dos_);
+  // The first block of the list is read, every later read fails.
+  FaultyDos failing(dos_, 2, kDosReadFault, true, FaultScope::kReadsAndCommits);
   RunContext run = Run(failing);
   EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP"));
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));

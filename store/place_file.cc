@@ -89,7 +89,7 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   // not after all, the rename says so and the file is copied instead.
   if (run.settings.FilesPath[0] == run.settings.EchosPath[0]) {
     const DosStatus status = replace ? run.dos.ReplaceFile(short_source, target_path)
-                                     : run.dos.LongRename(short_source, target_path);
+                                     : run.dos.Rename(short_source, target_path);
     if (status == kDosOk) {
       NoteDirectoryChanged(run, DirectoryOf(short_source));
       NoteDirectoryChanged(run, target.directory);

@@ -31,35 +31,11 @@ std::string Bytes(std::size_t size) {
 
 // Every rename of the inbound file fails with the given status; the store's
 // own temporary files still rename.
-class FailingRenameDos : public ForwardingDos {
- public:
-  FailingRenameDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
-  DosStatus LongRename(const std::string& old_name, const std::string& new_name) override {
-    return IsTemporary(old_name) ? target_.LongRename(old_name, new_name) : status_;
-  }
-  DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
-    return IsTemporary(old_name) ? target_.ReplaceFile(old_name, new_name) : status_;
-  }
-
- private:
-  static bool IsTemporary(const std::string& path) {
-    return path.find(kTemporaryPrefix) != std::string::npos;
-  }
-
- private:
-  DosStatus status_;
-};
-
-// Has only the given memory free.
-class LowMemoryDos : public ForwardingDos {
- public:
-  LowMemoryDos(Dos& target, std::uint64_t free_memory)
-      : ForwardingDos(target), free_memory_(free_memory) {}
-  std::uint64_t LargestFreeBlock() override { return free_memory_; }
-
- private:
-  std::uint64_t free_memory_;
-};
+FailingRenameDos InboundRenamesFail(Dos& target, DosStatus status) {
+  return FailingRenameDos(target, status, [](const std::string& path) {
+    return path.find(kTemporaryPrefix) == std::string::npos;
+  });
+}
 
 // Reports every file a little larger than it is, as if it shrank after the
 // size was taken.
@@ -216,7 +192,7 @@ TEST_F(PlaceFileTest, CopyMovesEveryByte) {
 TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
-  FailingRenameDos cross_device(dos_, kDosNotSameDevice);
+  FailingRenameDos cross_device = InboundRenamesFail(dos_, kDosNotSameDevice);
   RunContext run = Run(cross_device);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
@@ -230,7 +206,7 @@ TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
 TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
-  FailingRenameDos denied(dos_, kDosAccessDenied);
+  FailingRenameDos denied = InboundRenamesFail(dos_, kDosAccessDenied);
   RunContext run = Run(denied);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
@@ -441,3 +417,26 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
 }
 
 }  // namespace
+
+// The inbound file is the only other copy of the file: it goes only once the
+// copy's data and its name in the area are both on stable storage.
+TEST_F(PlaceFileTest, InboundFileIsErasedOnlyAfterTheCopyIsOnStableStorage) {
+  UseBackslashEchosPath(settings_);
+  const std::string area = MakeArea("COPIED");
+  WriteFileBytes(area + "foo.zip", "old contents");
+  WriteFileBytes(Inbound("foo.zip"), "new");
+  RecordingDos recording(dos_, root_.path());
+  RunContext run = Run(recording);
+  StoreTicket ticket = MakeTicket("COPIED", "FOO.ZIP");
+  PlaceFile(run, ticket);
+
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(recording.changes, (std::vector<std::string>{
+                                   "create ECHOS/COPIED/.KORVEN-TMP.COPY",
+                                   "write ECHOS/COPIED/.KORVEN-TMP.COPY",
+                                   "commit ECHOS/COPIED/.KORVEN-TMP.COPY",
+                                   "replace ECHOS/COPIED/.KORVEN-TMP.COPY -> ECHOS/COPIED/FOO.ZIP",
+                                   "commit-dir ECHOS/COPIED",
+                                   "erase IN/FOO.ZIP",
+                               }));
+}

@@ -20,7 +20,7 @@ void RemoveReplacedFiles(RunContext& run, const StoreTarget& target, const std::
   if (!IsPlainName(mask)) return;
   const std::string area = target.directory + "/";
   LongFindData find;
-  DosStatus status = run.dos.FindFirstFile(area + mask, find);
+  DosStatus status = run.dos.LongFindFirst(area + mask, FindScope::kOrdinaryFiles, find);
   while (status == kDosOk) {
     const std::string name = find.LongName;
     if (!IsReservedFileName(name)) {

@@ -13,22 +13,6 @@ namespace {
 
 using ReplacedFilesTest = StoreTest;
 
-// Counts searches started and closed.
-class SearchCountingDos : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
-    ++started;
-    return target_.FindFirstFile(pattern, find);
-  }
-  DosStatus LongFindClose(LongFindData& find) override {
-    ++closed;
-    return target_.LongFindClose(find);
-  }
-  int started = 0;
-  int closed = 0;
-};
-
 // Records erases and refuses them.
 class NoEraseDos : public ForwardingDos {
  public:
@@ -53,7 +37,7 @@ TEST_F(ReplacedFilesTest, WildcardRemovesEachMatchAndItsEntry) {
   WriteFileBytes(area + "FILES.BBS",
                  "NODEDIFF.A01 one\r\n >more\r\nNODEDIFF.A02 two\r\nnodediff.a03 three\r\n"
                  "NODELIST.A01 list\r\n");
-  SearchCountingDos dos(dos_);
+  OpenCountingDos dos(dos_);
   RunContext run = Run(dos);
   RemoveReplacedFiles(run, area, "NODEDIFF.A?*");
 
@@ -64,27 +48,27 @@ TEST_F(ReplacedFilesTest, WildcardRemovesEachMatchAndItsEntry) {
                                 }));
   EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "nodelist.a01"}));
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "NODELIST.A01 list\r\n");
-  EXPECT_EQ(dos.closed, 1);
+  EXPECT_EQ(dos.searches_closed, 1);
 }
 
 TEST_F(ReplacedFilesTest, NoMatchLogsNothing) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
-  SearchCountingDos dos(dos_);
+  OpenCountingDos dos(dos_);
   RunContext run = Run(dos);
   RemoveReplacedFiles(run, area, "BAR.*");
   RemoveReplacedFiles(run, AreaPath("MISSING"), "*");
 
   EXPECT_TRUE(LogLines().empty());
   EXPECT_EQ(ListDir(area), std::vector<std::string>{"FOO.ZIP"});
-  EXPECT_EQ(dos.started, 2);
-  EXPECT_EQ(dos.closed, 2);
+  EXPECT_EQ(dos.searches_started, 2);
+  EXPECT_EQ(dos.searches_closed, 2);
 }
 
 TEST_F(ReplacedFilesTest, AreaWithoutListStopsAfterTheFirstFile) {
   const std::string area = MakeArea("AREA");
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) WriteFileBytes(area + name, "x");
-  SearchCountingDos dos(dos_);
+  OpenCountingDos dos(dos_);
   RunContext run = Run(dos);
   RemoveReplacedFiles(run, area, "?.ZIP");
 
@@ -93,7 +77,7 @@ TEST_F(ReplacedFilesTest, AreaWithoutListStopsAfterTheFirstFile) {
   EXPECT_TRUE(lines[0].starts_with(">>> Deleting ")) << lines[0];
   EXPECT_EQ(lines[1], "!!! Error - Cannot modify FILES.BBS file !");
   EXPECT_EQ(ListDir(area).size(), 2u);
-  EXPECT_EQ(dos.closed, 1);
+  EXPECT_EQ(dos.searches_closed, 1);
 }
 
 TEST_F(ReplacedFilesTest, FileThatCannotBeErasedLosesItsEntryAndTheSearchGoesOn) {

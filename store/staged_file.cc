@@ -24,7 +24,7 @@ DosStatus StagedFile::Create() {
 DosStatus StagedFile::Install(const std::string& target, bool replace) {
   DosStatus status = file_.Close();
   if (status != kDosOk) return status;
-  status = replace ? run_.dos.ReplaceFile(path_, target) : run_.dos.LongRename(path_, target);
+  status = replace ? run_.dos.ReplaceFile(path_, target) : run_.dos.Rename(path_, target);
   if (status != kDosOk) return status;
   created_ = false;
   NoteDirectoryChanged(run_, directory_);

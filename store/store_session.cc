@@ -8,7 +8,6 @@
 namespace {
 
 constexpr char kUnfinishedRunMark[] = ".korven-tmp.run";
-constexpr std::uint16_t kDirectories = kAttrDirectory;
 
 std::string MarkPath(const RunContext& run) { return run.settings.EchosPath + kUnfinishedRunMark; }
 
@@ -25,7 +24,7 @@ void StoreSession::RemoveLeftovers(RunContext& run) {
   const std::string mark = MarkPath(run);
   if (!LongPathExists(run.dos, mark)) return;
   LongFindData find;
-  DosStatus status = run.dos.LongFindFirst(run.settings.EchosPath + "*", kDirectories, find);
+  DosStatus status = run.dos.LongFindFirst(run.settings.EchosPath + "*", FindScope::kVisibleEntries, find);
   while (status == kDosOk) {
     RemoveTemporaryFiles(run, run.settings.EchosPath + find.LongName);
     status = run.dos.LongFindNext(find);

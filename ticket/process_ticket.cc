@@ -101,7 +101,7 @@ bool SaveTicket(RunContext& run, const Ticket& ticket) {
     run.log.LogError("Saved TIC already exists " + ticket.TicketName + ticket.TicketExt + " !");
     if (erased != kDosOk) return false;
   }
-  return run.dos.RenameFile(ticket.TicketPath, saved_name) == kDosOk;
+  return run.dos.Rename(ticket.TicketPath, saved_name) == kDosOk;
 }
 
 }  // namespace

@@ -273,9 +273,10 @@ class AreaLookupFailsDos : public ForwardingDos {
     if (path == area_path_ && ++lookups_ == 1) return kDosPathNotFound;
     return ForwardingDos::LongGetShortPath(path, result);
   }
-  DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
-    searches.push_back(pattern);
-    return ForwardingDos::FindFirstFile(pattern, find);
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                          LongFindData& find) override {
+    if (scope == FindScope::kOrdinaryFiles) searches.push_back(pattern);
+    return ForwardingDos::LongFindFirst(pattern, scope, find);
   }
   std::vector<std::string> searches;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint16_t kAnyEntry = 0x3F;
-
 bool IsTicketName(const std::string& name) {
   return WildcardMatches("*.TIC", name) || WildcardMatches("*.TI!", name);
 }
@@ -25,7 +23,7 @@ void RenamedPayloads::Load(RunContext& run) {
   std::vector<Candidate> files;
   std::vector<std::string> tickets;
   LongFindData find;
-  if (run.dos.LongFindFirst(inbound + "*", kAnyEntry, find) == kDosOk) {
+  if (run.dos.LongFindFirst(inbound + "*", FindScope::kEveryEntry, find) == kDosOk) {
     do {
       const std::string& name = find.LongName;
       if (IsTicketName(name)) {

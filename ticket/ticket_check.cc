@@ -63,7 +63,7 @@ bool TakeRenamedFile(RunContext& run, const Ticket& ticket) {
   const std::string found = FindRenamedFile(run, ticket);
   if (found.empty()) return false;
   const std::string& inbound = run.settings.FilesPath;
-  if (run.dos.LongRename(inbound + found, inbound + ticket.FileName) != kDosOk) return false;
+  if (run.dos.Rename(inbound + found, inbound + ticket.FileName) != kDosOk) return false;
   run.renamed_payloads->Taken(found);
   run.log.LogLine(">>> Taking inbound file " + found + " as " + ticket.FileName +
                   " (same size and CRC).");
