@@ -28,7 +28,8 @@ struct LongFindData {
 using DosHandle = int;
 constexpr DosHandle kNoHandle = -1;
 
-enum class OpenMode { kRead, kReadWrite };
+// kAppend: read and write, every write landing at the file's end.
+enum class OpenMode { kRead, kReadWrite, kAppend };
 
 struct DosDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

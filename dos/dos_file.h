@@ -2,6 +2,7 @@
 #ifndef KORVEN_DOS_DOS_FILE_H_
 #define KORVEN_DOS_DOS_FILE_H_
 
+#include <cstdint>
 #include <string>
 
 #include "dos/dos.h"
@@ -35,9 +36,11 @@ class DosFile {
   // end whoever else writes it; a Ctrl-Z in its last 128 bytes is cut off
   // first, with everything after it.
   DosStatus OpenOrCreateForAppend(const std::string& path);
-  // Opens an existing file for appending: a Ctrl-Z in its last 128 bytes is
-  // cut off first, with everything after it.
-  DosStatus OpenForAppend(const std::string& path);
+
+  // For a file opened for appending: cuts a Ctrl-Z in its last 128 bytes,
+  // with everything after it, and gives the end that leaves. A file still
+  // of size known_end (where this run's last append left it) is not read.
+  DosStatus CutEndOfText(std::int64_t known_end, std::int64_t& end);
 
   bool IsOpen() const { return handle_ != kNoHandle; }
   DosHandle handle() const { return handle_; }

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -46,6 +41,7 @@ void SplitNative(const std::string& native, std::string& directory, std::string&
 }  // namespace
 
 std::string NameResolver::ResolveExisting(const std::string& path, struct stat* info) {
+  parent_seen_ = false;
   if (path.empty()) return std::string();
   std::string host = ToHost(path);
   bool trailing = host.back() == '/';
@@ -58,7 +54,7 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
   std::string entry = ResolveIn(directory, name, true, status);
   // A directory remembered from before may have gone or been renamed since:
   // then look again from the root before giving up.
-  if (entry.empty()) {
+  if (entry.empty() && !parent_seen_) {
     auto known = resolved_directories_.find(directory);
     if (known != resolved_directories_.end() && !IsDirectory(known->second)) {
       resolved_directories_.erase(known);
@@ -77,6 +73,8 @@ std::string NameResolver::ResolveIn(const std::string& directory, const std::str
   std::string entry = native + name;
   if (::stat(entry.c_str(), &info) == 0) return entry;
   if (name == "." || name == "..") return std::string();
+  // Only this directory's own listing can tell that it exists.
+  parent_seen_ = false;
   std::string found = FindInDirectory(native, name);
   if (found.empty() || ::stat((native + found).c_str(), &info) != 0) return std::string();
   return native + found;
@@ -112,9 +110,24 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
     parent = ResolveExisting(directory);
     if (parent.empty()) return std::string();
   }
-  if (name.empty() || name == "." || name == ".." || Exists(parent + name)) return parent + name;
-  std::string found = FindInDirectory(parent, name);
+  if (name.empty() || name == "." || name == "..") return parent + name;
+  // The directory's listing answers for the exact spelling too: a name new
+  // in it costs no look of its own.
+  Listing* listing = ListingOf(parent);
+  if (listing == nullptr) return parent + name;
+  std::string found = listing->Find(UpperCp866(name), name);
   return parent + (found.empty() ? name : found);
+}
+
+std::string NameResolver::AsSpelled(const std::string& path) {
+  std::string host = ToHost(path);
+  if (host.empty() || host.back() == '/') return std::string();
+  std::string directory, name;
+  SplitNative(host, directory, name);
+  if (name == "." || name == "..") return std::string();
+  std::string native;
+  if (!ResolveDirectory(directory, true, native)) return std::string();
+  return native + name;
 }
 
 NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
@@ -135,7 +148,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    listing.by_upper[UpperCp866(name)].insert(name);
+    listing.Add(name);
   }
   ::closedir(dir);
   return &(listings_[directory] = std::move(listing));
@@ -145,9 +158,37 @@ std::string NameResolver::FindInDirectory(const std::string& directory,
                                           const std::string& component) {
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::string();
-  auto names = listing->by_upper.find(UpperCp866(component));
-  if (names == listing->by_upper.end() || names->second.empty()) return std::string();
-  return *names->second.begin();
+  parent_seen_ = true;
+  return listing->Find(UpperCp866(component), component);
+}
+
+void NameResolver::Listing::Add(const std::string& name) {
+  std::string upper = UpperCp866(name);
+  if (upper == name) upper_names.insert(std::move(upper));
+  else other_spellings[upper].insert(name);
+}
+
+void NameResolver::Listing::Remove(const std::string& name) {
+  const std::string upper = UpperCp866(name);
+  if (upper == name) {
+    upper_names.erase(upper);
+    return;
+  }
+  auto names = other_spellings.find(upper);
+  if (names == other_spellings.end()) return;
+  names->second.erase(name);
+  if (names->second.empty()) other_spellings.erase(names);
+}
+
+std::string NameResolver::Listing::Find(const std::string& upper,
+                                        const std::string& spelling) const {
+  const bool upper_there = upper_names.count(upper) != 0;
+  auto others = other_spellings.find(upper);
+  if (others == other_spellings.end()) return upper_there ? upper : std::string();
+  // The exact spelling first, as the host would find it.
+  if (spelling == upper ? upper_there : others->second.count(spelling) != 0) return spelling;
+  // Upper-case letters sort before their lower-case forms.
+  return upper_there ? upper : *others->second.begin();
 }
 
 void NameResolver::Touch(const std::string& directory) {
@@ -177,7 +218,7 @@ void NameResolver::Added(const std::string& native_path) {
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  cached->second.by_upper[UpperCp866(name)].insert(name);
+  cached->second.Add(name);
   Touch(directory);
 }
 
@@ -186,10 +227,6 @@ void NameResolver::Removed(const std::string& native_path) {
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  auto names = cached->second.by_upper.find(UpperCp866(name));
-  if (names != cached->second.by_upper.end()) {
-    names->second.erase(name);
-    if (names->second.empty()) cached->second.by_upper.erase(names);
-  }
+  cached->second.Remove(name);
   Touch(directory);
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 class NameResolver {
  public:
@@ -20,10 +21,21 @@ class NameResolver {
   // with a trailing "/" when path ends with a separator; empty when nothing
   // exists there. info, when given, receives the entry's status.
   std::string ResolveExisting(const std::string& path, struct stat* info = nullptr);
+  // After a ResolveExisting that found nothing: true when the directory the
+  // entry would be in was seen to exist on the way, so that telling a
+  // missing file from a missing path needs no further look.
+  bool ParentSeen() const { return parent_seen_; }
   // Native path for creating path: its parent resolved, its last component
   // the existing entry's name when there is one, else as spelled. Empty
   // when the parent does not exist.
   std::string ResolveForCreate(const std::string& path);
+  // The native path that path names when its last component is spelled as
+  // on disk: its directory resolved (from memory when it was before), the
+  // name as given. Nothing is looked at when the directory is known, so an
+  // operation can try this first and resolve the name only when it finds
+  // nothing there. Empty when the directory does not exist or path ends
+  // with a separator.
+  std::string AsSpelled(const std::string& path);
 
   // Keep cached listings in step with changes made through the host layer:
   // BeforeChange right before the entry at native_path is made, removed or
@@ -35,10 +47,20 @@ class NameResolver {
   void Removed(const std::string& native_path);
 
  private:
+  // The names of one directory. Most names on a node are spelled in upper
+  // case already: those are kept once, as their own fold; only the others
+  // need the fold beside the name. A listing costs some 60 bytes a name.
   struct Listing {
     timespec mtime{};
-    // UpperCp866 of a name -> the names that fold to it, sorted.
-    std::unordered_map<std::string, std::set<std::string>> by_upper;
+    std::unordered_set<std::string> upper_names;
+    // UpperCp866 of a name not spelled so -> those names, sorted.
+    std::unordered_map<std::string, std::set<std::string>> other_spellings;
+
+    void Add(const std::string& name);
+    void Remove(const std::string& name);
+    // The name folding to upper, the exact spelling first, else the first
+    // of them in byte order; empty when there is none.
+    std::string Find(const std::string& upper, const std::string& spelling) const;
   };
   // The entry of directory (native, ends with "/") matching component, or
   // empty.
@@ -56,6 +78,7 @@ class NameResolver {
   std::unordered_map<std::string, Listing> listings_;
   // Directory as asked for -> its native form.
   std::unordered_map<std::string, std::string> resolved_directories_;
+  bool parent_seen_ = false;
 };
 
 #endif  // KORVEN_DOS_NAME_RESOLVER_H_

@@ -28,6 +28,18 @@ namespace {
 
 DosStatus LastError() { return DosStatusFromErrno(errno); }
 
+int AccessFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return O_RDONLY;
+    case OpenMode::kReadWrite:
+      return O_RDWR;
+    case OpenMode::kAppend:
+      return O_RDWR | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
 bool StatOf(const std::string& path, struct stat& info) {
   return ::stat(path.c_str(), &info) == 0;
 }
@@ -38,7 +50,8 @@ bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0;
 // not found", as DOS tells them apart.
 DosStatus MissingStatus(NameResolver& resolver, const std::string& path) {
   PathParts parts = SplitPath(path);
-  if (parts.directory.empty() || !resolver.ResolveExisting(parts.directory).empty())
+  if (parts.directory.empty() || resolver.ParentSeen() ||
+      !resolver.ResolveExisting(parts.directory).empty())
     return kDosFileNotFound;
   return kDosPathNotFound;
 }
@@ -85,91 +98,70 @@ void RequestStop(int) { stop_requested = 1; }
 
 }  // namespace
 
-PosixDos::~PosixDos() = default;
+PosixDos::~PosixDos() {
+  for (auto& [handle, search] : searches_) ::closedir(search.dir);
+}
 
 DosStatus PosixDos::StartSearch(const std::string& pattern, bool ordinary_files_only,
-                                LongFindData& find) {
+                                std::uint16_t attributes, LongFindData& find) {
   find.SearchHandle = 0;
   PathParts parts = SplitPath(pattern);
-  std::string name_pattern = pattern.substr(parts.directory.size());
   std::string directory =
       parts.directory.empty() ? std::string() : resolver_.ResolveExisting(parts.directory);
   if (!parts.directory.empty() && directory.empty()) return kDosPathNotFound;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return kDosPathNotFound;
-  Search search;
-  search.directory = directory;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (!WildcardMatches(name_pattern, name)) continue;
-    if (ordinary_files_only) {
-      struct stat info;
-      if (!StatOf(directory + name, info) || !S_ISREG(info.st_mode) || name.front() == '.')
-        continue;
-    }
-    search.names.push_back(name);
-  }
-  ::closedir(dir);
-  if (search.names.empty()) return kDosNoMoreFiles;
   std::uint16_t handle = next_handle_++;
   if (next_handle_ == 0) next_handle_ = 1;
-  searches_[handle] = std::move(search);
+  searches_[handle] = Search{directory, pattern.substr(parts.directory.size()),
+                             ordinary_files_only, attributes, dir};
   find.SearchHandle = handle;
   DosStatus status = LongFindNext(find);
-  if (status != kDosOk) {
-    searches_.erase(handle);
-    find.SearchHandle = 0;
-  }
+  if (status != kDosOk) LongFindClose(find);
   return status;
 }
 
 DosStatus PosixDos::LongFindFirst(const std::string& pattern, std::uint16_t attributes,
                                   LongFindData& find) {
-  DosStatus status = StartSearch(pattern, false, find);
-  if (status != kDosOk || attributes == 0x3F) return status;
-  // Narrower searches drop the kinds of entry they do not ask for.
-  Search& search = searches_[find.SearchHandle];
-  std::vector<std::string> kept;
-  for (const std::string& name : search.names) {
-    struct stat info;
-    if (StatOf(search.directory + name, info) &&
-        AttributesAllowed(AttributesOf(name, info), attributes))
-      kept.push_back(name);
-  }
-  // Nothing has been handed out yet but the first entry; search again over
-  // the kept names.
-  search.names = std::move(kept);
-  search.next = 0;
-  status = LongFindNext(find);
-  if (status != kDosOk) LongFindClose(find);
-  return status;
+  return StartSearch(pattern, false, attributes, find);
 }
 
 DosStatus PosixDos::FindFirstFile(const std::string& pattern, LongFindData& find) {
-  return StartSearch(pattern, true, find);
+  return StartSearch(pattern, true, 0x3F, find);
 }
 
 DosStatus PosixDos::LongFindNext(LongFindData& find) {
   auto search = searches_.find(find.SearchHandle);
   if (search == searches_.end()) return kDosInvalidHandle;
   Search& state = search->second;
-  // The listing was taken when the search began; entries that have gone
-  // since (a ticket handled meanwhile) are passed over.
-  while (state.next < state.names.size()) {
-    const std::string& name = state.names[state.next++];
+  // An entry is looked at when it is reached: one that has gone by then (a
+  // ticket handled meanwhile) is passed over.
+  while (dirent* entry = ::readdir(state.dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatches(state.name_pattern, name)) continue;
+    const std::string path = state.directory + name;
     struct stat info;
-    if (::lstat((state.directory + name).c_str(), &info) == 0) {
-      find.LongName = name;
-      find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
-      return kDosOk;
-    }
+    if (state.ordinary_files_only &&
+        (!StatOf(path, info) || !S_ISREG(info.st_mode) || name.front() == '.'))
+      continue;
+    // Narrower searches drop the kinds of entry they do not ask for.
+    if (state.attributes != 0x3F &&
+        (!StatOf(path, info) || !AttributesAllowed(AttributesOf(name, info), state.attributes)))
+      continue;
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    find.LongName = name;
+    find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
+    return kDosOk;
   }
   return kDosNoMoreFiles;
 }
 
 DosStatus PosixDos::LongFindClose(LongFindData& find) {
-  if (searches_.erase(find.SearchHandle) == 0) return kDosInvalidHandle;
+  auto search = searches_.find(find.SearchHandle);
+  if (search == searches_.end()) return kDosInvalidHandle;
+  ::closedir(search->second.dir);
+  searches_.erase(search);
   find.SearchHandle = 0;
   return kDosOk;
 }
@@ -193,21 +185,31 @@ DosStatus PosixDos::LongMakeDir(const std::string& path) {
 }
 
 DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_name) {
-  std::string from = resolver_.ResolveExisting(old_name);
-  if (from.empty()) return MissingStatus(resolver_, old_name);
-  while (from.size() > 1 && from.back() == '/') from.pop_back();
+  // The old name is tried as spelled first, and resolved only when the
+  // rename finds nothing there.
+  std::string from = resolver_.AsSpelled(old_name);
   std::string to = resolver_.ResolveForCreate(new_name);
-  if (to.empty()) return kDosPathNotFound;
-  struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) return kDosAccessDenied;
-  resolver_.BeforeChange(from);
-  resolver_.BeforeChange(to);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+  for (bool resolved = from.empty();; resolved = true) {
+    if (resolved) {
+      const std::string found = resolver_.ResolveExisting(old_name);
+      if (found.empty()) return MissingStatus(resolver_, old_name);
+      if (found == from) return kDosFileNotFound;
+      from = found;
+      while (from.size() > 1 && from.back() == '/') from.pop_back();
+    }
+    if (to.empty()) return kDosPathNotFound;
+    resolver_.BeforeChange(from);
+    resolver_.BeforeChange(to);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) break;
+    if (errno == ENOENT && !resolved) continue;
     if (errno == EEXIST) return kDosAccessDenied;
     if (errno != EINVAL) return LastError();
-    // A file system without no-replace renames: the existence test above
+    // A file system without no-replace renames: a test for the target
     // stands in for it.
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0) return kDosAccessDenied;
     if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    break;
   }
   resolver_.Removed(from);
   resolver_.Added(to);
@@ -228,9 +230,10 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
   std::string native = resolver_.ResolveExisting(path, &info);
   if (native.empty()) return MissingStatus(resolver_, path);
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
-  if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
-  int fd = ::open(native.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (mode != OpenMode::kRead && IsReadOnly(info)) return kDosAccessDenied;
+  int fd = ::open(native.c_str(), AccessFlags(mode) | O_CLOEXEC);
   if (fd < 0) return LastError();
+  TrackOpened(fd, info);
   handle = fd;
   return kDosOk;
 }
@@ -250,22 +253,60 @@ DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
   return kDosOk;
 }
 
+void PosixDos::TrackOpened(int fd, const struct stat& info) {
+  opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0};
+}
+
 DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) {
-  return Retrying(::read, handle, static_cast<char*>(buffer), count, got);
+  auto opened = opened_.find(handle);
+  if (opened == opened_.end())
+    return Retrying(::read, handle, static_cast<char*>(buffer), count, got);
+  // A file is read as far as the size it had at its open, which its check
+  // saw: the read that reaches it is the last, with no further call only to
+  // learn that nothing follows.
+  OpenedFile& file = opened->second;
+  got = 0;
+  char* data = static_cast<char*>(buffer);
+  while (got < count && file.position < file.end) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count - got),
+                                                        file.end - file.position));
+    ssize_t n = ::read(handle, data + got, wanted);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) {
+      file.end = file.position;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+    file.position += n;
+  }
+  return kDosOk;
 }
 
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) {
+  opened_.erase(handle);
   return Retrying(WriteOp, handle, static_cast<char*>(const_cast<void*>(buffer)), count,
                   written);
 }
 
 DosStatus PosixDos::SeekFile(DosHandle handle, std::int64_t position) {
-  return ::lseek(handle, position, SEEK_SET) < 0 ? LastError() : kDosOk;
+  if (::lseek(handle, position, SEEK_SET) < 0) return LastError();
+  auto opened = opened_.find(handle);
+  if (opened != opened_.end()) opened->second.position = position;
+  return kDosOk;
 }
 
 DosStatus PosixDos::FileSize(DosHandle handle, std::int64_t& size) {
+  auto opened = opened_.find(handle);
+  if (opened != opened_.end()) {
+    size = opened->second.end;
+    return kDosOk;
+  }
   struct stat info;
   if (::fstat(handle, &info) != 0) return LastError();
   size = info.st_size;
@@ -273,6 +314,7 @@ DosStatus PosixDos::FileSize(DosHandle handle, std::int64_t& size) {
 }
 
 DosStatus PosixDos::TruncateFile(DosHandle handle, std::int64_t size) {
+  opened_.erase(handle);
   return ::ftruncate(handle, size) != 0 ? LastError() : kDosOk;
 }
 
@@ -281,14 +323,18 @@ DosStatus PosixDos::CommitFile(DosHandle handle) {
 }
 
 DosStatus PosixDos::CloseFile(DosHandle handle) {
+  opened_.erase(handle);
   return ::close(handle) != 0 ? LastError() : kDosOk;
 }
 
 DosStatus PosixDos::EraseFile(const std::string& path) {
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
+  std::string native = resolver_.AsSpelled(path);
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  if (native.empty() || ::lstat(native.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+    native = resolver_.ResolveExisting(path);
+    if (native.empty()) return MissingStatus(resolver_, path);
+    if (::lstat(native.c_str(), &info) != 0) return LastError();
+  }
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
   if (!S_ISLNK(info.st_mode) && IsReadOnly(info)) return kDosAccessDenied;
   resolver_.BeforeChange(native);
@@ -432,11 +478,16 @@ void PosixDos::DisableBreak() {
 bool PosixDos::StopRequested() { return stop_requested != 0; }
 
 DosStatus PosixDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  // A name spelled as on disk is looked at once; a link, or a name not
+  // found as spelled, goes the long way, which resolves the letter case.
+  std::string native = resolver_.AsSpelled(path);
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  if (native.empty() || ::lstat(native.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+    native = resolver_.ResolveExisting(path);
+    if (native.empty()) return MissingStatus(resolver_, path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    if (::lstat(native.c_str(), &info) != 0) return LastError();
+  }
   attributes = AttributesOf(native.substr(native.rfind('/') + 1), info);
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
     attributes = static_cast<std::uint16_t>(attributes & ~kAttrArchive);
@@ -445,22 +496,28 @@ DosStatus PosixDos::GetFileAttributes(const std::string& path, std::uint16_t& at
 
 DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) {
   handle = kNoHandle;
-  std::string native = resolver_.ResolveExisting(path);
-  if (native.empty()) return MissingStatus(resolver_, path);
-  // Checked before the open, so that a pipe or a device is never opened,
-  // and after it, on the descriptor, so that a name swapped in between is
-  // never read either.
+  // Opened without a look first: never through a link, never waiting for a
+  // pipe's writer, never taking a terminal, and checked on the descriptor,
+  // so that whatever the name leads to is let go unread unless it is an
+  // ordinary file. The name is resolved only when it is not spelled as on
+  // disk.
+  const int flags = AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  std::string native = resolver_.AsSpelled(path);
+  int fd = native.empty() ? -1 : ::open(native.c_str(), flags);
+  if (fd < 0 && (native.empty() || errno == ENOENT)) {
+    const std::string found = resolver_.ResolveExisting(path);
+    if (found.empty()) return MissingStatus(resolver_, path);
+    if (found == native) return kDosFileNotFound;
+    fd = ::open(found.c_str(), flags);
+  }
+  if (fd < 0) return errno == ELOOP || errno == EISDIR ? kDosAccessDenied : LastError();
   struct stat info;
-  if (::lstat(native.c_str(), &info) != 0) return LastError();
-  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
-  if (mode == OpenMode::kReadWrite && IsReadOnly(info)) return kDosAccessDenied;
-  const int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(native.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (mode != OpenMode::kRead && IsReadOnly(info))) {
     ::close(fd);
     return kDosAccessDenied;
   }
+  TrackOpened(fd, info);
   handle = fd;
   return kDosOk;
 }

@@ -3,10 +3,12 @@
 #ifndef KORVEN_DOS_POSIX_DOS_H_
 #define KORVEN_DOS_POSIX_DOS_H_
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
-#include <vector>
 
 #include "dos/dos.h"
 #include "dos/name_resolver.h"
@@ -58,16 +60,31 @@ class PosixDos : public Dos {
   bool StopRequested() override;
 
  private:
+  // A search reads its directory as it goes, so that a directory of any
+  // size costs no memory for its names.
   struct Search {
     std::string directory;  // native, ends with "/"
-    std::vector<std::string> names;
-    std::size_t next = 0;
+    std::string name_pattern;
+    bool ordinary_files_only = false;
+    std::uint16_t attributes = 0x3F;
+    DIR* dir = nullptr;
   };
   DosStatus StartSearch(const std::string& pattern, bool ordinary_files_only,
-                        LongFindData& find);
+                        std::uint16_t attributes, LongFindData& find);
   DosStatus Rename(const std::string& old_name, const std::string& new_name);
+  // Records the size a file had when it was opened for reading.
+  void TrackOpened(int fd, const struct stat& info);
+
+  // What a file opened for reading is known to hold, from the check made at
+  // its open: its size then, and how far it has been read. Dropped once
+  // it is written or cut.
+  struct OpenedFile {
+    std::int64_t end = 0;
+    std::int64_t position = 0;
+  };
 
   NameResolver resolver_;
+  std::unordered_map<int, OpenedFile> opened_;
   std::map<std::uint16_t, Search> searches_;
   std::uint16_t next_handle_ = 1;
 };

@@ -228,11 +228,28 @@ TEST_F(PosixDosTest, AppendCutsCtrlZInTheLast128Bytes) {
   for (const Case& c : cases) {
     WriteFileBytes(tmp / "log", c.before);
     DosFile file(dos);
-    ASSERT_EQ(file.OpenForAppend(tmp / "log"), kDosOk);
+    ASSERT_EQ(file.OpenOrCreateForAppend(tmp / "log"), kDosOk);
     std::size_t written = 0;
     ASSERT_EQ(dos.WriteFile(file.handle(), "X", 1, written), kDosOk);
     file.Close();
     EXPECT_EQ(ReadFileBytes(tmp / "log"), c.after) << c.before.substr(0, 20);
+  }
+}
+
+// A list this run appended to last is taken to end where that append left
+// it, and its tail is not read again; any other size is looked at.
+TEST_F(PosixDosTest, TextEndIsCutUnlessTheFileIsWhereTheRunLeftIt) {
+  for (std::int64_t known_end : {std::int64_t{4}, std::int64_t{-1}, std::int64_t{3}}) {
+    WriteFileBytes(tmp / "list", "abc\x1a");
+    DosFile file(dos);
+    ASSERT_EQ(file.OpenRegular(tmp / "list", OpenMode::kAppend), kDosOk);
+    std::int64_t end = 0;
+    ASSERT_EQ(file.CutEndOfText(known_end, end), kDosOk);
+    std::size_t written = 0;
+    ASSERT_EQ(dos.WriteFile(file.handle(), "X", 1, written), kDosOk);
+    file.Close();
+    EXPECT_EQ(end, known_end == 4 ? 4 : 3);
+    EXPECT_EQ(ReadFileBytes(tmp / "list"), known_end == 4 ? "abc\x1aX" : "abcX");
   }
 }
 

@@ -18,12 +18,6 @@ namespace {
 constexpr char kSupportLineEnd[] = " - fileecho ticket processor; see README for help.";
 constexpr std::uint16_t kAnyEntry = 0x3F;
 
-// The entry itself, a link not followed, is an ordinary file.
-bool IsOrdinaryFile(Dos& dos, const std::string& path) {
-  std::uint16_t attributes = 0;
-  return dos.GetFileAttributes(path, attributes) == kDosOk && (attributes & kAttrArchive) != 0;
-}
-
 void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
   dos.WriteConsoleLine("");
@@ -48,6 +42,7 @@ void ScanTickets(RunContext& run) {
   if (run.dos.LongFindFirst(inbound + "*.TIC", kAnyEntry, find) != kDosOk) {
     run.log.LogLine("No .TIC files.");
   } else {
+    run.log.GatherLines(true);
     do {
       if (run.dos.StopRequested()) break;
       std::string ticket_path = inbound + find.LongName;
@@ -57,11 +52,15 @@ void ScanTickets(RunContext& run) {
         run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
       // A link, directory, device or pipe is nobody's ticket: reading it
       // could hang or reach outside the inbound, saving it would move it.
-      else if (!IsOrdinaryFile(run.dos, ticket_path))
+      // The search gives a size only for an ordinary file, the entry itself
+      // and not what a link points to.
+      else if (find.FileSize < 0)
         run.log.LogError("Not a regular file, left alone: " + find.LongName);
       else
         ProcessTicket(run, ticket_path);
+      run.log.Flush();
     } while (run.dos.LongFindNext(find) == kDosOk);
+    run.log.GatherLines(false);
   }
   run.dos.LongFindClose(find);
 }

@@ -35,6 +35,7 @@ int SessionLog::Close() {
     dos_.WriteConsoleLine("Program error > LOG file operations !");
     return kExitLogNotOpen;
   }
+  Flush();
   file_.Close();
   is_open_ = false;
   return 0;
@@ -60,5 +61,23 @@ void SessionLog::LogLine(const std::string& message) {
   // Write failures (a full disk) are not reported: the log is the only
   // place they could go.
   if (!file_.IsOpen()) return;
-  TextWriter(file_).WriteLine(Cut(message));
+  if (!gathering_) {
+    TextWriter(file_).WriteLine(Cut(message));
+    return;
+  }
+  gathered_ += Cut(message);
+  gathered_ += "\r\n";
+}
+
+void SessionLog::GatherLines(bool gather) {
+  if (!gather) Flush();
+  gathering_ = gather;
+}
+
+void SessionLog::Flush() {
+  if (gathered_.empty()) return;
+  // One write, at the end of the file: another run's lines never land
+  // inside these.
+  if (file_.IsOpen()) WriteAll(file_, gathered_.data(), gathered_.size());
+  gathered_.clear();
 }

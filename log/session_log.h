@@ -34,6 +34,13 @@ class SessionLog {
   void LogError(const std::string& message);
   void LogLine(const std::string& message);
 
+  // While gathering, lines wait in memory and go to the file together at
+  // the next Flush, in one write: the driver gathers the lines of each
+  // ticket, so a run killed mid-ticket loses at most those. Close writes
+  // what waits.
+  void GatherLines(bool gather);
+  void Flush();
+
  private:
   void WriteDatedLine(const char* ending);
 
@@ -42,6 +49,8 @@ class SessionLog {
   std::string log_directory_;
   std::string path_;
   bool is_open_ = false;
+  bool gathering_ = false;
+  std::string gathered_;
 };
 
 #endif  // KORVEN_LOG_SESSION_LOG_H_

@@ -69,6 +69,34 @@ TEST_F(SessionLogTest, LinesOfTwoLogsOpenAtOnceInterleaveWhole) {
   EXPECT_EQ(LogText(), "one\r\ntwo\r\nthree\r\n");
 }
 
+// A ticket's lines go out together at its end, after whatever another run
+// wrote meanwhile; what waits at the close is written too.
+TEST_F(SessionLogTest, GatheredLinesGoOutTogetherAtTheFlush) {
+  SessionLog run(dos), other(dos);
+  run.SetLogDirectory(tmp.path());
+  other.SetLogDirectory(tmp.path());
+  ASSERT_EQ(run.Open(), 0);
+  ASSERT_EQ(other.Open(), 0);
+  run.LogLine("before");
+  run.GatherLines(true);
+  run.LogLine("one");
+  run.LogError("two");
+  EXPECT_EQ(LogText(), "before\r\n");
+  other.LogLine("other");
+  run.Flush();
+  EXPECT_EQ(LogText(), "before\r\nother\r\none\r\n!!! Error - two\r\n");
+  run.LogLine("three");
+  run.GatherLines(false);
+  run.LogLine("four");
+  EXPECT_EQ(LogText(), "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\n");
+  run.GatherLines(true);
+  run.LogLine("five");
+  EXPECT_EQ(run.Close(), 0);
+  other.Close();
+  EXPECT_EQ(LogText(),
+            "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\nfive\r\n");
+}
+
 TEST_F(SessionLogTest, AppendsAcrossRunsAndCutsTheEndOfFileMark) {
   WriteFileBytes(tmp / "KORVEN.LOG", "earlier\r\n\x1a");
   SessionLog log(dos);

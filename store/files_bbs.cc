@@ -59,13 +59,20 @@ bool CopyWithoutEntry(DosFile& old_list, TextWriter& writer, const std::string& 
   return reader.status() == kDosOk;
 }
 
+// The entry's lines, each with its line end.
+std::string EntryText(const std::string& file_name, const ListEntry& entry) {
+  std::string text = Cut(file_name + " " + entry.desc) + "\r\n";
+  for (const ShortString& line : entry.ldesc) {
+    if (!line.empty()) text += " >" + line + "\r\n";
+  }
+  return text;
+}
+
 // Writes the entry; false when a write failed.
 bool WriteEntry(TextWriter& writer, const std::string& file_name, const ListEntry& entry) {
-  bool written = writer.WriteLine(Cut(file_name + " " + entry.desc)) == kDosOk;
-  for (const ShortString& text : entry.ldesc) {
-    if (!text.empty()) written = writer.WriteLine(" >" + text) == kDosOk && written;
-  }
-  return written;
+  const std::string text = EntryText(file_name, entry);
+  // The text's last line end is the writer's own.
+  return writer.WriteLine(text.substr(0, text.size() - 2)) == kDosOk;
 }
 
 // Rewrites the list without the entry of name, with new_entry (when given)
@@ -85,21 +92,33 @@ bool RewriteList(RunContext& run, const std::string& directory, const std::strin
          new_list.Install(list_path, true) == kDosOk;
 }
 
-// Appends the entry in one write; a write that fails is cut off again, so
-// the list ends as it was.
-bool AppendEntry(RunContext& run, const std::string& list_path, const std::string& file_name,
-                 const ListEntry& entry) {
-  DosFile list(run.dos);
-  if (list.OpenForAppend(list_path) != kDosOk) return false;
+// Appends the entry in one write to list, opened for appending when it is
+// not open; a write that fails is cut off again, so the list ends as it
+// was. The end is remembered, so that the next append to the list in this
+// run need not look for a Ctrl-Z again.
+bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
+                 const std::string& file_name, const ListEntry& entry) {
+  if (!list.IsOpen() && list.OpenRegular(list_path, OpenMode::kAppend) != kDosOk) return false;
+  const std::int64_t known_end = run.store != nullptr ? run.store->ListEnd(list_path) : -1;
   std::int64_t end = 0;
-  if (run.dos.FileSize(list.handle(), end) != kDosOk) return false;
-  TextWriter writer(list, kListWriteBuffer);
-  if (!WriteEntry(writer, file_name, entry) || writer.Flush() != kDosOk) {
+  if (list.CutEndOfText(known_end, end) != kDosOk) return false;
+  const std::string text = EntryText(file_name, entry);
+  if (WriteAll(list, text.data(), text.size()) != kDosOk) {
     run.dos.TruncateFile(list.handle(), end);
     return false;
   }
   NoteFileChanged(run, list_path);
+  if (run.store != nullptr)
+    run.store->SetListEnd(list_path, end + static_cast<std::int64_t>(text.size()));
   return list.Close() == kDosOk;
+}
+
+// Opens the list for appending; what the open meets tells the list's state.
+// A list that does not open is looked at again, for the exact reason.
+ListState OpenList(RunContext& run, const std::string& list_path, DosFile& list) {
+  if (list.OpenRegular(list_path, OpenMode::kAppend) == kDosOk) return ListState::kWritable;
+  const ListState state = StateOf(run, list_path);
+  return state == ListState::kWritable ? ListState::kUnknown : state;
 }
 
 // Makes a new list, with the area's header first when asked for.
@@ -139,10 +158,12 @@ bool RemoveListEntry(RunContext& run, const std::string& directory, const std::s
   return true;
 }
 
-StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry) {
+StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
+                           PriorEntry prior) {
   if (entry.desc.empty()) return StoreStatus::kDone;
   const std::string list_path = target.directory + "/FILES.BBS";
-  switch (StateOf(run, list_path)) {
+  DosFile list(run.dos);
+  switch (OpenList(run, list_path, list)) {
     case ListState::kMissing:
       if (CreateList(run, target, list_path, entry)) return StoreStatus::kDone;
       return Fail(run, StoreStatus::kUnfinished, "Cannot create FILES.BBS file !");
@@ -156,16 +177,19 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
   // An older entry of the file's name goes (when the file is in the area, as
   // it is once placed); the new entry joins the list's end in the same step.
   // A lookup that fails is no absent file: the entry would be doubled.
-  std::uint16_t attributes = 0;
-  const DosStatus file_found =
-      run.dos.GetFileAttributes(target.directory + "/" + target.file_name, attributes);
-  if (file_found != kDosOk && file_found != kDosFileNotFound)
-    return Fail(run, StoreStatus::kUnfinished, kCannotModify);
-  const bool rewrite = file_found == kDosOk &&
-                       RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  bool rewrite = false;
+  if (prior == PriorEntry::kPossible) {
+    list.Close();
+    std::uint16_t attributes = 0;
+    const DosStatus file_found =
+        run.dos.GetFileAttributes(target.directory + "/" + target.file_name, attributes);
+    if (file_found != kDosOk && file_found != kDosFileNotFound)
+      return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+    rewrite = file_found == kDosOk && RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  }
   const bool written = rewrite
                            ? RewriteList(run, target.directory, list_path, target.file_name, &entry)
-                           : AppendEntry(run, list_path, target.file_name, entry);
+                           : AppendEntry(run, list, list_path, target.file_name, entry);
   if (written) return StoreStatus::kDone;
   return Fail(run, StoreStatus::kUnfinished, kCannotModify);
 }

@@ -19,11 +19,18 @@ struct ListEntry {
   std::span<const ShortString> ldesc;  // empty slots give no line
 };
 
+// Whether the list may already hold an entry for the target's file: it may
+// when an older copy was in the area (or the file was stored before); a
+// file new in its area only gets its entry appended, and the list is not
+// read.
+enum class PriorEntry { kPossible, kNone };
+
 // Replaces the list's entry for the target's file by a new one at its end,
 // creating the list when missing; nothing at all without a description.
 // kFailed, logged, when the list is read-only or no ordinary file;
 // kUnfinished, logged, when it could not be written (the list as it was).
-StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry);
+StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
+                           PriorEntry prior);
 // Rewrites directory's FILES.BBS (directory native, without a trailing
 // "/") without the entry of name. On failure (no list, a read-only list, a
 // failed rewrite, which leaves the list as it was) "Cannot modify FILES.BBS

@@ -101,6 +101,26 @@ TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText({"FOO.ZIP old", "FOO.ZIP new"}));
 }
 
+// A file the placement found new in its area costs one open of the list,
+// to append, however long the list is: it is never read for an old entry.
+TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
+  settings_.CreateEchoInfo = false;
+  const std::string area = MakeArea("AREA");
+  WriteFileBytes(area + "FOO.ZIP", "x");
+  WriteFileBytes(area + "FILES.BBS", CrLfText({"BAR.ARJ bar", "BAZ.ARJ baz"}));
+  OpenCountingDos counting(dos_);
+  RunContext run = Run(counting);
+  StoreTarget target;
+  ASSERT_TRUE(ResolveStoreTarget(run, "AREA", "FOO.ZIP", target));
+  const std::string desc = "new";
+  const ListEntry entry{desc, {}};
+
+  EXPECT_EQ(UpdateFilesBbs(run, target, entry, PriorEntry::kNone), StoreStatus::kDone);
+  EXPECT_EQ(counting.opened, 1);
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
+            CrLfText({"BAR.ARJ bar", "BAZ.ARJ baz", "FOO.ZIP new"}));
+}
+
 // Lists are rewritten without a backup now; one that an older version left
 // is the operator's and is neither in the way nor touched.
 TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {

@@ -72,7 +72,7 @@ StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
 
 }  // namespace
 
-StoreStatus PlaceFile(RunContext& run, const StoreTarget& target) {
+StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced) {
   const std::string source = run.settings.FilesPath + target.file_name;
   const std::string target_path = target.directory + "/" + target.file_name;
   // An area that is the inbound itself (an inbound lying directly under the
@@ -82,6 +82,7 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target) {
   if (short_source.empty() || short_source == short_target)
     return Fail(run, "Cannot move file to fileecho directory !");
   const bool replace = !short_target.empty();
+  if (replaced != nullptr) *replaced = replace;
   if (replace && !MayReplace(run, target, short_target)) return StoreStatus::kFailed;
 
   // Trees that begin alike are taken to share a file system; when they do

@@ -12,7 +12,8 @@
 // Moves FilesPath + file name to the target's area. kFailed, logged, when
 // nothing was moved (the inbound file stays, an older copy too);
 // kUnfinished, logged, when the copy is in place but the inbound file could
-// not be let go, so that the next run moves it again.
-StoreStatus PlaceFile(RunContext& run, const StoreTarget& target);
+// not be let go, so that the next run moves it again. replaced, when given,
+// tells whether an older file of the name was in the area.
+StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced = nullptr);
 
 #endif  // KORVEN_STORE_PLACE_FILE_H_

@@ -63,6 +63,11 @@ void StoreSession::Finish(RunContext& run) {
   if (marked_ && all_committed && run.dos.EraseFile(MarkPath(run)) == kDosOk) marked_ = false;
 }
 
+std::int64_t StoreSession::ListEnd(const std::string& path) const {
+  auto known = list_ends_.find(path);
+  return known == list_ends_.end() ? -1 : known->second;
+}
+
 void NoteDirectoryChanged(RunContext& run, const std::string& path) {
   if (run.store != nullptr) run.store->DirectoryChanged(path);
 }

@@ -6,6 +6,8 @@
 #ifndef KORVEN_STORE_STORE_SESSION_H_
 #define KORVEN_STORE_STORE_SESSION_H_
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -22,6 +24,9 @@ class StoreSession {
   // changed without being forced to disk.
   void DirectoryChanged(const std::string& path) { directories_.insert(path); }
   void FileChanged(const std::string& path) { files_.insert(path); }
+  // Where this run's last append left a list (native path), or -1.
+  std::int64_t ListEnd(const std::string& path) const;
+  void SetListEnd(const std::string& path, std::int64_t end) { list_ends_[path] = end; }
   // At the end of the run: forces every changed file, then every changed
   // directory, to stable storage, and clears the mark. A failure is logged.
   void Finish(RunContext& run);
@@ -29,6 +34,7 @@ class StoreSession {
  private:
   std::set<std::string> directories_;
   std::set<std::string> files_;
+  std::map<std::string, std::int64_t> list_ends_;
   bool marked_ = false;
 };
 

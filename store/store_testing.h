@@ -58,7 +58,7 @@ inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket) {
       run.log.LogError("Cannot create FILES.BBS file !");
       ticket.ErrorFlag = true;
     }
-  } else if (UpdateFilesBbs(run, target, entry) != StoreStatus::kDone) {
+  } else if (UpdateFilesBbs(run, target, entry, PriorEntry::kPossible) != StoreStatus::kDone) {
     ticket.ErrorFlag = true;
   }
 }

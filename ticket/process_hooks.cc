@@ -92,6 +92,9 @@ void RunProcessHooks(RunContext& run, const Ticket& ticket) {
     if (!MaskMatches(UpperCp866(row.Mask), ticket.FileName)) continue;
     const ShortString command = ExpandCommand(run, row.Command, ticket);
     run.log.LogLine(">>> Executing command \"" + command + "\".");
+    // The command may write to the log itself, and may take long: what the
+    // run has to say comes first.
+    run.log.Flush();
     int exit_code = 0;
     const DosStatus status = run.dos.ExecuteCommand(command, exit_code);
     const int code = status == kDosOk ? exit_code : static_cast<int>(status);

@@ -47,20 +47,23 @@ void ReplaceOlderFiles(RunContext& run, const Ticket& ticket, const StoreTarget*
 
 // Makes the area when it is new, removes the files the ticket replaces and
 // moves the file in; target is resolved on the way.
-StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target) {
-  if (!FileechoExists(run, ticket.Area)) {
+StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target,
+                        bool& replaced) {
+  // An area that resolves exists: only when it does not is it looked for.
+  bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
+  if (!resolved && !FileechoExists(run, ticket.Area)) {
     run.log.LogLine(">>> Creating new fileecho: " + ticket.Area);
     const StoreStatus created = CreateFileecho(run, ticket.Area, ticket.AreaDesc);
     if (created != StoreStatus::kDone) return created;
+    resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   }
-  const bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
   run.log.LogLine(">>> Moving file " + ticket.FileName + " to fileecho " + ticket.Area + ".");
   if (!resolved) {
     run.log.LogError("Cannot move file to fileecho directory !");
     return StoreStatus::kFailed;
   }
-  return PlaceFile(run, target);
+  return PlaceFile(run, target, &replaced);
 }
 
 // The fileecho store's steps in their fixed order; a step that does not
@@ -68,15 +71,19 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (!MayStore(run, ticket)) return StoreStatus::kFailed;
   StoreTarget target;
+  // A file stored by an earlier run may have been listed already, as may a
+  // file that replaced an older copy of its name.
+  bool replaced = true;
   if (ticket.FileStored) {
     if (!ResolveStoreTarget(run, ticket.Area, ticket.FileName, target))
       return StoreStatus::kUnfinished;
   } else {
-    const StoreStatus placed = BringFileIn(run, ticket, target);
+    const StoreStatus placed = BringFileIn(run, ticket, target, replaced);
     if (placed != StoreStatus::kDone) return placed;
   }
   const ListEntry entry{ticket.Desc, std::span<const ShortString>(ticket.LDesc)};
-  const StoreStatus listed = UpdateFilesBbs(run, target, entry);
+  const StoreStatus listed =
+      UpdateFilesBbs(run, target, entry, replaced ? PriorEntry::kPossible : PriorEntry::kNone);
   // A stored file that its list does not name yet is finished by the next
   // run, which knows it by the ticket's CRC; without one it never could.
   if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;

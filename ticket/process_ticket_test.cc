@@ -270,7 +270,7 @@ class AreaLookupFailsDos : public ForwardingDos {
   AreaLookupFailsDos(Dos& target, std::string area_path)
       : ForwardingDos(target), area_path_(std::move(area_path)) {}
   DosStatus LongGetShortPath(const std::string& path, std::string& result) override {
-    if (path == area_path_ && ++lookups_ >= 2) return kDosPathNotFound;
+    if (path == area_path_ && ++lookups_ == 1) return kDosPathNotFound;
     return ForwardingDos::LongGetShortPath(path, result);
   }
   DosStatus FindFirstFile(const std::string& pattern, LongFindData& find) override {
@@ -292,8 +292,8 @@ TEST_F(ProcessTicketTest, ReplacesNeverSearchOutsideTheArea) {
   AreaLookupFailsDos dos(node_.host, node_.settings.EchosPath + "NEWS");
   RunContext run = node_.RunOver(dos);
   ProcessTicket(run, path);
-  // The area's path is lost after the area check: nothing is searched,
-  // least of all the host's root.
+  // The area's path does not resolve though the area is found there:
+  // nothing is searched, least of all the host's root.
   EXPECT_THAT(dos.searches, IsEmpty());
   EXPECT_THAT(node_.LogLines(), Contains(">>> Replacing *.* by ARC.ZIP."));
 }
