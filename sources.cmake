@@ -22,8 +22,10 @@ set(KORVEN_DOS_SOURCES
 )
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
+  driver/exit_code.cc
   driver/inbound_lock.cc
   driver/run.cc
+  driver/session.cc
   driver/start.cc
 )
 set(KORVEN_LOG_SOURCES

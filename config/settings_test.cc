@@ -10,6 +10,8 @@
 #include "config/control_file.h"
 #include "dos/paths.h"
 #include "dos/testing.h"
+#include "driver/exit_code.h"
+#include "driver/session.h"
 #include "log/session_log.h"
 
 namespace {
@@ -21,6 +23,15 @@ std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+// Reads the settings as a run does: the session opened where the control
+// file says, and ended when the run cannot go on. The exit code of that
+// end, or 0 when the run goes on.
+int ReadInSession(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings) {
+  const RunOutcome outcome = OpenSessionWithSettings(dos, log, control_file, settings);
+  if (outcome == RunOutcome::kControlFileUnusable) return EndSession(log, outcome);
+  return ExitCodeFor(outcome);
 }
 
 class ReadSettingsTest : public ::testing::Test {
@@ -36,11 +47,11 @@ class ReadSettingsTest : public ::testing::Test {
     lines.insert(lines.end(), extra.begin(), extra.end());
     WriteControlFile(lines);
   }
-  // Runs ReadSettings as the driver does, with the log directory set to the
+  // Reads the settings as the driver does, with the log directory set to the
   // control file's first: KORVEN.CTL beside the program.
   int Run() {
     log_.SetLogDirectory(ProgramDirectory(dos_));
-    return ReadSettings(dos_, log_, dir_ / "KORVEN.CTL", settings_);
+    return ReadInSession(dos_, log_, dir_ / "KORVEN.CTL", settings_);
   }
   std::vector<std::string> LogLines(const std::string& directory) {
     if (log_.IsOpen()) log_.Close();
@@ -91,7 +102,7 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
     log.SetLogDirectory(ProgramDirectory(dos));
     WriteFileBytes(dir / "KORVEN.CTL", c.text);
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
+    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
         << c.label;
     EXPECT_FALSE(log.IsOpen()) << c.label;
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
@@ -113,7 +124,7 @@ TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
   // Call 1 opens the control file, call 2 is its first read.
   FaultyDos faulty(dos_, 2, kDosReadFault);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadInSession(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 
@@ -189,7 +200,7 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     lines.insert(lines.begin() + 1, "LogPath " + dir.path());
     WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
+    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
         << c.variable_line;
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
@@ -252,7 +263,7 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
     settings.MoveInvalid = !c.move_invalid;
     settings.ReplacesAllowed = !c.replaces_allowed;
     const std::string label = Lines(c.misc);
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
+    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
     EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
     EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;
     EXPECT_EQ(settings.MoveInvalid, c.move_invalid) << label;
@@ -311,7 +322,7 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
     }
     WriteFileBytes(dir / "KORVEN.CTL", text);
     Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << c.label;
+    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), 0) << c.label;
     std::size_t used = 0;
     for (const ProcessEntry& entry : settings.Processes) used += entry.Mask.empty() ? 0 : 1;
     EXPECT_EQ(used, c.used) << c.label;
@@ -361,7 +372,7 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
       SessionLog log(dos_);
       log.SetLogDirectory(ProgramDirectory(dos_));
       Settings settings;
-      const int code = ReadSettings(faulty, log, dir_ / "KORVEN.CTL", settings);
+      const int code = ReadInSession(faulty, log, dir_ / "KORVEN.CTL", settings);
       if (log.IsOpen()) log.Close();
       // A run that cannot read its control file ends (code 1 or 3).
       if (code == 0) {
@@ -395,7 +406,7 @@ TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
     DosHandle control = kNoHandle;
   } failing(dos_);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(failing, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadInSession(failing, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 

@@ -7,9 +7,8 @@
 
 #include "dos/dos.h"
 #include "dos/text.h"
+#include "driver/exit_code.h"
 
-constexpr int kExitInboundLocked = 4;
-constexpr int kExitNotEnoughMemory = 10;
 // Room for the settings and two transfer blocks.
 constexpr std::uint64_t kMemoryNeeded = 145126;
 

@@ -4,6 +4,7 @@
 #include "config/control_file_search.h"
 #include "config/settings.h"
 #include "dos/text.h"
+#include "driver/exit_code.h"
 #include "driver/run.h"
 
 namespace {

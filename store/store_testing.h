@@ -80,7 +80,7 @@ class StoreTest : public ::testing::Test {
     settings_.FilesPath = UpperCp866(root_ / "in/");
     settings_.EchosPath = UpperCp866(root_ / "echos/");
     log_.SetLogDirectory(root_ / "log/");
-    EXPECT_EQ(log_.Open(), 0);
+    EXPECT_EQ(log_.Open(), LogStatus::kOk);
   }
 
   // The run over the real host, or over a double wrapping dos_.
