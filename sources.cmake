@@ -107,7 +107,6 @@ set(KORVEN_TICKET_TEST_SOURCES
   ticket/process_hooks_test.cc
   ticket/process_ticket_test.cc
   ticket/renamed_payload_test.cc
-  ticket/testing_ticket.cc
   ticket/ticket_check_test.cc
   ticket/ticket_reader_test.cc
 )

@@ -19,12 +19,6 @@ namespace {
 const char kStarted[] = "20/12/2026 12:00:00 Korven v2.03 session started.";
 const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.";
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // Reads the settings as a run does: the session opened where the control
 // file says, and ended when the run cannot go on. The exit code of that
 // end, or 0 when the run goes on.
@@ -37,7 +31,7 @@ int ReadInSession(Dos& dos, SessionLog& log, const ShortString& control_file, Se
 class ReadSettingsTest : public ::testing::Test {
  protected:
   void WriteControlFile(const std::vector<std::string>& lines) {
-    WriteFileBytes(dir_ / "KORVEN.CTL", Lines(lines));
+    WriteFileBytes(dir_ / "KORVEN.CTL", JoinLines(lines));
   }
   // A control file with the two required directories and extra lines.
   void WriteValidControlFile(const std::vector<std::string>& extra) {
@@ -198,7 +192,7 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     log.SetLogDirectory(ProgramDirectory(dos));
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.begin() + 1, "LogPath " + dir.path());
-    WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
+    WriteFileBytes(dir / "KORVEN.CTL", JoinLines(lines));
     Settings settings;
     EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
         << c.variable_line;
@@ -255,14 +249,14 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
     std::vector<std::string> lines = {"[Paths]", "LogPath " + dir.path(), "FilesPath /in",
                                       "EchosPath /echo"};
     lines.insert(lines.end(), c.misc.begin(), c.misc.end());
-    WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
+    WriteFileBytes(dir / "KORVEN.CTL", JoinLines(lines));
     // Values a reused record might hold must not survive.
     Settings settings;
     settings.SaveTICs = !c.save_tics;
     settings.CreateEchoInfo = !c.create_echo_info;
     settings.MoveInvalid = !c.move_invalid;
     settings.ReplacesAllowed = !c.replaces_allowed;
-    const std::string label = Lines(c.misc);
+    const std::string label = JoinLines(c.misc);
     EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
     EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
     EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;

@@ -85,6 +85,12 @@ std::vector<std::string> CrLfLines(const std::string& text) {
   return lines;
 }
 
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + line_end;
+  return text;
+}
+
 bool FaultyDos::Fails(CallKind kind) {
   const bool counted =
       scope_ == FaultScope::kEveryCall ||

@@ -38,6 +38,8 @@ void SetReadOnly(const std::string& path, bool read_only);
 std::vector<std::string> ListDir(const std::string& directory);
 // Lines of a CR LF text, without their ends.
 std::vector<std::string> CrLfLines(const std::string& text);
+// The lines joined, each ended by line_end.
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end = "\r\n");
 
 // A clock that always says the same time, over a real host otherwise.
 class FixedClockDos : public ForwardingDos {
