@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <regex>
 
-#include "driver/testing_node.h"
 
 extern char** environ;
 
@@ -66,11 +65,8 @@ CrashNode::CrashNode() : other_fs_(OtherFileSystemParent()) {
       {"REPLACE1.TIC", "OLD", "NODE.Z45", Bytes(2000, 3), "Nodelist 45"},
       {"CROSSFS1.TIC", "XFS", "CROSS.ZIP", Bytes(150000, 4), "Across file systems"},
   };
-  std::filesystem::copy_file(KORVEN_BINARY, root() + "korven");
-  WriteFileBytes(root() + "KORVEN.CTL",
-                 "[Paths]\r\nLogPath " + root() + "\r\nFilesPath " + in() + "\r\nEchosPath " +
-                     files() + "\r\n[Misc]\r\nReplacesAllowed ON\r\n[Processes]\r\n*.* echo %1 >> " +
-                     root() + "HOOKS.TXT\r\n");
+  InstallProgram();
+  WriteControlFile("ReplacesAllowed ON\r\n", "*.* echo %1 >> " + root() + "HOOKS.TXT\r\n");
 }
 
 bool CrashNode::CrossesFileSystems() const {
@@ -94,12 +90,12 @@ void CrashNode::Reset() {
   WriteFileBytes(Area("XFS") + "X1.ZIP", "one");
   WriteFileBytes(Area("XFS") + "FILES.BBS", kCrossList);
   for (const CrashTicket& t : tickets_) {
-    WriteFileBytes(in() + t.file, t.bytes);
-    std::string text = "Area " + t.area + "\r\nOrigin 2:5020/1\r\nFrom 2:5020/10\r\nFile " +
-                       t.file + "\r\nDesc " + t.description + "\r\nCrc " + TicketCrc(t.bytes) +
-                       "\r\nSize " + std::to_string(t.bytes.size()) + "\r\n";
-    if (t.file == "NODE.Z45") text += "Replaces NODE.Z38\r\n";
-    WriteFileBytes(in() + t.ticket, text);
+    AddFile(t.file, t.bytes);
+    Lines lines = {"Area " + t.area, "Origin 2:5020/1", "From 2:5020/10", "File " + t.file,
+                   "Desc " + t.description, "Crc " + TicketCrc(t.bytes),
+                   "Size " + std::to_string(t.bytes.size())};
+    if (t.file == "NODE.Z45") lines.push_back("Replaces NODE.Z38");
+    AddTicket(t.ticket, lines);
   }
 }
 

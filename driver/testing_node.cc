@@ -47,10 +47,14 @@ int TestNode::RunInProcess(Dos& host, const Arguments& arguments) {
   return code;
 }
 
+std::string TestNode::InstallProgram() const {
+  const std::string program = root() + "korven";
+  if (!PathExists(program)) std::filesystem::copy_file(KORVEN_BINARY, program);
+  return program;
+}
+
 int TestNode::RunProgram(const std::string& arguments) {
-  std::string program = root() + "korven";
-  if (!PathExists(program))
-    std::filesystem::copy_file(KORVEN_BINARY, program);
+  const std::string program = InstallProgram();
   std::string command = "cd " + root() + " && " + program + " " + arguments + " 2>&1";
   console.clear();
   FILE* pipe = ::popen(command.c_str(), "r");

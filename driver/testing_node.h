@@ -43,6 +43,8 @@ class TestNode {
   // wrapping it; the exit code.
   int RunInProcess(const Arguments& arguments = Arguments());
   int RunInProcess(Dos& host, const Arguments& arguments = Arguments());
+  // Copies the built program into root/ unless it is there; its path.
+  std::string InstallProgram() const;
   // Runs the built program copied into root/, with arguments; the exit code.
   int RunProgram(const std::string& arguments = "");
 
