@@ -10,6 +10,7 @@ set(KORVEN_CONFIG_SOURCES
   config/settings.cc
 )
 set(KORVEN_DOS_SOURCES
+  dos/background_closer.cc
   dos/dos_file.cc
   dos/dos_status.cc
   dos/host_memory.cc
@@ -79,6 +80,7 @@ set(KORVEN_DOS_TEST_SOURCES
 )
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
+  driver/call_budget_test.cc
   driver/hostile_tree_test.cc
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc

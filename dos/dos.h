@@ -77,6 +77,12 @@ class Dos {
   virtual DosStatus CloseFile(DosHandle handle) = 0;
   // Fails for a directory and for a read-only file.
   virtual DosStatus EraseFile(const std::string& path) = 0;
+  // Erases path, the name of the file handle has open, with EraseFile's
+  // checks and failures, and gives the handle up either way. Its last close,
+  // which frees the file's space, may come later, off the caller's way;
+  // WaitForClosedFiles waits for all of them.
+  virtual DosStatus EraseOpenFile(DosHandle handle, const std::string& path) = 0;
+  virtual void WaitForClosedFiles() = 0;
   // Never replaces an existing target.
   virtual DosStatus RenameFile(const std::string& old_name, const std::string& new_name) = 0;
 

@@ -46,6 +46,13 @@ class DosFile {
   DosHandle handle() const { return handle_; }
   Dos& dos() const { return *dos_; }
 
+  // Gives the handle up without closing it: its new owner closes it.
+  DosHandle Release() {
+    const DosHandle handle = handle_;
+    handle_ = kNoHandle;
+    return handle;
+  }
+
   // Closes the file if open; the result of the host's close.
   DosStatus Close() {
     if (handle_ == kNoHandle) return kDosOk;

@@ -51,6 +51,10 @@ class ForwardingDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override { return target_.CommitFile(handle); }
   DosStatus CloseFile(DosHandle handle) override { return target_.CloseFile(handle); }
   DosStatus EraseFile(const std::string& path) override { return target_.EraseFile(path); }
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
+    return target_.EraseOpenFile(handle, path);
+  }
+  void WaitForClosedFiles() override { target_.WaitForClosedFiles(); }
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override {
     return target_.RenameFile(old_name, new_name);
   }

@@ -111,11 +111,13 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
     if (parent.empty()) return std::string();
   }
   if (name.empty() || name == "." || name == "..") return parent + name;
-  // The directory's listing answers for the exact spelling too: a name new
-  // in it costs no look of its own.
-  Listing* listing = ListingOf(parent);
-  if (listing == nullptr) return parent + name;
-  std::string found = listing->Find(UpperCp866(name), name);
+  // A listing held already answers for the exact spelling too, so that a
+  // name new in its directory costs no look of its own; a directory never
+  // listed is listed only when the name is not there as spelled.
+  struct stat info;
+  if (listings_.count(parent) == 0 && ::stat((parent + name).c_str(), &info) == 0)
+    return parent + name;
+  std::string found = FindInDirectory(parent, name);
   return parent + (found.empty() ? name : found);
 }
 

@@ -254,7 +254,7 @@ DosStatus PosixDos::CreateFile(const std::string& path, DosHandle& handle) {
 }
 
 void PosixDos::TrackOpened(int fd, const struct stat& info) {
-  opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0};
+  opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0, IsReadOnly(info)};
 }
 
 DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
@@ -340,6 +340,44 @@ DosStatus PosixDos::EraseFile(const std::string& path) {
   resolver_.BeforeChange(native);
   if (::unlink(native.c_str()) != 0) return LastError();
   resolver_.Removed(native);
+  return kDosOk;
+}
+
+DosStatus PosixDos::EraseOpenFile(DosHandle handle, const std::string& path) {
+  // What the open saw tells whether the file may go; an ordinary file it
+  // was, or the open would have failed.
+  auto opened = opened_.find(handle);
+  bool read_only = false;
+  struct stat info;
+  if (opened != opened_.end()) {
+    read_only = opened->second.read_only;
+    opened_.erase(opened);
+  } else if (::fstat(handle, &info) == 0) {
+    read_only = !S_ISREG(info.st_mode) || IsReadOnly(info);
+  }
+  if (read_only) {
+    ::close(handle);
+    return kDosAccessDenied;
+  }
+  std::string native = resolver_.AsSpelled(path);
+  for (bool resolved = native.empty();; resolved = true) {
+    if (resolved) {
+      const std::string found = resolver_.ResolveExisting(path);
+      if (found.empty() || found == native) {
+        ::close(handle);
+        return found.empty() ? MissingStatus(resolver_, path) : kDosFileNotFound;
+      }
+      native = found;
+    }
+    resolver_.BeforeChange(native);
+    if (::unlink(native.c_str()) == 0) break;
+    if (errno == ENOENT && !resolved) continue;
+    const DosStatus status = errno == EISDIR ? kDosAccessDenied : LastError();
+    ::close(handle);
+    return status;
+  }
+  resolver_.Removed(native);
+  closer_.Close(handle);
   return kDosOk;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <string>
 
+#include "dos/background_closer.h"
 #include "dos/dos.h"
 #include "dos/name_resolver.h"
 
@@ -38,6 +39,8 @@ class PosixDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override;
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
+  void WaitForClosedFiles() override { closer_.Wait(); }
   DosStatus RenameFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
@@ -81,10 +84,13 @@ class PosixDos : public Dos {
   struct OpenedFile {
     std::int64_t end = 0;
     std::int64_t position = 0;
+    bool read_only = false;
   };
 
   NameResolver resolver_;
   std::unordered_map<int, OpenedFile> opened_;
+  // Declared last, so that it is done before anything else goes.
+  BackgroundCloser closer_;
   std::map<std::uint16_t, Search> searches_;
   std::uint16_t next_handle_ = 1;
 };

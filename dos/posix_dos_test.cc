@@ -1,5 +1,6 @@
 #include "dos/posix_dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -251,6 +252,41 @@ TEST_F(PosixDosTest, TextEndIsCutUnlessTheFileIsWhereTheRunLeftIt) {
     EXPECT_EQ(end, known_end == 4 ? 4 : 3);
     EXPECT_EQ(ReadFileBytes(tmp / "list"), known_end == 4 ? "abc\x1aX" : "abcX");
   }
+}
+
+// A file erased through its handle loses its name at once, in any letter
+// case, and the handle is given up whatever happens; a read-only file, or
+// one that has gone, stays as it was.
+TEST_F(PosixDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
+  struct Case {
+    std::string name, asked;
+    bool read_only;
+    DosStatus status;
+  } cases[] = {
+      {"A.TIC", "A.TIC", false, kDosOk},
+      {"b.tic", "B.TIC", false, kDosOk},
+      {"C.TIC", "C.TIC", true, kDosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(tmp / c.name, "ticket");
+    SetReadOnly(tmp / c.name, c.read_only);
+    OpenCountingDos counting(dos);
+    DosFile file(counting);
+    ASSERT_EQ(file.OpenRegular(tmp / c.asked, OpenMode::kRead), kDosOk);
+    EXPECT_EQ(counting.EraseOpenFile(file.Release(), tmp / c.asked), c.status);
+    counting.WaitForClosedFiles();
+    EXPECT_EQ(std::filesystem::exists(tmp / c.name), c.status != kDosOk);
+    SetReadOnly(tmp / c.name, false);
+  }
+  // A name gone meanwhile is reported, and its handle closed all the same.
+  WriteFileBytes(tmp / "D.TIC", "ticket");
+  DosFile file(dos);
+  ASSERT_EQ(file.OpenRegular(tmp / "D.TIC", OpenMode::kRead), kDosOk);
+  std::filesystem::remove(tmp / "D.TIC");
+  const DosHandle handle = file.Release();
+  EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "D.TIC"), kDosFileNotFound);
+  EXPECT_NE(::fcntl(handle, F_GETFD), 0);
 }
 
 TEST_F(PosixDosTest, ExecuteReportsExitCodesSignalsAndArguments) {

@@ -171,6 +171,12 @@ DosStatus FaultyDos::CloseFile(DosHandle h) {
 DosStatus FaultyDos::EraseFile(const std::string& p) {
   return Fails() ? status_ : target_.EraseFile(p);
 }
+DosStatus FaultyDos::EraseOpenFile(DosHandle h, const std::string& p) {
+  if (!Fails()) return target_.EraseOpenFile(h, p);
+  // The handle is given up all the same.
+  target_.CloseFile(h);
+  return status_;
+}
 DosStatus FaultyDos::RenameFile(const std::string& o, const std::string& n) {
   return Fails() ? status_ : target_.RenameFile(o, n);
 }

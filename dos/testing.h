@@ -126,6 +126,7 @@ class FaultyDos : public FixedClockDos {
   DosStatus CommitFile(DosHandle h) override;
   DosStatus CloseFile(DosHandle h) override;
   DosStatus EraseFile(const std::string& p) override;
+  DosStatus EraseOpenFile(DosHandle h, const std::string& p) override;
   DosStatus RenameFile(const std::string& o, const std::string& n) override;
   DosStatus GetFileAttributes(const std::string& p, std::uint16_t& a) override;
   DosStatus OpenRegularFile(const std::string& p, OpenMode m, DosHandle& h) override;

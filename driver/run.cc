@@ -73,6 +73,8 @@ RunOutcome HandleInbound(Dos& dos, SessionLog& log, const Settings& settings, In
     RunContext run{dos, log, settings, &renamed_payloads, &store};
     store.RemoveLeftovers(run);
     ScanTickets(run);
+    // Every erased ticket's space is freed before the changes go to disk.
+    dos.WaitForClosedFiles();
     store.Finish(run);
   }
   return RunOutcome::kDone;

@@ -108,7 +108,8 @@ bool SaveTicket(RunContext& run, const Ticket& ticket) {
 
 void ProcessTicket(RunContext& run, const ShortString& ticket_path) {
   Ticket ticket;
-  ReadTicket(run, ticket_path, ticket);
+  DosFile ticket_file(run.dos);
+  ReadTicket(run, ticket_path, ticket, ticket_file);
   if (!CheckTicket(run, ticket)) return;  // the file has not arrived yet
   if (!ticket.ErrorFlag) {
     const StoreStatus stored = StoreTicketFile(run, ticket);
@@ -116,17 +117,20 @@ void ProcessTicket(RunContext& run, const ShortString& ticket_path) {
     if (stored == StoreStatus::kUnfinished) return;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
   }
-  DisposeTicket(run, ticket);
+  DisposeTicket(run, ticket, &ticket_file);
 }
 
-void DisposeTicket(RunContext& run, const Ticket& ticket) {
+void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket) {
   const bool save = run.settings.SaveTICs || ticket.ErrorFlag;
   if (ticket.ErrorFlag && !run.settings.SaveTICs) {
     run.log.LogLine(">>> Errors have been found - autosaving " + ticket.TicketName +
                     ticket.TicketExt + ".");
   }
-  const bool disposed =
-      save ? SaveTicket(run, ticket) : run.dos.EraseFile(ticket.TicketPath) == kDosOk;
+  bool disposed = false;
+  if (save) disposed = SaveTicket(run, ticket);
+  else if (open_ticket != nullptr && open_ticket->IsOpen())
+    disposed = run.dos.EraseOpenFile(open_ticket->Release(), ticket.TicketPath) == kDosOk;
+  else disposed = run.dos.EraseFile(ticket.TicketPath) == kDosOk;
   if (!disposed) {
     run.log.LogError("Cannot erase or rename " + ticket.TicketName + ticket.TicketExt + " !");
   }

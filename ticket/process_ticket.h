@@ -3,11 +3,14 @@
 #define KORVEN_TICKET_PROCESS_TICKET_H_
 
 #include "config/run_context.h"
+#include "dos/dos_file.h"
 #include "dos/text.h"
 #include "ticket/ticket.h"
 
 void ProcessTicket(RunContext& run, const ShortString& ticket_path);
 // Deletes the ticket, or saves it as NAME.TI! after errors or with SaveTICs.
-void DisposeTicket(RunContext& run, const Ticket& ticket);
+// open_ticket, when given and open, is the ticket's own file: a ticket
+// erased goes through it, and its space is freed off the run's way.
+void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket = nullptr);
 
 #endif  // KORVEN_TICKET_PROCESS_TICKET_H_

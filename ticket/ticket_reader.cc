@@ -124,11 +124,15 @@ void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
 }
 
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket) {
+  DosFile file(run.dos);
+  ReadTicket(run, ticket_path, ticket, file);
+}
+
+void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket, DosFile& file) {
   ticket = Ticket();
   SetTicketPath(ticket, ticket_path);
   run.log.LogLine("Loading " + ticket.TicketName + ticket.TicketExt + ":");
 
-  DosFile file(run.dos);
   if (file.OpenRegular(ticket_path, OpenMode::kRead) != kDosOk) return;
   TextReader reader(file);
   std::string line;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/run_context.h"
+#include "dos/dos_file.h"
 #include "log/session_log.h"
 #include "ticket/ticket.h"
 
@@ -13,6 +14,9 @@
 // checks its links). A ticket that cannot be
 // opened, or a read error, reads as a ticket without (further) lines.
 void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket);
+// The same, leaving the ticket open in file (when it opened), so that it
+// can be erased through its handle.
+void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket, DosFile& file);
 
 // Sets the ticket's path and its parts: the directory, the whole name
 // before the last dot, and the extension from that dot on.
