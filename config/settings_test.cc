@@ -74,8 +74,8 @@ using Strings = std::vector<std::string>;
 TEST_F(ReadSettingsTest, MissingControlFileEndsTheRunWithCode3) {
   EXPECT_EQ(Run(), kExitControlFileUnusable);
   EXPECT_FALSE(log_.IsOpen());
-  EXPECT_EQ(LogLines(), (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found",
-                                 kTerminated}));
+  EXPECT_EQ(LogLines(),
+            (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found", kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
@@ -109,8 +109,8 @@ TEST_F(ReadSettingsTest, ShortMemoryForTheReaderIsAnAllocationError) {
   WriteValidControlFile({});
   dos_.free_memory = kControlTableBytes - 1;
   EXPECT_EQ(Run(), kExitControlFileUnusable);
-  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Memory Allocation Error",
-                                        kTerminated}));
+  EXPECT_EQ(LinesAfterStart(),
+            (Strings{"!!! Error - CtlFile: Memory Allocation Error", kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
@@ -159,8 +159,7 @@ TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
 
 TEST_F(ReadSettingsTest, DirectoriesKeepTheOperatorsSpelling) {
   // "/входящие" and "/эхи" in code page 866.
-  WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5",
-                    "EchosPath /Echo/"});
+  WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5", "EchosPath /Echo/"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(settings_.FilesPath, "/\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5/");
   EXPECT_EQ(settings_.EchosPath, "/Echo/");
@@ -179,8 +178,7 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     std::vector<std::string> lines;
     const char* variable_line;
   } cases[] = {
-      {{"[Paths]", "EchosPath /echo"},
-       ">>> Error occured while reading variable \"FilesPath\"."},
+      {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\"."},
       {{"[Paths]", "FilesPath /in"}, ">>> Error occured while reading variable \"EchosPath\"."},
       {{"[Paths]", "FilesPath", "EchosPath\t/echo"},
        ">>> Error occured while reading variable \"FilesPath\"."},
@@ -198,8 +196,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
         << c.variable_line;
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
-              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found",
-                       c.variable_line, kTerminated}))
+              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found", c.variable_line,
+                       kTerminated}))
         << c.variable_line;
   }
 }
@@ -208,8 +206,8 @@ TEST_F(ReadSettingsTest, LogThatCannotBeCreatedEndsWithItsOwnCode) {
   MakeDirs(dir_ / "logs");
   WriteFileBytes(dir_ / "logs/KORVEN.LOG", "");
   SetReadOnly(dir_ / "logs/KORVEN.LOG", true);
-  WriteControlFile({"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /in",
-                    "EchosPath /echo"});
+  WriteControlFile(
+      {"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /in", "EchosPath /echo"});
   EXPECT_EQ(Run(), kExitLogCannotBeCreated);
   EXPECT_FALSE(log_.IsOpen());
   EXPECT_EQ(dos_.console, (Strings{"Cannot create LOG file !"}));
@@ -226,14 +224,24 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
       {{"[Misc]"}, false, true, false, false, {}},
       {{"[misc]", "SaveTICs on"}, true, true, false, false, {}},
       {{"[Misc]", "savetics On", "CreateEchoInfo off", "MoveInvalid ON", "ReplacesAllowed on"},
-       true, false, true, true, {}},
+       true,
+       false,
+       true,
+       true,
+       {}},
       {{"[Misc]", "SaveTICs ON", "SaveTICs OFF"}, true, true, false, false, {}},
       {{"[Misc]", "SaveTICs yes"},
-       false, true, false, false,
+       false,
+       true,
+       false,
+       false,
        {"!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"SaveTICs\"."}},
       {{"[Misc]", "CreateEchoInfo 0", "MoveInvalid ON OFF", "ReplacesAllowed O N"},
-       false, true, false, false,
+       false,
+       true,
+       false,
+       false,
        {"!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"CreateEchoInfo\".",
         "!!! Error - CtlFile: Invalid Value",
@@ -349,15 +357,14 @@ TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
   EXPECT_TRUE(settings_.Links.Links[0].MayReplace);
   EXPECT_TRUE(settings_.SaveTICs);
   EXPECT_EQ(settings_.Processes[0].Mask, "*.ZIP");
-  EXPECT_EQ(LinesAfterStart(),
-            Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
+  EXPECT_EQ(LinesAfterStart(), Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
 }
 
 // Fails each host call of the settings read in turn: a run that goes on
 // has read the listed link, the switches and the commands, whatever failed.
 TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
-  WriteValidControlFile({"[Misc]", "SaveTICs ON", "[Links]", "2:5020/10 secret", "[Processes]",
-                         "*.ZIP unzip %1"});
+  WriteValidControlFile(
+      {"[Misc]", "SaveTICs ON", "[Links]", "2:5020/10 secret", "[Processes]", "*.ZIP unzip %1"});
   for (int fail_at = 1;; ++fail_at) {
     bool failed = false;
     for (const bool sticky : {false, true}) {

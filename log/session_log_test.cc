@@ -93,8 +93,7 @@ TEST_F(SessionLogTest, GatheredLinesGoOutTogetherAtTheFlush) {
   run.LogLine("five");
   EXPECT_EQ(run.Close(), LogStatus::kOk);
   other.Close();
-  EXPECT_EQ(LogText(),
-            "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\nfive\r\n");
+  EXPECT_EQ(LogText(), "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\nfive\r\n");
 }
 
 TEST_F(SessionLogTest, AppendsAcrossRunsAndCutsTheEndOfFileMark) {
