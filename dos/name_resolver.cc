@@ -105,8 +105,16 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
   if (host.empty()) return std::string();
   std::string directory, name;
   SplitNative(host, directory, name);
+  // A directory resolved before whose listing is held is taken when the
+  // listing's own check finds it there; any other is resolved afresh.
   std::string parent;
-  if (!directory.empty()) {
+  Listing* listing = nullptr;
+  auto known = resolved_directories_.find(directory);
+  if (known != resolved_directories_.end() && listings_.count(known->second) != 0) {
+    listing = ListingOf(known->second);
+    if (listing != nullptr) parent = known->second;
+  }
+  if (listing == nullptr && !directory.empty()) {
     parent = ResolveExisting(directory);
     if (parent.empty()) return std::string();
   }
@@ -114,10 +122,14 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
   // A listing held already answers for the exact spelling too, so that a
   // name new in its directory costs no look of its own; a directory never
   // listed is listed only when the name is not there as spelled.
-  struct stat info;
-  if (listings_.count(parent) == 0 && ::stat((parent + name).c_str(), &info) == 0)
-    return parent + name;
-  std::string found = FindInDirectory(parent, name);
+  if (listing == nullptr) {
+    struct stat info;
+    if (listings_.count(parent) == 0 && ::stat((parent + name).c_str(), &info) == 0)
+      return parent + name;
+    listing = ListingOf(parent);
+    if (listing == nullptr) return parent + name;
+  }
+  const std::string found = listing->Find(UpperCp866(name), name);
   return parent + (found.empty() ? name : found);
 }
 

@@ -27,7 +27,8 @@ class NameResolver {
   bool ParentSeen() const { return parent_seen_; }
   // Native path for creating path: its parent resolved, its last component
   // the existing entry's name when there is one, else as spelled. Empty
-  // when the parent does not exist.
+  // when the parent does not exist. A listing of the parent held already is
+  // current once this returns.
   std::string ResolveForCreate(const std::string& path);
   // The native path that path names when its last component is spelled as
   // on disk: its directory resolved (from memory when it was before), the

@@ -198,8 +198,8 @@ DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_n
       while (from.size() > 1 && from.back() == '/') from.pop_back();
     }
     if (to.empty()) return kDosPathNotFound;
+    // The target's listing was checked by its resolving just now.
     resolver_.BeforeChange(from);
-    resolver_.BeforeChange(to);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) break;
     if (errno == ENOENT && !resolved) continue;
     if (errno == EEXIST) return kDosAccessDenied;
