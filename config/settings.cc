@@ -8,13 +8,13 @@
 
 namespace {
 
-ShortString VariableLine(const std::string& variable) {
+std::string VariableLine(const std::string& variable) {
   return ">>> Error occured while reading variable \"" + variable + "\".";
 }
 
 // The control file is unusable: report why.
 SettingsStatus Unusable(ControlFile& control, SessionLog& log,
-                        const ShortString& variable_line = "") {
+                        const std::string& variable_line = "") {
   log.LogError("CtlFile: " + control.StatusText(control.Status));
   if (!variable_line.empty()) log.LogLine(variable_line);
   return SettingsStatus::kControlFileUnusable;
@@ -24,7 +24,7 @@ SettingsStatus Unusable(ControlFile& control, SessionLog& log,
 void ReadSwitch(ControlFile& control, SessionLog& log, const std::string& variable,
                 bool default_value, bool& value) {
   value = default_value;
-  ShortString text = control.GetVariable(variable);
+  std::string text = control.GetVariable(variable);
   if (control.Status != kCtlOk) return;
   if (text == "ON") {
     value = true;
@@ -58,7 +58,7 @@ void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& set
 
 }  // namespace
 
-SettingsReader::SettingsReader(Dos& dos, const ShortString& control_file)
+SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
     : control_(dos, control_file) {
   if (control_.Status == kCtlOk) control_.FindSection("Paths");
   if (control_.Status != kCtlOk) {
@@ -68,7 +68,7 @@ SettingsReader::SettingsReader(Dos& dos, const ShortString& control_file)
   // Directories keep the operator's spelling: it is tried first, letter case
   // ignored only when nothing is spelled so. Status keeps why LogPath could
   // not be read until the log is open to take it.
-  const ShortString log_path = control_.GetValueAsWritten("LogPath");
+  const std::string log_path = control_.GetValueAsWritten("LogPath");
   if (control_.Status == kCtlOk) log_directory_ = WithTrailingSeparator(log_path);
 }
 
@@ -93,7 +93,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   };
   for (const RequiredDirectory& directory : {RequiredDirectory{"FilesPath", settings.FilesPath},
                                              RequiredDirectory{"EchosPath", settings.EchosPath}}) {
-    ShortString value = control.GetValueAsWritten(directory.variable);
+    std::string value = control.GetValueAsWritten(directory.variable);
     if (control.Status != kCtlOk) {
       return Unusable(control, log, VariableLine(directory.variable));
     }

@@ -17,8 +17,8 @@ constexpr std::size_t kMaxProcesses = 50;
 constexpr std::size_t kMaxMaskLength = 12;
 
 struct ProcessEntry {
-  ShortString Mask;     // at most 12 characters; empty: no process
-  ShortString Command;  // command template
+  std::string Mask;     // at most 12 characters; empty: no process
+  std::string Command;  // command template
 };
 
 struct Settings {
@@ -42,7 +42,7 @@ enum class SettingsStatus {
 // the log open, everything else, logging what is wrong with it.
 class SettingsReader {
  public:
-  SettingsReader(Dos& dos, const ShortString& control_file);
+  SettingsReader(Dos& dos, const std::string& control_file);
 
   // LogPath as written with a separator at its end; none when the file
   // names none or cannot be read.

@@ -22,7 +22,7 @@ const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.
 // Reads the settings as a run does: the session opened where the control
 // file says, and ended when the run cannot go on. The exit code of that
 // end, or 0 when the run goes on.
-int ReadInSession(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings) {
+int ReadInSession(Dos& dos, SessionLog& log, const std::string& control_file, Settings& settings) {
   const RunOutcome outcome = OpenSessionWithSettings(dos, log, control_file, settings);
   if (outcome == RunOutcome::kControlFileUnusable) return EndSession(log, outcome);
   return ExitCodeFor(outcome);

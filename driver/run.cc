@@ -82,7 +82,7 @@ RunOutcome HandleInbound(Dos& dos, SessionLog& log, const Settings& settings, In
 
 }  // namespace
 
-int RunKorven(Dos& dos, const ShortString& control_file) {
+int RunKorven(Dos& dos, const std::string& control_file) {
   dos.DisableBreak();
   ShowBanner(dos);
   SessionLog log(dos);

@@ -15,6 +15,6 @@ constexpr std::uint64_t kMemoryNeeded = 145126;
 // Handles every waiting ticket under the settings of control_file and
 // returns the exit code. The log goes beside control_file unless it names
 // another directory.
-int RunKorven(Dos& dos, const ShortString& control_file);
+int RunKorven(Dos& dos, const std::string& control_file);
 
 #endif  // KORVEN_DRIVER_RUN_H_

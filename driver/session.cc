@@ -6,7 +6,7 @@ bool OpenSession(SessionLog& log) {
   return true;
 }
 
-RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const ShortString& control_file,
+RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string& control_file,
                                    Settings& settings) {
   // The control file is closed before the run goes on.
   SettingsReader reader(dos, control_file);

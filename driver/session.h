@@ -18,7 +18,7 @@ bool OpenSession(SessionLog& log);
 // the log is set to, and reads the settings. kDone: the session is open and
 // settings filled; kLogCannotBeCreated: nothing was logged; otherwise the
 // session is open with the problem logged.
-RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const ShortString& control_file,
+RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string& control_file,
                                    Settings& settings);
 
 // Ends an open session: the session-terminated line, the log closed.

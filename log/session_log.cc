@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kLogName[] = "KORVEN.LOG";
 
-ShortString TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
+std::string TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
 
 }  // namespace
 

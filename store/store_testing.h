@@ -25,11 +25,11 @@
 // The values of a ticket that the store steps take, and the flag the ticket
 // processor would set from their outcome.
 struct StoreTicket {
-  ShortString Area;
-  ShortString AreaDesc;
-  ShortString FileName;
-  ShortString Desc;
-  std::array<ShortString, 100> LDesc;
+  std::string Area;
+  std::string AreaDesc;
+  std::string FileName;
+  std::string Desc;
+  std::array<std::string, 100> LDesc;
   bool ErrorFlag = false;
 };
 
@@ -52,7 +52,7 @@ inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
 }
 inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket) {
   StoreTarget target;
-  const ListEntry entry{ticket.Desc, std::span<const ShortString>(ticket.LDesc)};
+  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
   if (!ResolveTarget(run, ticket, target)) {
     if (!ticket.Desc.empty()) {
       run.log.LogError("Cannot create FILES.BBS file !");

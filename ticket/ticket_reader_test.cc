@@ -31,7 +31,7 @@ class TicketReaderTest : public ::testing::Test {
 
 struct StoringCase {
   const char* line;
-  ShortString Ticket::*field;
+  std::string Ticket::*field;
   std::string expected;
 };
 
@@ -207,7 +207,7 @@ TEST_F(TicketReaderTest, BinaryGarbageNeverOverflowsAField) {
   // Keywords sprinkled in, so that fields get values from the noise.
   for (std::size_t at = 0; at + 10 < garbage.size(); at += 997) garbage.replace(at, 6, "\rAREA ");
   const Ticket ticket = Read("garbage.tic", garbage);
-  for (const ShortString* field : {&ticket.Area, &ticket.AreaDesc, &ticket.FileName, &ticket.Desc,
+  for (const std::string* field : {&ticket.Area, &ticket.AreaDesc, &ticket.FileName, &ticket.Desc,
                                    &ticket.Crc, &ticket.Size, &ticket.Replaces, &ticket.Origin,
                                    &ticket.From}) {
     EXPECT_LE(field->size(), kShortStringMax);
