@@ -28,6 +28,20 @@ int ReadInSession(Dos& dos, SessionLog& log, const std::string& control_file, Se
   return ExitCodeFor(outcome);
 }
 
+// A program directory of its own for one case of a table: KORVEN.CTL and
+// KORVEN.LOG beside the program, and the settings to fill.
+struct CaseNode {
+  explicit CaseNode(Dos& host) : dos(host, dir / "korven") {
+    log.SetLogDirectory(ProgramDirectory(dos));
+  }
+  int Read() { return ReadInSession(dos, log, dir / "KORVEN.CTL", settings); }
+
+  TempDir dir;
+  ProgramDos dos;
+  SessionLog log{dos};
+  Settings settings;
+};
+
 class ReadSettingsTest : public ::testing::Test {
  protected:
   void WriteControlFile(const std::vector<std::string>& lines) {
@@ -90,16 +104,11 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
        "!!! Error - CtlFile: Section Not Found"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
-    WriteFileBytes(dir / "KORVEN.CTL", c.text);
-    Settings settings;
-    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
-        << c.label;
-    EXPECT_FALSE(log.IsOpen()) << c.label;
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
+    CaseNode node(host_);
+    WriteFileBytes(node.dir / "KORVEN.CTL", c.text);
+    EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.label;
+    EXPECT_FALSE(node.log.IsOpen()) << c.label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, c.error, kTerminated}))
         << c.label;
   }
@@ -184,18 +193,13 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\"."},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
+    CaseNode node(host_);
     std::vector<std::string> lines = c.lines;
-    lines.insert(lines.begin() + 1, "LogPath " + dir.path());
-    WriteFileBytes(dir / "KORVEN.CTL", JoinLines(lines));
-    Settings settings;
-    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
-        << c.variable_line;
-    EXPECT_FALSE(log.IsOpen());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
+    lines.insert(lines.begin() + 1, "LogPath " + node.dir.path());
+    WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
+    EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.variable_line;
+    EXPECT_FALSE(node.log.IsOpen());
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found", c.variable_line,
                        kTerminated}))
         << c.variable_line;
@@ -250,30 +254,26 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
         ">>> Error occured while reading variable \"ReplacesAllowed\"."}},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
-    std::vector<std::string> lines = {"[Paths]", "LogPath " + dir.path(), "FilesPath /in",
+    CaseNode node(host_);
+    std::vector<std::string> lines = {"[Paths]", "LogPath " + node.dir.path(), "FilesPath /in",
                                       "EchosPath /echo"};
     lines.insert(lines.end(), c.misc.begin(), c.misc.end());
-    WriteFileBytes(dir / "KORVEN.CTL", JoinLines(lines));
+    WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
     // Values a reused record might hold must not survive.
-    Settings settings;
-    settings.SaveTICs = !c.save_tics;
-    settings.CreateEchoInfo = !c.create_echo_info;
-    settings.MoveInvalid = !c.move_invalid;
-    settings.ReplacesAllowed = !c.replaces_allowed;
+    node.settings.SaveTICs = !c.save_tics;
+    node.settings.CreateEchoInfo = !c.create_echo_info;
+    node.settings.MoveInvalid = !c.move_invalid;
+    node.settings.ReplacesAllowed = !c.replaces_allowed;
     const std::string label = JoinLines(c.misc);
-    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
-    EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
-    EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;
-    EXPECT_EQ(settings.MoveInvalid, c.move_invalid) << label;
-    EXPECT_EQ(settings.ReplacesAllowed, c.replaces_allowed) << label;
-    log.Close();
+    EXPECT_EQ(node.Read(), 0) << label;
+    EXPECT_EQ(node.settings.SaveTICs, c.save_tics) << label;
+    EXPECT_EQ(node.settings.CreateEchoInfo, c.create_echo_info) << label;
+    EXPECT_EQ(node.settings.MoveInvalid, c.move_invalid) << label;
+    EXPECT_EQ(node.settings.ReplacesAllowed, c.replaces_allowed) << label;
+    node.log.Close();
     std::vector<std::string> expected = {"---", kStarted};
     expected.insert(expected.end(), c.log.begin(), c.log.end());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), expected) << label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << label;
   }
 }
 
@@ -311,28 +311,24 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
        {"!!! Error - CtlFile: [Processes List] Invalid filemask", too_many[0], too_many[1]}},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
-    std::string text = "[Paths]\r\nLogPath " + dir.path() + "\r\nFilesPath /in\r\n" +
+    CaseNode node(host_);
+    std::string text = "[Paths]\r\nLogPath " + node.dir.path() + "\r\nFilesPath /in\r\n" +
                        "EchosPath /echo\r\n[Processes]\r\n";
     for (int row = 1; row <= c.rows; ++row) {
       std::string mask =
           (row == 1 && c.first_rejected) ? "LONGERTHAN.12" : "R" + std::to_string(row);
       text += mask + " run " + std::to_string(row) + "\r\n";
     }
-    WriteFileBytes(dir / "KORVEN.CTL", text);
-    Settings settings;
-    EXPECT_EQ(ReadInSession(dos, log, dir / "KORVEN.CTL", settings), 0) << c.label;
+    WriteFileBytes(node.dir / "KORVEN.CTL", text);
+    EXPECT_EQ(node.Read(), 0) << c.label;
     std::size_t used = 0;
-    for (const ProcessEntry& entry : settings.Processes) used += entry.Mask.empty() ? 0 : 1;
+    for (const ProcessEntry& entry : node.settings.Processes) used += entry.Mask.empty() ? 0 : 1;
     EXPECT_EQ(used, c.used) << c.label;
-    EXPECT_EQ(settings.Processes[0].Mask, c.first_rejected ? "R2" : "R1") << c.label;
-    log.Close();
+    EXPECT_EQ(node.settings.Processes[0].Mask, c.first_rejected ? "R2" : "R1") << c.label;
+    node.log.Close();
     std::vector<std::string> expected = {"---", kStarted};
     expected.insert(expected.end(), c.log.begin(), c.log.end());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), expected) << c.label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << c.label;
   }
 }
 

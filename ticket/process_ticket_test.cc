@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dos/text.h"
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "driver/testing_node.h"
 #include "ticket/ticket_reader.h"
 
 namespace {

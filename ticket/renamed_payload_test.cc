@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ticket/crc32.h"
-#include "driver/testing_node.h"
 #include "ticket/ticket_check.h"
 
 namespace {
