@@ -90,9 +90,7 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
                      "Crc CBF43926"};
     if (!c.from.empty()) lines.push_back(c.from);
     if (!c.pw.empty()) lines.push_back(c.pw);
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    const std::string path = node.AddFile("news0001.tic", text);
+    const std::string path = node.AddFile("news0001.tic", JoinLines(lines));
     WriteFileBytes(node.in() + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
 
