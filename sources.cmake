@@ -23,8 +23,10 @@ set(KORVEN_DOS_SOURCES
 )
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
+  driver/exit_code.cc
   driver/inbound_lock.cc
   driver/run.cc
+  driver/session.cc
   driver/start.cc
 )
 set(KORVEN_LOG_SOURCES
@@ -107,7 +109,6 @@ set(KORVEN_TICKET_TEST_SOURCES
   ticket/process_hooks_test.cc
   ticket/process_ticket_test.cc
   ticket/renamed_payload_test.cc
-  ticket/testing_ticket.cc
   ticket/ticket_check_test.cc
   ticket/ticket_reader_test.cc
 )

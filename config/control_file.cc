@@ -8,7 +8,7 @@ bool IsSkippedBeforeLine(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; 
 
 }  // namespace
 
-ControlFile::ControlFile(Dos& dos, const ShortString& path) : path_(path), file_(dos) {
+ControlFile::ControlFile(Dos& dos, const std::string& path) : path_(path), file_(dos) {
   if (dos.LargestFreeBlock() < kControlTableBytes) {
     Status = kCtlMemoryAllocationError;
     return;
@@ -27,11 +27,11 @@ bool ControlFile::Reopen() {
   return true;
 }
 
-ShortString ControlFile::Folded(const ShortString& text) const {
+std::string ControlFile::Folded(const std::string& text) const {
   return FoldCase ? UpperCp866(text) : text;
 }
 
-bool ControlFile::NextLine(ShortString& line) {
+bool ControlFile::NextLine(std::string& line) {
   TextReader& reader = *reader_;
   // Blank lines and leading control characters never count.
   while (IsSkippedBeforeLine(reader.Peek())) reader.Get();
@@ -47,19 +47,19 @@ bool ControlFile::NextLine(ShortString& line) {
   }
   if (!got) return false;
   std::size_t comment = line.find(kCommentStart);
-  if (comment != ShortString::npos) line.erase(comment);
+  if (comment != std::string::npos) line.erase(comment);
   line = Trim(line);
   return true;
 }
 
-void ControlFile::FindSection(const ShortString& name) {
+void ControlFile::FindSection(const std::string& name) {
   if (!IsOpen()) {
     Status = kCtlFileNotFound;
     return;
   }
   Status = kCtlOk;
-  const ShortString header = "[" + Folded(name) + "]";
-  ShortString line;
+  const std::string header = "[" + Folded(name) + "]";
+  std::string line;
   while (NextLine(line)) {
     if (Folded(line) == header) {
       LoadSection();
@@ -78,14 +78,14 @@ void ControlFile::LoadSection() {
   ControlEntries& entries = *entries_;
   entries.fill(ControlEntry{});
   std::size_t count = 0;
-  ShortString line;
+  std::string line;
   // The section runs to the end of the file; lines past the table's room are
   // read and dropped.
   while (NextLine(line)) {
     if (line.empty() || count == kMaxEntries) continue;
     ControlEntry& entry = entries[count++];
     std::size_t space = line.find(' ');
-    if (space == ShortString::npos) {
+    if (space == std::string::npos) {
       entry.Value = line;
     } else {
       entry.Name = line.substr(0, space);
@@ -94,24 +94,24 @@ void ControlFile::LoadSection() {
   }
 }
 
-ShortString ControlFile::GetVariable(const ShortString& name) {
+std::string ControlFile::GetVariable(const std::string& name) {
   return Folded(GetValueAsWritten(name));
 }
 
-ShortString ControlFile::GetValueAsWritten(const ShortString& name) {
+std::string ControlFile::GetValueAsWritten(const std::string& name) {
   Status = kCtlVariableNotFound;
-  if (!entries_) return ShortString();
-  const ShortString wanted = Folded(name);
+  if (!entries_) return std::string();
+  const std::string wanted = Folded(name);
   for (const ControlEntry& entry : *entries_) {
     if (Folded(entry.Name) == wanted) {
       Status = kCtlOk;
       return entry.Value;
     }
   }
-  return ShortString();
+  return std::string();
 }
 
-ShortString ControlFile::StatusText(std::int16_t code) {
+std::string ControlFile::StatusText(std::int16_t code) {
   Status = kCtlOk;
   switch (code) {
     case kCtlOk: return "Ok";

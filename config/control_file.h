@@ -30,8 +30,8 @@ constexpr std::int16_t kCtlParameterNotFound = 6;
 constexpr std::int16_t kCtlInvalidValue = 7;
 
 struct ControlEntry {
-  ShortString Name;
-  ShortString Value;
+  std::string Name;
+  std::string Value;
 };
 
 using ControlEntries = std::array<ControlEntry, kMaxEntries>;
@@ -40,7 +40,7 @@ class ControlFile {
  public:
   // Opens the file at path. Status 0; 1 when memory for the table is short
   // (the file is then not opened); 2 when the file cannot be opened.
-  ControlFile(Dos& dos, const ShortString& path);
+  ControlFile(Dos& dos, const std::string& path);
   ControlFile(const ControlFile&) = delete;
   ControlFile& operator=(const ControlFile&) = delete;
   // Frees the table; the file is closed by its owner.
@@ -49,17 +49,17 @@ class ControlFile {
   // Loads the lines after the first header "[name]" up to the end of the
   // file into the table. Status 0; 2 when the file is not open; 3 on a read
   // error; 4 when no such header exists (the table keeps what it held).
-  void FindSection(const ShortString& name);
+  void FindSection(const std::string& name);
   // The value of the first entry called name, upper-cased while FoldCase is
   // on. Status 0, or 5 with the empty text when no entry has the name.
-  ShortString GetVariable(const ShortString& name);
+  std::string GetVariable(const std::string& name);
   // The same, with the value as written whatever FoldCase says: a path keeps
   // the operator's spelling, which is tried first where letter case counts.
-  ShortString GetValueAsWritten(const ShortString& name);
+  std::string GetValueAsWritten(const std::string& name);
   // The message for code (any code, as a rule Status); clears Status to 0.
-  ShortString StatusText(std::int16_t code);
+  std::string StatusText(std::int16_t code);
 
-  const ShortString& Path() const { return path_; }
+  const std::string& Path() const { return path_; }
   bool IsOpen() const { return file_.IsOpen(); }
   // Entries of the section loaded last, entry i at index i - 1; null when
   // the table could not be allocated.
@@ -73,11 +73,11 @@ class ControlFile {
   // Opens the file and starts reading at its beginning; false on failure.
   bool Reopen();
   // False when no content line is left; a read error sets Status to 3.
-  bool NextLine(ShortString& line);
+  bool NextLine(std::string& line);
   void LoadSection();
-  ShortString Folded(const ShortString& text) const;
+  std::string Folded(const std::string& text) const;
 
-  ShortString path_;
+  std::string path_;
   DosFile file_;
   std::optional<TextReader> reader_;
   std::unique_ptr<ControlEntries> entries_;

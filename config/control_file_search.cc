@@ -8,14 +8,14 @@ constexpr char kControlFileName[] = "KORVEN.CTL";
 
 }  // namespace
 
-ShortString FindControlFile(Dos& dos, const std::string& system_directory) {
-  ShortString beside_program = ProgramDirectory(dos) + kControlFileName;
+std::string FindControlFile(Dos& dos, const std::string& system_directory) {
+  std::string beside_program = ProgramDirectory(dos) + kControlFileName;
   if (LongPathExists(dos, beside_program) || system_directory.empty()) return beside_program;
-  ShortString system_wide = WithTrailingSeparator(system_directory) + kControlFileName;
+  std::string system_wide = WithTrailingSeparator(system_directory) + kControlFileName;
   return LongPathExists(dos, system_wide) ? system_wide : beside_program;
 }
 
-ShortString ControlFileDirectory(const ShortString& control_file) {
-  ShortString directory = SplitPath(control_file).directory;
-  return directory.empty() ? ShortString("./") : directory;
+std::string ControlFileDirectory(const std::string& control_file) {
+  std::string directory = SplitPath(control_file).directory;
+  return directory.empty() ? std::string("./") : directory;
 }

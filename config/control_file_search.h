@@ -12,10 +12,10 @@
 // KORVEN.CTL (in any letter case) beside the program when it exists there,
 // else in system_directory (unless that is empty) when it exists there, else
 // the path beside the program, whose absence the settings reader reports.
-ShortString FindControlFile(Dos& dos, const std::string& system_directory);
+std::string FindControlFile(Dos& dos, const std::string& system_directory);
 
 // The directory of control_file, ending with "/" ("./" for a bare name):
 // where the log goes unless the control file names another directory.
-ShortString ControlFileDirectory(const ShortString& control_file);
+std::string ControlFileDirectory(const std::string& control_file);
 
 #endif  // KORVEN_CONFIG_CONTROL_FILE_SEARCH_H_

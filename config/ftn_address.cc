@@ -59,8 +59,8 @@ std::optional<FtnAddress> ParseFtnAddress(std::string_view text) {
   return address;
 }
 
-ShortString FtnAddressText(const FtnAddress& address) {
-  ShortString text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
+std::string FtnAddressText(const FtnAddress& address) {
+  std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
                      std::to_string(address.node);
   if (address.point != 0) text += "." + std::to_string(address.point);
   return text;

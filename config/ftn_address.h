@@ -27,6 +27,6 @@ struct FtnAddress {
 std::optional<FtnAddress> ParseFtnAddress(std::string_view text);
 
 // "1:2/3", or "1:2/3.4" for a point.
-ShortString FtnAddressText(const FtnAddress& address);
+std::string FtnAddressText(const FtnAddress& address);
 
 #endif  // KORVEN_CONFIG_FTN_ADDRESS_H_

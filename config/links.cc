@@ -35,7 +35,7 @@ std::optional<Link> ParseLinkRow(const ControlEntry& entry) {
   const std::size_t space = value.find(' ');
   const std::string_view password = value.substr(0, space);
   if (space != std::string_view::npos) {
-    const ShortString flag = UpperCp866(Trim(value.substr(space + 1)));
+    const std::string flag = UpperCp866(Trim(value.substr(space + 1)));
     if (flag != "R") return std::nullopt;
     link.MayReplace = true;
   }
@@ -44,7 +44,7 @@ std::optional<Link> ParseLinkRow(const ControlEntry& entry) {
   return link;
 }
 
-ShortString RowNumber(std::size_t index) { return IntToText(static_cast<std::int32_t>(index + 1)); }
+std::string RowNumber(std::size_t index) { return IntToText(static_cast<std::int32_t>(index + 1)); }
 
 }  // namespace
 

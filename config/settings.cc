@@ -8,33 +8,23 @@
 
 namespace {
 
-ShortString VariableLine(const std::string& variable) {
+std::string VariableLine(const std::string& variable) {
   return ">>> Error occured while reading variable \"" + variable + "\".";
 }
 
-// The control file is unusable: report why, end the session and close the
-// log, which must be open.
-int EndUnusable(ControlFile& control, SessionLog& log, const ShortString& variable_line = "") {
+// The control file is unusable: report why.
+SettingsStatus Unusable(ControlFile& control, SessionLog& log,
+                        const std::string& variable_line = "") {
   log.LogError("CtlFile: " + control.StatusText(control.Status));
   if (!variable_line.empty()) log.LogLine(variable_line);
-  log.LogSessionTerminated();
-  log.Close();
-  return kExitControlFileUnusable;
-}
-
-// Opens the log in the directory it is set to and starts the session.
-int OpenLog(SessionLog& log) {
-  int code = log.Open();
-  if (code != 0) return code;
-  log.LogSessionStarted();
-  return 0;
+  return SettingsStatus::kControlFileUnusable;
 }
 
 // An "ON"/"OFF" switch of "Misc"; a missing or invalid one keeps the default.
 void ReadSwitch(ControlFile& control, SessionLog& log, const std::string& variable,
                 bool default_value, bool& value) {
   value = default_value;
-  ShortString text = control.GetVariable(variable);
+  std::string text = control.GetVariable(variable);
   if (control.Status != kCtlOk) return;
   if (text == "ON") {
     value = true;
@@ -68,30 +58,31 @@ void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& set
 
 }  // namespace
 
-int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings) {
+SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
+    : control_(dos, control_file) {
+  if (control_.Status == kCtlOk) control_.FindSection("Paths");
+  if (control_.Status != kCtlOk) {
+    paths_usable_ = false;
+    return;
+  }
+  // Directories keep the operator's spelling: it is tried first, letter case
+  // ignored only when nothing is spelled so. Status keeps why LogPath could
+  // not be read until the log is open to take it.
+  const std::string log_path = control_.GetValueAsWritten("LogPath");
+  if (control_.Status == kCtlOk) log_directory_ = WithTrailingSeparator(log_path);
+}
+
+SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.SaveTICs = false;
   settings.CreateEchoInfo = true;
   settings.MoveInvalid = false;
   settings.ReplacesAllowed = false;
   settings.Processes.fill(ProcessEntry{});
 
-  ControlFile control(dos, control_file);
-  if (control.Status == kCtlOk) control.FindSection("Paths");
-  if (control.Status != kCtlOk) {
-    // Nothing usable: the log goes to its default directory.
-    int code = OpenLog(log);
-    if (code != 0) return code;
-    return EndUnusable(control, log);
-  }
-
-  // Directories keep the operator's spelling: it is tried first, letter case
-  // ignored only when nothing is spelled so.
-  ShortString log_path = control.GetValueAsWritten("LogPath");
-  const bool has_log_path = control.Status == kCtlOk;
-  if (has_log_path) log.SetLogDirectory(WithTrailingSeparator(log_path));
-  int code = OpenLog(log);
-  if (code != 0) return code;
-  if (!has_log_path) {
+  ControlFile& control = control_;
+  // Nothing usable: the log went to its default directory.
+  if (!paths_usable_) return Unusable(control, log);
+  if (!log_directory_) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     log.LogLine(VariableLine("LogPath"));
   }
@@ -102,9 +93,9 @@ int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Set
   };
   for (const RequiredDirectory& directory : {RequiredDirectory{"FilesPath", settings.FilesPath},
                                              RequiredDirectory{"EchosPath", settings.EchosPath}}) {
-    ShortString value = control.GetValueAsWritten(directory.variable);
+    std::string value = control.GetValueAsWritten(directory.variable);
     if (control.Status != kCtlOk) {
-      return EndUnusable(control, log, VariableLine(directory.variable));
+      return Unusable(control, log, VariableLine(directory.variable));
     }
     directory.field = WithTrailingSeparator(value);
   }
@@ -117,7 +108,7 @@ int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Set
   if (control.Status == kCtlOk) {
     ReadLinks(*control.Entries(), log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
-    return EndUnusable(control, log);
+    return Unusable(control, log);
   }
 
   // A section that is there but cannot be read ends the run as well: going
@@ -130,14 +121,14 @@ int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Set
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
   } else if (control.Status != kCtlSectionNotFound) {
-    return EndUnusable(control, log);
+    return Unusable(control, log);
   }
 
   control.FindSection("Processes");
   if (control.Status == kCtlOk) {
     ReadProcesses(*control.Entries(), log, settings);
   } else if (control.Status != kCtlSectionNotFound) {
-    return EndUnusable(control, log);
+    return Unusable(control, log);
   }
-  return 0;
+  return SettingsStatus::kOk;
 }

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 
+#include "config/control_file.h"
 #include "config/links.h"
 #include "dos/dos.h"
 #include "dos/text.h"
@@ -12,11 +15,10 @@
 
 constexpr std::size_t kMaxProcesses = 50;
 constexpr std::size_t kMaxMaskLength = 12;
-constexpr int kExitControlFileUnusable = 3;
 
 struct ProcessEntry {
-  ShortString Mask;     // at most 12 characters; empty: no process
-  ShortString Command;  // command template
+  std::string Mask;     // at most 12 characters; empty: no process
+  std::string Command;  // command template
 };
 
 struct Settings {
@@ -30,10 +32,28 @@ struct Settings {
   LinkList Links;  // from [Links]; inactive without rows
 };
 
-// Reads the control file at control_file, sets the log directory, opens the
-// log with its session-started lines and fills settings. Returns 0 when the
-// run may go on, or the exit code of a fatal path (1 from the log, 3 for an
-// unusable control file) after the log was closed.
-int ReadSettings(Dos& dos, SessionLog& log, const ShortString& control_file, Settings& settings);
+enum class SettingsStatus {
+  kOk,
+  kControlFileUnusable,  // the reason was logged
+};
+
+// Reads the control file in two steps around the opening of the log, which
+// goes where the control file says: first the log's directory, then, with
+// the log open, everything else, logging what is wrong with it.
+class SettingsReader {
+ public:
+  SettingsReader(Dos& dos, const std::string& control_file);
+
+  // LogPath as written with a separator at its end; none when the file
+  // names none or cannot be read.
+  const std::optional<std::string>& LogDirectory() const { return log_directory_; }
+  // Fills settings; called once.
+  SettingsStatus Read(SessionLog& log, Settings& settings);
+
+ private:
+  ControlFile control_;
+  bool paths_usable_ = true;
+  std::optional<std::string> log_directory_;
+};
 
 #endif  // KORVEN_CONFIG_SETTINGS_H_

@@ -10,6 +10,8 @@
 #include "config/control_file.h"
 #include "dos/paths.h"
 #include "dos/testing.h"
+#include "driver/exit_code.h"
+#include "driver/session.h"
 #include "log/session_log.h"
 
 namespace {
@@ -17,16 +19,33 @@ namespace {
 const char kStarted[] = "20/12/2026 12:00:00 Korven v2.03 session started.";
 const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.";
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+// Reads the settings as a run does: the session opened where the control
+// file says, and ended when the run cannot go on. The exit code of that
+// end, or 0 when the run goes on.
+int ReadInSession(Dos& dos, SessionLog& log, const std::string& control_file, Settings& settings) {
+  const RunOutcome outcome = OpenSessionWithSettings(dos, log, control_file, settings);
+  if (outcome == RunOutcome::kControlFileUnusable) return EndSession(log, outcome);
+  return ExitCodeFor(outcome);
 }
+
+// A program directory of its own for one case of a table: KORVEN.CTL and
+// KORVEN.LOG beside the program, and the settings to fill.
+struct CaseNode {
+  explicit CaseNode(Dos& host) : dos(host, dir / "korven") {
+    log.SetLogDirectory(ProgramDirectory(dos));
+  }
+  int Read() { return ReadInSession(dos, log, dir / "KORVEN.CTL", settings); }
+
+  TempDir dir;
+  ProgramDos dos;
+  SessionLog log{dos};
+  Settings settings;
+};
 
 class ReadSettingsTest : public ::testing::Test {
  protected:
   void WriteControlFile(const std::vector<std::string>& lines) {
-    WriteFileBytes(dir_ / "KORVEN.CTL", Lines(lines));
+    WriteFileBytes(dir_ / "KORVEN.CTL", JoinLines(lines));
   }
   // A control file with the two required directories and extra lines.
   void WriteValidControlFile(const std::vector<std::string>& extra) {
@@ -36,11 +55,11 @@ class ReadSettingsTest : public ::testing::Test {
     lines.insert(lines.end(), extra.begin(), extra.end());
     WriteControlFile(lines);
   }
-  // Runs ReadSettings as the driver does, with the log directory set to the
+  // Reads the settings as the driver does, with the log directory set to the
   // control file's first: KORVEN.CTL beside the program.
   int Run() {
     log_.SetLogDirectory(ProgramDirectory(dos_));
-    return ReadSettings(dos_, log_, dir_ / "KORVEN.CTL", settings_);
+    return ReadInSession(dos_, log_, dir_ / "KORVEN.CTL", settings_);
   }
   std::vector<std::string> LogLines(const std::string& directory) {
     if (log_.IsOpen()) log_.Close();
@@ -69,8 +88,8 @@ using Strings = std::vector<std::string>;
 TEST_F(ReadSettingsTest, MissingControlFileEndsTheRunWithCode3) {
   EXPECT_EQ(Run(), kExitControlFileUnusable);
   EXPECT_FALSE(log_.IsOpen());
-  EXPECT_EQ(LogLines(), (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found",
-                                 kTerminated}));
+  EXPECT_EQ(LogLines(),
+            (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found", kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
@@ -85,16 +104,11 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
        "!!! Error - CtlFile: Section Not Found"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
-    WriteFileBytes(dir / "KORVEN.CTL", c.text);
-    Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
-        << c.label;
-    EXPECT_FALSE(log.IsOpen()) << c.label;
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
+    CaseNode node(host_);
+    WriteFileBytes(node.dir / "KORVEN.CTL", c.text);
+    EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.label;
+    EXPECT_FALSE(node.log.IsOpen()) << c.label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
               (Strings{"---", kStarted, c.error, kTerminated}))
         << c.label;
   }
@@ -104,8 +118,8 @@ TEST_F(ReadSettingsTest, ShortMemoryForTheReaderIsAnAllocationError) {
   WriteValidControlFile({});
   dos_.free_memory = kControlTableBytes - 1;
   EXPECT_EQ(Run(), kExitControlFileUnusable);
-  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Memory Allocation Error",
-                                        kTerminated}));
+  EXPECT_EQ(LinesAfterStart(),
+            (Strings{"!!! Error - CtlFile: Memory Allocation Error", kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
@@ -113,7 +127,7 @@ TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
   // Call 1 opens the control file, call 2 is its first read.
   FaultyDos faulty(dos_, 2, kDosReadFault);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadInSession(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 
@@ -154,8 +168,7 @@ TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
 
 TEST_F(ReadSettingsTest, DirectoriesKeepTheOperatorsSpelling) {
   // "/входящие" and "/эхи" in code page 866.
-  WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5",
-                    "EchosPath /Echo/"});
+  WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5", "EchosPath /Echo/"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(settings_.FilesPath, "/\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5/");
   EXPECT_EQ(settings_.EchosPath, "/Echo/");
@@ -174,27 +187,21 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     std::vector<std::string> lines;
     const char* variable_line;
   } cases[] = {
-      {{"[Paths]", "EchosPath /echo"},
-       ">>> Error occured while reading variable \"FilesPath\"."},
+      {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\"."},
       {{"[Paths]", "FilesPath /in"}, ">>> Error occured while reading variable \"EchosPath\"."},
       {{"[Paths]", "FilesPath", "EchosPath\t/echo"},
        ">>> Error occured while reading variable \"FilesPath\"."},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
+    CaseNode node(host_);
     std::vector<std::string> lines = c.lines;
-    lines.insert(lines.begin() + 1, "LogPath " + dir.path());
-    WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
-    Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), kExitControlFileUnusable)
-        << c.variable_line;
-    EXPECT_FALSE(log.IsOpen());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
-              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found",
-                       c.variable_line, kTerminated}))
+    lines.insert(lines.begin() + 1, "LogPath " + node.dir.path());
+    WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
+    EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.variable_line;
+    EXPECT_FALSE(node.log.IsOpen());
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
+              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found", c.variable_line,
+                       kTerminated}))
         << c.variable_line;
   }
 }
@@ -203,8 +210,8 @@ TEST_F(ReadSettingsTest, LogThatCannotBeCreatedEndsWithItsOwnCode) {
   MakeDirs(dir_ / "logs");
   WriteFileBytes(dir_ / "logs/KORVEN.LOG", "");
   SetReadOnly(dir_ / "logs/KORVEN.LOG", true);
-  WriteControlFile({"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /in",
-                    "EchosPath /echo"});
+  WriteControlFile(
+      {"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /in", "EchosPath /echo"});
   EXPECT_EQ(Run(), kExitLogCannotBeCreated);
   EXPECT_FALSE(log_.IsOpen());
   EXPECT_EQ(dos_.console, (Strings{"Cannot create LOG file !"}));
@@ -221,14 +228,24 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
       {{"[Misc]"}, false, true, false, false, {}},
       {{"[misc]", "SaveTICs on"}, true, true, false, false, {}},
       {{"[Misc]", "savetics On", "CreateEchoInfo off", "MoveInvalid ON", "ReplacesAllowed on"},
-       true, false, true, true, {}},
+       true,
+       false,
+       true,
+       true,
+       {}},
       {{"[Misc]", "SaveTICs ON", "SaveTICs OFF"}, true, true, false, false, {}},
       {{"[Misc]", "SaveTICs yes"},
-       false, true, false, false,
+       false,
+       true,
+       false,
+       false,
        {"!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"SaveTICs\"."}},
       {{"[Misc]", "CreateEchoInfo 0", "MoveInvalid ON OFF", "ReplacesAllowed O N"},
-       false, true, false, false,
+       false,
+       true,
+       false,
+       false,
        {"!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"CreateEchoInfo\".",
         "!!! Error - CtlFile: Invalid Value",
@@ -237,30 +254,26 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
         ">>> Error occured while reading variable \"ReplacesAllowed\"."}},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
-    std::vector<std::string> lines = {"[Paths]", "LogPath " + dir.path(), "FilesPath /in",
+    CaseNode node(host_);
+    std::vector<std::string> lines = {"[Paths]", "LogPath " + node.dir.path(), "FilesPath /in",
                                       "EchosPath /echo"};
     lines.insert(lines.end(), c.misc.begin(), c.misc.end());
-    WriteFileBytes(dir / "KORVEN.CTL", Lines(lines));
+    WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
     // Values a reused record might hold must not survive.
-    Settings settings;
-    settings.SaveTICs = !c.save_tics;
-    settings.CreateEchoInfo = !c.create_echo_info;
-    settings.MoveInvalid = !c.move_invalid;
-    settings.ReplacesAllowed = !c.replaces_allowed;
-    const std::string label = Lines(c.misc);
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << label;
-    EXPECT_EQ(settings.SaveTICs, c.save_tics) << label;
-    EXPECT_EQ(settings.CreateEchoInfo, c.create_echo_info) << label;
-    EXPECT_EQ(settings.MoveInvalid, c.move_invalid) << label;
-    EXPECT_EQ(settings.ReplacesAllowed, c.replaces_allowed) << label;
-    log.Close();
+    node.settings.SaveTICs = !c.save_tics;
+    node.settings.CreateEchoInfo = !c.create_echo_info;
+    node.settings.MoveInvalid = !c.move_invalid;
+    node.settings.ReplacesAllowed = !c.replaces_allowed;
+    const std::string label = JoinLines(c.misc);
+    EXPECT_EQ(node.Read(), 0) << label;
+    EXPECT_EQ(node.settings.SaveTICs, c.save_tics) << label;
+    EXPECT_EQ(node.settings.CreateEchoInfo, c.create_echo_info) << label;
+    EXPECT_EQ(node.settings.MoveInvalid, c.move_invalid) << label;
+    EXPECT_EQ(node.settings.ReplacesAllowed, c.replaces_allowed) << label;
+    node.log.Close();
     std::vector<std::string> expected = {"---", kStarted};
     expected.insert(expected.end(), c.log.begin(), c.log.end());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), expected) << label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << label;
   }
 }
 
@@ -298,28 +311,24 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
        {"!!! Error - CtlFile: [Processes List] Invalid filemask", too_many[0], too_many[1]}},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    ProgramDos dos(host_, dir / "korven");
-    SessionLog log(dos);
-    log.SetLogDirectory(ProgramDirectory(dos));
-    std::string text = "[Paths]\r\nLogPath " + dir.path() + "\r\nFilesPath /in\r\n" +
+    CaseNode node(host_);
+    std::string text = "[Paths]\r\nLogPath " + node.dir.path() + "\r\nFilesPath /in\r\n" +
                        "EchosPath /echo\r\n[Processes]\r\n";
     for (int row = 1; row <= c.rows; ++row) {
       std::string mask =
           (row == 1 && c.first_rejected) ? "LONGERTHAN.12" : "R" + std::to_string(row);
       text += mask + " run " + std::to_string(row) + "\r\n";
     }
-    WriteFileBytes(dir / "KORVEN.CTL", text);
-    Settings settings;
-    EXPECT_EQ(ReadSettings(dos, log, dir / "KORVEN.CTL", settings), 0) << c.label;
+    WriteFileBytes(node.dir / "KORVEN.CTL", text);
+    EXPECT_EQ(node.Read(), 0) << c.label;
     std::size_t used = 0;
-    for (const ProcessEntry& entry : settings.Processes) used += entry.Mask.empty() ? 0 : 1;
+    for (const ProcessEntry& entry : node.settings.Processes) used += entry.Mask.empty() ? 0 : 1;
     EXPECT_EQ(used, c.used) << c.label;
-    EXPECT_EQ(settings.Processes[0].Mask, c.first_rejected ? "R2" : "R1") << c.label;
-    log.Close();
+    EXPECT_EQ(node.settings.Processes[0].Mask, c.first_rejected ? "R2" : "R1") << c.label;
+    node.log.Close();
     std::vector<std::string> expected = {"---", kStarted};
     expected.insert(expected.end(), c.log.begin(), c.log.end());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), expected) << c.label;
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << c.label;
   }
 }
 
@@ -344,15 +353,14 @@ TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
   EXPECT_TRUE(settings_.Links.Links[0].MayReplace);
   EXPECT_TRUE(settings_.SaveTICs);
   EXPECT_EQ(settings_.Processes[0].Mask, "*.ZIP");
-  EXPECT_EQ(LinesAfterStart(),
-            Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
+  EXPECT_EQ(LinesAfterStart(), Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
 }
 
 // Fails each host call of the settings read in turn: a run that goes on
 // has read the listed link, the switches and the commands, whatever failed.
 TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
-  WriteValidControlFile({"[Misc]", "SaveTICs ON", "[Links]", "2:5020/10 secret", "[Processes]",
-                         "*.ZIP unzip %1"});
+  WriteValidControlFile(
+      {"[Misc]", "SaveTICs ON", "[Links]", "2:5020/10 secret", "[Processes]", "*.ZIP unzip %1"});
   for (int fail_at = 1;; ++fail_at) {
     bool failed = false;
     for (const bool sticky : {false, true}) {
@@ -361,7 +369,7 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
       SessionLog log(dos_);
       log.SetLogDirectory(ProgramDirectory(dos_));
       Settings settings;
-      const int code = ReadSettings(faulty, log, dir_ / "KORVEN.CTL", settings);
+      const int code = ReadInSession(faulty, log, dir_ / "KORVEN.CTL", settings);
       if (log.IsOpen()) log.Close();
       // A run that cannot read its control file ends (code 1 or 3).
       if (code == 0) {
@@ -395,7 +403,7 @@ TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
     DosHandle control = kNoHandle;
   } failing(dos_);
   log_.SetLogDirectory(ProgramDirectory(dos_));
-  EXPECT_EQ(ReadSettings(failing, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
+  EXPECT_EQ(ReadInSession(failing, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
 }
 

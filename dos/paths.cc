@@ -2,7 +2,7 @@
 
 #include "dos/dos_file.h"
 
-ShortString ShortPathName(Dos& dos, const std::string& path) {
+std::string ShortPathName(Dos& dos, const std::string& path) {
   std::string result;
   dos.LongGetShortPath(path, result);
   return result;
@@ -19,7 +19,7 @@ bool FileExists(Dos& dos, const std::string& name) {
   return file.Close() == kDosOk;
 }
 
-ShortString ProgramDirectory(Dos& dos) {
-  ShortString directory = SplitPath(dos.ProgramPath()).directory;
-  return directory.empty() ? ShortString("./") : directory;
+std::string ProgramDirectory(Dos& dos) {
+  std::string directory = SplitPath(dos.ProgramPath()).directory;
+  return directory.empty() ? std::string("./") : directory;
 }

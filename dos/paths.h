@@ -9,11 +9,11 @@
 #include "dos/text.h"
 
 // Native path of an existing file or directory, or the empty text.
-ShortString ShortPathName(Dos& dos, const std::string& path);
+std::string ShortPathName(Dos& dos, const std::string& path);
 bool LongPathExists(Dos& dos, const std::string& path);
 // A non-empty name that opens for reading and writing.
 bool FileExists(Dos& dos, const std::string& name);
 // Directory of the program's own file, ending with "/".
-ShortString ProgramDirectory(Dos& dos);
+std::string ProgramDirectory(Dos& dos);
 
 #endif  // KORVEN_DOS_PATHS_H_

@@ -88,6 +88,12 @@ std::vector<std::string> CrLfLines(const std::string& text) {
   return lines;
 }
 
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + line_end;
+  return text;
+}
+
 std::string RecordingDos::Below(const std::string& path) const {
   const std::string upper = UpperCp866(path);
   const std::string root = UpperCp866(root_);

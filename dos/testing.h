@@ -40,6 +40,8 @@ void SetReadOnly(const std::string& path, bool read_only);
 std::vector<std::string> ListDir(const std::string& directory);
 // Lines of a CR LF text, without their ends.
 std::vector<std::string> CrLfLines(const std::string& text);
+// The lines joined, each ended by line_end.
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& line_end = "\r\n");
 
 // The time the standing clocks of the test doubles say.
 constexpr DosDateTime kTestTime{2026, 12, 20, 12, 0, 0};

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-ShortString Cut(std::string_view text, std::size_t max) {
-  return ShortString(text.substr(0, max));
+std::string Cut(std::string_view text, std::size_t max) {
+  return std::string(text.substr(0, max));
 }
 
 int HexDigitValue(char ch) {
@@ -50,13 +50,13 @@ std::int32_t ParseNumber(std::string_view text) {
   return ParseDecimal(text);
 }
 
-ShortString PadLeftZero(std::string_view text, std::size_t width) {
-  ShortString result(text);
+std::string PadLeftZero(std::string_view text, std::size_t width) {
+  std::string result(text);
   if (result.size() < width) result.insert(0, width - result.size(), '0');
   return result;
 }
 
-ShortString IntToText(std::int32_t value) { return std::to_string(value); }
+std::string IntToText(std::int32_t value) { return std::to_string(value); }
 
 unsigned char UpperCp866(unsigned char ch) {
   if (ch >= 0x61 && ch <= 0x7A) return static_cast<unsigned char>(ch - 0x20);
@@ -65,13 +65,13 @@ unsigned char UpperCp866(unsigned char ch) {
   return ch;
 }
 
-ShortString UpperCp866(std::string_view text) {
-  ShortString result(text);
+std::string UpperCp866(std::string_view text) {
+  std::string result(text);
   for (char& ch : result) ch = static_cast<char>(UpperCp866(static_cast<unsigned char>(ch)));
   return result;
 }
 
-ShortString Trim(std::string_view text) {
+std::string Trim(std::string_view text) {
   // A text of spaces only keeps one when it has two or more: the leading cut
   // stops before the last character and the trailing cut after the first.
   std::size_t begin = 0;
@@ -86,13 +86,13 @@ ShortString Trim(std::string_view text) {
     while (k > 1 && rest[k - 1] == ' ') --k;
     if (k > 0) rest = rest.substr(0, k);
   }
-  return ShortString(rest);
+  return std::string(rest);
 }
 
-ShortString TakeFirstWord(std::string& text) {
+std::string TakeFirstWord(std::string& text) {
   std::size_t space = text.find(' ');
-  if (space == std::string::npos) return ShortString();
-  ShortString word = text.substr(0, space);
+  if (space == std::string::npos) return std::string();
+  std::string word = text.substr(0, space);
   text.erase(0, space + 1);
   return word;
 }
@@ -108,7 +108,7 @@ PathParts SplitPath(std::string_view path) {
       break;
     }
   }
-  parts.directory = ShortString(path.substr(0, name_start));
+  parts.directory = std::string(path.substr(0, name_start));
   std::string_view rest = path.substr(name_start);
   std::size_t dot = rest.find('.');
   parts.name = Cut(rest.substr(0, dot), 8);
@@ -116,8 +116,8 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
-ShortString WithTrailingSeparator(std::string_view directory) {
-  ShortString result(directory);
+std::string WithTrailingSeparator(std::string_view directory) {
+  std::string result(directory);
   if (result.empty() || !IsPathSeparator(result.back())) result += '/';
   return result;
 }

@@ -14,22 +14,21 @@ using Lines = std::vector<std::string>;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::string kHeader =
-    "ECHOINFO.TXT \x88\xAD\xE4\xAEp\xAC\xA0\xE6\xA8\xEF \xAE ";
+const std::string kHeader = "ECHOINFO.TXT \x88\xAD\xE4\xAEp\xAC\xA0\xE6\xA8\xEF \xAE ";
 
 // A ticket for file, with the CRC of bytes, written as hatchers write one.
-void AddGoodTicket(TestNode& node, const std::string& ticket, const std::string& area, const std::string& file,
-                     const std::string& bytes, const std::string& disk_name = "",
-                     const Lines& extra = {}) {
-    node.AddFile(disk_name.empty() ? file : disk_name, bytes);
-    Lines lines = {"Area " + area, "Areadesc Test area", "Origin 2:5020/1", "From 2:5020/10",
-                   "To 2:5020/999", "File " + file, "Desc About " + file};
-    lines.insert(lines.end(), extra.begin(), extra.end());
-    lines.push_back("Crc " + TicketCrc(bytes));
-    lines.push_back("Size " + std::to_string(bytes.size()));
-    lines.push_back("Path 2:5020/1 1766000000");
-    lines.push_back("Seenby 2:5020/10");
-    lines.push_back("Pw SECRET");
+void AddGoodTicket(TestNode& node, const std::string& ticket, const std::string& area,
+                   const std::string& file, const std::string& bytes,
+                   const std::string& disk_name = "", const Lines& extra = {}) {
+  node.AddFile(disk_name.empty() ? file : disk_name, bytes);
+  Lines lines = {"Area " + area,  "Areadesc Test area", "Origin 2:5020/1",   "From 2:5020/10",
+                 "To 2:5020/999", "File " + file,       "Desc About " + file};
+  lines.insert(lines.end(), extra.begin(), extra.end());
+  lines.push_back("Crc " + TicketCrc(bytes));
+  lines.push_back("Size " + std::to_string(bytes.size()));
+  lines.push_back("Path 2:5020/1 1766000000");
+  lines.push_back("Seenby 2:5020/10");
+  lines.push_back("Pw SECRET");
   node.AddTicket(ticket, lines);
 }
 
@@ -74,11 +73,11 @@ TEST_F(KorvenRunTest, ResentFileReplacesItsOlderCopyAndEntry) {
                  "arc.zip Old description\r\n >old continuation\r\nOTHER.ZIP Other\r\n");
   AddGoodTicket("RESEND01.TIC", "NEWS", "ARC.ZIP", "new bytes");
   EXPECT_EQ(node->RunProgram(), 0);
-  EXPECT_THAT(node->RunLines(),
-              ElementsAre("Loading RESEND01.TIC:", ">>> File was hatched by 2:5020/1.",
-                          ">>> File comes from 2:5020/10.",
-                          ">>> Moving file ARC.ZIP to fileecho NEWS.",
-                          ">>> Fileecho NEWS already has file ARC.ZIP - overwriting."));
+  EXPECT_THAT(
+      node->RunLines(),
+      ElementsAre("Loading RESEND01.TIC:", ">>> File was hatched by 2:5020/1.",
+                  ">>> File comes from 2:5020/10.", ">>> Moving file ARC.ZIP to fileecho NEWS.",
+                  ">>> Fileecho NEWS already has file ARC.ZIP - overwriting."));
   // The older copy is replaced in one rename and keeps its spelling.
   EXPECT_THAT(ListDir(Area("news")), ElementsAre("FILES.BBS", "arc.zip"));
   EXPECT_EQ(ReadFileBytes(Area("news") + "arc.zip"), "new bytes");
@@ -92,7 +91,7 @@ TEST_F(KorvenRunTest, CrcMismatchKeepsTheFileUnlessMoveInvalid) {
     node->WriteControlFile(move_invalid ? "MoveInvalid on\r\n" : "");
     node->AddFile("BAD.ZIP", "damaged");
     node->AddTicket("BAD00001.TIC", {"Area NEWS", "Origin 1:2/3", "From 1:2/4", "File BAD.ZIP",
-                                    "Desc Damaged", "Crc 1234ABCD"});
+                                     "Desc Damaged", "Crc 1234ABCD"});
     EXPECT_EQ(node->RunProgram(), 0);
     Lines expected = {"Loading BAD00001.TIC:", ">>> File was hatched by 1:2/3.",
                       ">>> File comes from 1:2/4.",
@@ -134,9 +133,9 @@ TEST_F(KorvenRunTest, TicketWithErrorsIsSavedAndSaveTicsKeepsGoodOnes) {
   EXPECT_THAT(ListDir(node->in()), ElementsAre("KEEP0001.TI!", "NOAREA01.TI!"));
   EXPECT_TRUE(PathExists(Area("NEWS") + "K.ZIP"));
   Lines lines = node->RunLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "!!! Error - Critical value not found - \"AREA\" !"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "!!! Error - Critical value not found - \"AREA\" !"),
+      lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "!!! Error - Warning ! \"ORIGIN\" field is NOT filled. "),
             lines.end());
@@ -155,8 +154,7 @@ TEST_F(KorvenRunTest, ReplacesMaskRemovesOlderFilesAndTheirEntries) {
   WriteFileBytes(Area("NODELIST") + "README", "keep");
   list += "README Keep me\r\n";
   WriteFileBytes(Area("NODELIST") + "FILES.BBS", list);
-  AddGoodTicket("NL000001.TIC", "NODELIST", "NODELIST.Z45", "new", "",
-                {"Replaces nodelist.z*"});
+  AddGoodTicket("NL000001.TIC", "NODELIST", "NODELIST.Z45", "new", "", {"Replaces nodelist.z*"});
   EXPECT_EQ(node->RunProgram(), 0);
   Lines lines = node->RunLines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -197,22 +195,21 @@ TEST_F(KorvenRunTest, ReplacesNotAllowedOnlyLogsAndAreaWithoutListStopsTheRemova
 
 TEST_F(KorvenRunTest, CommandsRunForMatchingFilesInRowOrder) {
   std::string marker = node->root() + "ran.txt";
-  node->WriteControlFile("", "*.ZIP echo zip %1 %2 >> " + marker + "\r\n" +
-                                "*.TXT echo txt %1 >> " + marker + "\r\n" +
-                                "*.* echo any %1 100%% >> " + marker + "\r\n" +
-                                "*.ZIP exit 3\r\n");
+  node->WriteControlFile(
+      "", "*.ZIP echo zip %1 %2 >> " + marker + "\r\n" + "*.TXT echo txt %1 >> " + marker + "\r\n" +
+              "*.* echo any %1 100%% >> " + marker + "\r\n" + "*.ZIP exit 3\r\n");
   AddGoodTicket("CMD00001.TIC", "NEWS", "ARC.ZIP", "zip bytes", "arc.zip");
   EXPECT_EQ(node->RunProgram(), 0);
   std::string stored = Area("NEWS") + "ARC.ZIP";
   EXPECT_EQ(ReadFileBytes(marker), "zip ARC.ZIP " + stored + "\nany ARC.ZIP 100%\n");
   Lines lines = node->RunLines();
   Lines tail(lines.end() - 6, lines.end());
-  EXPECT_THAT(tail, ElementsAre(">>> Executing command \"echo zip ARC.ZIP " + stored + " >> " +
-                                    marker + "\".",
-                                ">>> Exit code: 0.",
-                                ">>> Executing command \"echo any ARC.ZIP 100% >> " + marker + "\".",
-                                ">>> Exit code: 0.", ">>> Executing command \"exit 3\".",
-                                ">>> Exit code: 3."));
+  EXPECT_THAT(
+      tail,
+      ElementsAre(">>> Executing command \"echo zip ARC.ZIP " + stored + " >> " + marker + "\".",
+                  ">>> Exit code: 0.",
+                  ">>> Executing command \"echo any ARC.ZIP 100% >> " + marker + "\".",
+                  ">>> Exit code: 0.", ">>> Executing command \"exit 3\".", ">>> Exit code: 3."));
 }
 
 TEST_F(KorvenRunTest, TicketValuesNeverReachTheShell) {
@@ -224,7 +221,7 @@ TEST_F(KorvenRunTest, TicketValuesNeverReachTheShell) {
     std::string ticket = "EVIL000" + std::to_string(i++) + ".TIC";
     node->AddFile(name, "x");
     node->AddTicket(ticket, {"Area NEWS", "Origin 1:2/3", "From 1:2/4", std::string("File ") + name,
-                            "Desc evil"});
+                             "Desc evil"});
   }
   node->AddFile("OK.ZIP", "x");
   node->AddTicket("EVIL0099.TIC", {"Area $(touch " + marker + ")", "File OK.ZIP", "Desc evil"});
@@ -253,8 +250,8 @@ TEST_F(KorvenRunTest, HostileTicketsStayInsideTheNode) {
       {"UP000007.TIC", {"Area NE\x01WS", "File X.ZIP"}},
   };
   for (const Hostile& h : hostile) node->AddTicket(h.name, h.lines);
-  WriteFileBytes(node->in() + "GARBAGE1.TIC", std::string("\0\x1a\xff\r\n\x00", 6) +
-                                                 std::string(3 << 20, '\x9c'));
+  WriteFileBytes(node->in() + "GARBAGE1.TIC",
+                 std::string("\0\x1a\xff\r\n\x00", 6) + std::string(3 << 20, '\x9c'));
   WriteFileBytes(node->in() + "EMPTY001.TIC", "");
   EXPECT_EQ(node->RunProgram(), 0);
   EXPECT_EQ(ReadFileBytes(outside + "VICTIM.TXT"), "keep");
@@ -303,11 +300,11 @@ TEST_F(KorvenRunTest, TicketsThatAreNoRegularFilesAreLeftAlone) {
   MakeDirs(node->in() + "DIR.TIC");
   ASSERT_EQ(::mkfifo((node->in() + "PIPE.TIC").c_str(), 0666), 0);
   EXPECT_EQ(node->RunProgram(), 0);
-  EXPECT_THAT(node->RunLines(),
-              ::testing::UnorderedElementsAre("!!! Error - Not a regular file, left alone: LINK.TIC",
-                                              "!!! Error - Not a regular file, left alone: DIRLINK.TIC",
-                                              "!!! Error - Not a regular file, left alone: DIR.TIC",
-                                              "!!! Error - Not a regular file, left alone: PIPE.TIC"));
+  EXPECT_THAT(node->RunLines(), ::testing::UnorderedElementsAre(
+                                    "!!! Error - Not a regular file, left alone: LINK.TIC",
+                                    "!!! Error - Not a regular file, left alone: DIRLINK.TIC",
+                                    "!!! Error - Not a regular file, left alone: DIR.TIC",
+                                    "!!! Error - Not a regular file, left alone: PIPE.TIC"));
   EXPECT_THAT(ListDir(node->in()),
               ElementsAre("DIR.TIC", "DIRLINK.TIC", "LINK.TIC", "PIPE.TIC", "X.ZIP"));
   EXPECT_THAT(ListDir(outside), ElementsAre("REAL.TIC"));

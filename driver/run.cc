@@ -7,7 +7,9 @@
 #include "config/run_context.h"
 #include "config/settings.h"
 #include "dos/text.h"
+#include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
+#include "driver/session.h"
 #include "log/session_log.h"
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
@@ -21,16 +23,6 @@ void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
   dos.WriteConsoleLine("");
   dos.WriteConsoleLine(std::string("Korven v") + kKorvenVersion + kSupportLineEnd);
-}
-
-int EndForLackOfMemory(SessionLog& log) {
-  int code = log.Open();
-  if (code != 0) return code;
-  log.LogSessionStarted();
-  log.LogError("Not Enough Memory Avaiable !");
-  log.LogSessionTerminated();
-  code = log.Close();
-  return code != 0 ? code : kExitNotEnoughMemory;
 }
 
 // Hands every regular file matching *.TIC in the inbound directory to the
@@ -64,36 +56,48 @@ void ScanTickets(RunContext& run) {
   run.dos.LongFindClose(find);
 }
 
-}  // namespace
-
-int RunKorven(Dos& dos, const ShortString& control_file) {
-  dos.DisableBreak();
-  ShowBanner(dos);
-  SessionLog log(dos);
-  log.SetLogDirectory(ControlFileDirectory(control_file));
-  if (dos.LargestFreeBlock() < kMemoryNeeded) return EndForLackOfMemory(log);
-
-  auto settings = std::make_unique<Settings>();
-  int code = ReadSettings(dos, log, control_file, *settings);
-  if (code != 0) return code;
-  InboundLock lock(dos);
-  const LockOutcome locked = lock.Acquire(settings->FilesPath);
-  if (locked == LockOutcome::kTimedOut)
+// With the session open and the settings read: the inbound to itself, the
+// leftovers of earlier runs cleared, every waiting ticket handled.
+RunOutcome HandleInbound(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
+  const LockOutcome locked = lock.Acquire(settings.FilesPath);
+  if (locked == LockOutcome::kTimedOut) {
     log.LogError("Inbound is locked by another run, nothing done.");
+    return RunOutcome::kInboundLocked;
+  }
   if (locked == LockOutcome::kHeld) {
     // Another run's temporary files are its work in progress: leftovers are
     // cleared only once this run has the node to itself.
     RenamedPayloads renamed_payloads;
     StoreSession store;
-    RunContext run{dos, log, *settings, &renamed_payloads, &store};
+    RunContext run{dos, log, settings, &renamed_payloads, &store};
     store.RemoveLeftovers(run);
     ScanTickets(run);
     // Every erased ticket's space is freed before the changes go to disk.
     dos.WaitForClosedFiles();
     store.Finish(run);
   }
-  log.LogSessionTerminated();
-  code = log.Close();
-  if (code != 0) return code;
-  return locked == LockOutcome::kTimedOut ? kExitInboundLocked : 0;
+  return RunOutcome::kDone;
+}
+
+}  // namespace
+
+int RunKorven(Dos& dos, const std::string& control_file) {
+  dos.DisableBreak();
+  ShowBanner(dos);
+  SessionLog log(dos);
+  log.SetLogDirectory(ControlFileDirectory(control_file));
+  // Held until the session has ended, so that the next run's lines follow
+  // this run's last.
+  InboundLock lock(dos);
+  RunOutcome outcome = RunOutcome::kNotEnoughMemory;
+  if (dos.LargestFreeBlock() < kMemoryNeeded) {
+    if (!OpenSession(log)) return ExitCodeFor(RunOutcome::kLogCannotBeCreated);
+    log.LogError("Not Enough Memory Avaiable !");
+  } else {
+    auto settings = std::make_unique<Settings>();
+    outcome = OpenSessionWithSettings(dos, log, control_file, *settings);
+    if (outcome == RunOutcome::kLogCannotBeCreated) return ExitCodeFor(outcome);
+    if (outcome == RunOutcome::kDone) outcome = HandleInbound(dos, log, *settings, lock);
+  }
+  return EndSession(log, outcome);
 }

@@ -7,15 +7,14 @@
 
 #include "dos/dos.h"
 #include "dos/text.h"
+#include "driver/exit_code.h"
 
-constexpr int kExitInboundLocked = 4;
-constexpr int kExitNotEnoughMemory = 10;
 // Room for the settings and two transfer blocks.
 constexpr std::uint64_t kMemoryNeeded = 145126;
 
 // Handles every waiting ticket under the settings of control_file and
 // returns the exit code. The log goes beside control_file unless it names
 // another directory.
-int RunKorven(Dos& dos, const ShortString& control_file);
+int RunKorven(Dos& dos, const std::string& control_file);
 
 #endif  // KORVEN_DRIVER_RUN_H_

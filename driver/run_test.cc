@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "config/settings.h"
+#include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
 #include "log/session_log.h"
 

@@ -4,6 +4,7 @@
 #include "config/control_file_search.h"
 #include "config/settings.h"
 #include "dos/text.h"
+#include "driver/exit_code.h"
 #include "driver/run.h"
 
 namespace {
@@ -28,7 +29,7 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
 int EndForBadUsage(Dos& dos, const std::string& problem) {
   dos.WriteErrorLine("korven: " + problem);
   dos.WriteErrorLine("Try 'korven --help'.");
-  return kExitControlFileUnusable;
+  return ExitCodeFor(RunOutcome::kControlFileUnusable);
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     reason = "path longer than 255 characters";
   if (!reason.empty()) {
     dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
-    return kExitControlFileUnusable;
+    return ExitCodeFor(RunOutcome::kControlFileUnusable);
   }
   return RunKorven(dos, control_file);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "driver/exit_code.h"
 #include "driver/testing_node.h"
 
 namespace {

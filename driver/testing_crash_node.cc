@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <regex>
 
-#include "driver/testing_node.h"
-
 extern char** environ;
 
 namespace {
@@ -28,10 +26,10 @@ std::string Bytes(std::size_t size, unsigned seed) {
 }
 
 std::string OtherFileSystemParent() {
-  struct stat shm {}, tmp {};
+  struct stat shm {
+  }, tmp{};
   const std::string temp = std::filesystem::temp_directory_path().string();
-  if (::stat("/dev/shm", &shm) == 0 && ::stat(temp.c_str(), &tmp) == 0 &&
-      shm.st_dev != tmp.st_dev)
+  if (::stat("/dev/shm", &shm) == 0 && ::stat(temp.c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev)
     return "/dev/shm";
   return temp;
 }
@@ -66,22 +64,20 @@ CrashNode::CrashNode() : other_fs_(OtherFileSystemParent()) {
       {"REPLACE1.TIC", "OLD", "NODE.Z45", Bytes(2000, 3), "Nodelist 45"},
       {"CROSSFS1.TIC", "XFS", "CROSS.ZIP", Bytes(150000, 4), "Across file systems"},
   };
-  std::filesystem::copy_file(KORVEN_BINARY, root() + "korven");
-  WriteFileBytes(root() + "KORVEN.CTL",
-                 "[Paths]\r\nLogPath " + root() + "\r\nFilesPath " + in() + "\r\nEchosPath " +
-                     files() + "\r\n[Misc]\r\nReplacesAllowed ON\r\n[Processes]\r\n*.* echo %1 >> " +
-                     root() + "HOOKS.TXT\r\n");
+  InstallProgram();
+  WriteControlFile("ReplacesAllowed ON\r\n", "*.* echo %1 >> " + root() + "HOOKS.TXT\r\n");
 }
 
 bool CrashNode::CrossesFileSystems() const {
-  struct stat inbound {}, area {};
+  struct stat inbound {
+  }, area{};
   return ::stat(in().c_str(), &inbound) == 0 && ::stat(Area("XFS").c_str(), &area) == 0 &&
          inbound.st_dev != area.st_dev;
 }
 
 void CrashNode::Reset() {
-  for (const std::string& path : {in(), files(), other_fs_ / "XFS", root() + "KORVEN.LOG",
-                                  root() + "HOOKS.TXT"})
+  for (const std::string& path :
+       {in(), files(), other_fs_ / "XFS", root() + "KORVEN.LOG", root() + "HOOKS.TXT"})
     std::filesystem::remove_all(path);
   MakeDirs(in());
   MakeDirs(Area("OLD"));
@@ -94,12 +90,16 @@ void CrashNode::Reset() {
   WriteFileBytes(Area("XFS") + "X1.ZIP", "one");
   WriteFileBytes(Area("XFS") + "FILES.BBS", kCrossList);
   for (const CrashTicket& t : tickets_) {
-    WriteFileBytes(in() + t.file, t.bytes);
-    std::string text = "Area " + t.area + "\r\nOrigin 2:5020/1\r\nFrom 2:5020/10\r\nFile " +
-                       t.file + "\r\nDesc " + t.description + "\r\nCrc " + TicketCrc(t.bytes) +
-                       "\r\nSize " + std::to_string(t.bytes.size()) + "\r\n";
-    if (t.file == "NODE.Z45") text += "Replaces NODE.Z38\r\n";
-    WriteFileBytes(in() + t.ticket, text);
+    AddFile(t.file, t.bytes);
+    Lines lines = {"Area " + t.area,
+                   "Origin 2:5020/1",
+                   "From 2:5020/10",
+                   "File " + t.file,
+                   "Desc " + t.description,
+                   "Crc " + TicketCrc(t.bytes),
+                   "Size " + std::to_string(t.bytes.size())};
+    if (t.file == "NODE.Z45") lines.push_back("Replaces NODE.Z38");
+    AddTicket(t.ticket, lines);
   }
 }
 
@@ -145,8 +145,8 @@ std::vector<std::string> CrashNode::CheckInterrupted() const {
   const std::string old_copy = Area("OLD") + "OLD.ZIP";
   if (!HoldsBytes(old_copy, kOldBytes) && !HoldsBytes(old_copy, tickets_[1].bytes))
     problems.push_back(PathExists(old_copy) ? "older copy cut" : "older copy gone");
-  for (const auto& [area, kept] : {std::pair{"OLD", "KEEP.ZIP Kept one"},
-                                   std::pair{"XFS", "X1.ZIP One"}}) {
+  for (const auto& [area, kept] :
+       {std::pair{"OLD", "KEEP.ZIP Kept one"}, std::pair{"XFS", "X1.ZIP One"}}) {
     const Lines lines = ListLines(Area(area));
     if (std::find(lines.begin(), lines.end(), kept) == lines.end())
       problems.push_back(std::string("list of ") + area + " lost its entry " + kept);
@@ -245,7 +245,8 @@ std::vector<std::string> CrashNode::CheckFinished() const {
 
 std::vector<std::string> CrashNode::CheckLog(int runs) const {
   static const std::regex kWholeLine(
-      "---|\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Korven v2\\.03 session (started|terminated)\\.|"
+      "---|\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Korven v2\\.03 session "
+      "(started|terminated)\\.|"
       "Loading [A-Z0-9]+\\.TIC:|>>> [^\\r\\n]*|!!! Error - [^\\r\\n]*|No \\.TIC files\\.|"
       "Maybe it has R/O attribute\\.");
   std::vector<std::string> problems;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/testing.h"
+#include "driver/testing_node.h"
 
 struct CrashTicket {
   std::string ticket;       // ticket name in the inbound
@@ -28,16 +29,12 @@ struct RunEnd {
   int exit_code = -1;   // when it exited
 };
 
-class CrashNode {
+// The test node with the program installed; root/ holds HOOKS.TXT too (one
+// line per hook run), and the area XFS lies on another file system when
+// /dev/shm offers one.
+class CrashNode : public TestNode {
  public:
   CrashNode();
-  // root/ holds korven, KORVEN.CTL, KORVEN.LOG and HOOKS.TXT (one line per
-  // hook run); root/in/ the inbound; root/files/ the fileecho root, whose
-  // area XFS lies on another file system when /dev/shm offers one.
-  std::string root() const { return root_.path(); }
-  std::string in() const { return root_ / "in/"; }
-  std::string files() const { return root_ / "files/"; }
-  std::string Area(const std::string& area) const { return files() + area + "/"; }
   const std::vector<CrashTicket>& tickets() const { return tickets_; }
   // True when area XFS lies on another file system than the inbound.
   bool CrossesFileSystems() const;
@@ -68,7 +65,6 @@ class CrashNode {
   std::vector<std::string> CheckLog(int runs) const;
 
  private:
-  TempDir root_;
   TempDir other_fs_;
   std::vector<CrashTicket> tickets_;
   std::string echo_info_;  // ECHOINFO.TXT of the new area

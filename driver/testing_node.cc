@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "dos/text.h"
 #include "driver/start.h"
 #include "ticket/crc32.h"
 
@@ -25,13 +26,12 @@ void TestNode::WriteControlFile(const std::string& misc, const std::string& proc
 
 void TestNode::AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines,
                          const std::string& line_end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + line_end;
-  WriteFileBytes(in() + ticket_name, text);
+  WriteFileBytes(in() + ticket_name, JoinLines(lines, line_end));
 }
 
-void TestNode::AddFile(const std::string& name, const std::string& bytes) {
+std::string TestNode::AddFile(const std::string& name, const std::string& bytes) const {
   WriteFileBytes(in() + name, bytes);
+  return in() + name;
 }
 
 int TestNode::RunInProcess(const Arguments& arguments) {
@@ -47,10 +47,14 @@ int TestNode::RunInProcess(Dos& host, const Arguments& arguments) {
   return code;
 }
 
+std::string TestNode::InstallProgram() const {
+  const std::string program = root() + "korven";
+  if (!PathExists(program)) std::filesystem::copy_file(KORVEN_BINARY, program);
+  return program;
+}
+
 int TestNode::RunProgram(const std::string& arguments) {
-  std::string program = root() + "korven";
-  if (!PathExists(program))
-    std::filesystem::copy_file(KORVEN_BINARY, program);
+  const std::string program = InstallProgram();
   std::string command = "cd " + root() + " && " + program + " " + arguments + " 2>&1";
   console.clear();
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -74,6 +78,13 @@ std::vector<std::string> TestNode::RunLines() const {
   std::vector<std::string> run;
   for (std::size_t i = start + 2; i + 1 < lines.size(); ++i) run.push_back(lines[i]);
   return run;
+}
+
+SessionNode::SessionNode() {
+  settings.FilesPath = UpperCp866(in());
+  settings.EchosPath = UpperCp866(files());
+  log.SetLogDirectory(root());
+  log.Open();
 }
 
 std::string TicketCrc(const std::string& bytes) {

@@ -1,13 +1,18 @@
-// Test support: a temporary node tree (inbound, fileecho root, KORVEN.CTL)
-// and ways to run Korven on it, in-process or as the built program.
+// Test support: the one node tree every test that needs a node works on,
+// in a temporary directory (KORVEN.CTL, KORVEN.LOG, inbound, fileecho
+// root), ways to run Korven on it, in-process or as the built program, and
+// the same node with an open session for tests of a single step.
 #ifndef KORVEN_DRIVER_TESTING_NODE_H_
 #define KORVEN_DRIVER_TESTING_NODE_H_
 
 #include <string>
 #include <vector>
 
+#include "config/run_context.h"
+#include "config/settings.h"
 #include "dos/testing.h"
 #include "driver/arguments.h"
+#include "log/session_log.h"
 
 class TestNode {
  public:
@@ -17,6 +22,8 @@ class TestNode {
   std::string root() const { return dir_.path(); }
   std::string in() const { return dir_ / "in/"; }
   std::string files() const { return dir_ / "files/"; }
+  // An area's directory below the fileecho root, ending with "/".
+  std::string Area(const std::string& area) const { return files() + area + "/"; }
   // Stands for the system's configuration directory in runs in this
   // process; it does not exist until a test makes it.
   std::string system_directory() const { return dir_ / "etc/korven/"; }
@@ -29,12 +36,15 @@ class TestNode {
   // Writes a ticket, each line ended by line_end.
   void AddTicket(const std::string& ticket_name, const std::vector<std::string>& lines,
                  const std::string& line_end = "\r\n");
-  void AddFile(const std::string& name, const std::string& bytes);
+  // Writes a file into the inbound; its path as a run hands it in.
+  std::string AddFile(const std::string& name, const std::string& bytes) const;
 
   // Runs Korven in this process over the real host, or over a double
   // wrapping it; the exit code.
   int RunInProcess(const Arguments& arguments = Arguments());
   int RunInProcess(Dos& host, const Arguments& arguments = Arguments());
+  // Copies the built program into root/ unless it is there; its path.
+  std::string InstallProgram() const;
   // Runs the built program copied into root/, with arguments; the exit code.
   int RunProgram(const std::string& arguments = "");
 
@@ -46,6 +56,22 @@ class TestNode {
 
  private:
   TempDir dir_;
+};
+
+// The node with what one step of a ticket's handling works with: the
+// settings KORVEN.CTL would give it, both directories upper-cased so that
+// every lookup goes through case resolution, the session log open, and the
+// run over the real host.
+struct SessionNode : TestNode {
+  SessionNode();
+
+  // The run over another host (a fault or recording double), same log.
+  RunContext RunOver(Dos& dos) { return RunContext{dos, log, settings}; }
+
+  PosixDos host;
+  SessionLog log{host};
+  Settings settings;
+  RunContext run{host, log, settings};
 };
 
 // Standard CRC-32 of bytes, as hatchers write it into a ticket.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "config/settings.h"
+#include "driver/session.h"
 #include "fuzz/fuzz_node.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,14 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SessionLog log(dos);
   log.SetLogDirectory(FuzzRoot());
   auto settings = std::make_unique<Settings>();
-  const int code = ReadSettings(dos, log, FuzzRoot() + "KORVEN.CTL", *settings);
-  if (code == 0) {
+  const RunOutcome outcome =
+      OpenSessionWithSettings(dos, log, FuzzRoot() + "KORVEN.CTL", *settings);
+  if (outcome == RunOutcome::kDone) {
     for (const std::string* path : {&settings->FilesPath, &settings->EchosPath})
       if (path->empty() || (path->back() != '/' && path->back() != '\\')) std::abort();
     for (const ProcessEntry& row : settings->Processes)
       if (row.Mask.size() > kMaxMaskLength) std::abort();
     log.Close();
-  } else if (code != kExitControlFileUnusable && code != kExitLogCannotBeCreated) {
+  } else if (outcome != RunOutcome::kControlFileUnusable &&
+             outcome != RunOutcome::kLogCannotBeCreated) {
     std::abort();
   }
   // The node holds no directory a LogPath could name but its own.

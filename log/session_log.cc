@@ -9,11 +9,11 @@ namespace {
 
 constexpr char kLogName[] = "KORVEN.LOG";
 
-ShortString TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
+std::string TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
 
 }  // namespace
 
-int SessionLog::Open() {
+LogStatus SessionLog::Open() {
   // A log directory that does not exist gives an empty short path, and the
   // log then lands in the current directory. The path is not cut to 255
   // characters: cut, it would name some other file.
@@ -24,21 +24,21 @@ int SessionLog::Open() {
   const bool existed = FileExists(dos_, path_);
   if (file_.OpenOrCreateForAppend(path_) != kDosOk && !existed) {
     dos_.WriteConsoleLine("Cannot create LOG file !");
-    return kExitLogCannotBeCreated;
+    return LogStatus::kCannotBeCreated;
   }
   is_open_ = true;
-  return 0;
+  return LogStatus::kOk;
 }
 
-int SessionLog::Close() {
+LogStatus SessionLog::Close() {
   if (!is_open_) {
     dos_.WriteConsoleLine("Program error > LOG file operations !");
-    return kExitLogNotOpen;
+    return LogStatus::kNotOpen;
   }
   Flush();
   file_.Close();
   is_open_ = false;
-  return 0;
+  return LogStatus::kOk;
 }
 
 void SessionLog::WriteDatedLine(const char* ending) {

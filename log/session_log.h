@@ -8,8 +8,11 @@
 #include "dos/dos_file.h"
 #include "dos/text.h"
 
-constexpr int kExitLogCannotBeCreated = 1;
-constexpr int kExitLogNotOpen = 2;
+enum class LogStatus {
+  kOk,
+  kCannotBeCreated,  // "Cannot create LOG file !" went to the console
+  kNotOpen,          // "Program error > LOG file operations !" went to the console
+};
 
 class SessionLog {
  public:
@@ -20,12 +23,10 @@ class SessionLog {
   void SetLogDirectory(const std::string& directory) { log_directory_ = directory; }
   const std::string& LogDirectory() const { return log_directory_; }
 
-  // Opens KORVEN.LOG for appending, or creates it. 0, or exit code 1 after
-  // "Cannot create LOG file !" went to the console.
-  int Open();
-  // 0, or exit code 2 after "Program error > LOG file operations !" went to
-  // the console when the log was not open.
-  int Close();
+  // Opens KORVEN.LOG for appending, or creates it.
+  LogStatus Open();
+  // kNotOpen when the log was not open.
+  LogStatus Close();
   bool IsOpen() const { return is_open_; }
   const std::string& Path() const { return path_; }
 

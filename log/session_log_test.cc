@@ -22,12 +22,12 @@ class SessionLogTest : public ::testing::Test {
 TEST_F(SessionLogTest, WritesTheFiveKindsOfLine) {
   SessionLog log(dos);
   log.SetLogDirectory(tmp.path());
-  ASSERT_EQ(log.Open(), 0);
+  ASSERT_EQ(log.Open(), LogStatus::kOk);
   log.LogSessionStarted();
   log.LogLine("No .TIC files.");
   log.LogError("Oops");
   log.LogSessionTerminated();
-  EXPECT_EQ(log.Close(), 0);
+  EXPECT_EQ(log.Close(), LogStatus::kOk);
   EXPECT_EQ(LogText(),
             "---\r\n05/02/1998 07:04:09 Korven v2.03 session started.\r\nNo .TIC files.\r\n"
             "!!! Error - Oops\r\n05/02/1998 07:04:09 Korven v2.03 session terminated.\r\n");
@@ -47,7 +47,7 @@ TEST_F(SessionLogTest, DateAndTimeFormat) {
     FixedClockDos clock(real, c.now);
     SessionLog log(clock);
     log.SetLogDirectory(dir.path());
-    ASSERT_EQ(log.Open(), 0);
+    ASSERT_EQ(log.Open(), LogStatus::kOk);
     log.LogSessionTerminated();
     log.Close();
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")), Lines{c.line});
@@ -59,8 +59,8 @@ TEST_F(SessionLogTest, LinesOfTwoLogsOpenAtOnceInterleaveWhole) {
   SessionLog first(dos), second(dos);
   first.SetLogDirectory(tmp.path());
   second.SetLogDirectory(tmp.path());
-  ASSERT_EQ(first.Open(), 0);
-  ASSERT_EQ(second.Open(), 0);
+  ASSERT_EQ(first.Open(), LogStatus::kOk);
+  ASSERT_EQ(second.Open(), LogStatus::kOk);
   first.LogLine("one");
   second.LogLine("two");
   first.LogLine("three");
@@ -75,8 +75,8 @@ TEST_F(SessionLogTest, GatheredLinesGoOutTogetherAtTheFlush) {
   SessionLog run(dos), other(dos);
   run.SetLogDirectory(tmp.path());
   other.SetLogDirectory(tmp.path());
-  ASSERT_EQ(run.Open(), 0);
-  ASSERT_EQ(other.Open(), 0);
+  ASSERT_EQ(run.Open(), LogStatus::kOk);
+  ASSERT_EQ(other.Open(), LogStatus::kOk);
   run.LogLine("before");
   run.GatherLines(true);
   run.LogLine("one");
@@ -91,17 +91,16 @@ TEST_F(SessionLogTest, GatheredLinesGoOutTogetherAtTheFlush) {
   EXPECT_EQ(LogText(), "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\n");
   run.GatherLines(true);
   run.LogLine("five");
-  EXPECT_EQ(run.Close(), 0);
+  EXPECT_EQ(run.Close(), LogStatus::kOk);
   other.Close();
-  EXPECT_EQ(LogText(),
-            "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\nfive\r\n");
+  EXPECT_EQ(LogText(), "before\r\nother\r\none\r\n!!! Error - two\r\nthree\r\nfour\r\nfive\r\n");
 }
 
 TEST_F(SessionLogTest, AppendsAcrossRunsAndCutsTheEndOfFileMark) {
   WriteFileBytes(tmp / "KORVEN.LOG", "earlier\r\n\x1a");
   SessionLog log(dos);
   log.SetLogDirectory(tmp.path());
-  ASSERT_EQ(log.Open(), 0);
+  ASSERT_EQ(log.Open(), LogStatus::kOk);
   log.LogLine("later");
   log.Close();
   EXPECT_EQ(LogText(), "earlier\r\nlater\r\n");
@@ -111,7 +110,7 @@ TEST_F(SessionLogTest, FindsALowerCaseLogAndCutsLinesAt255) {
   WriteFileBytes(tmp / "korven.log", "");
   SessionLog log(dos);
   log.SetLogDirectory(tmp.path());
-  ASSERT_EQ(log.Open(), 0);
+  ASSERT_EQ(log.Open(), LogStatus::kOk);
   log.LogError(std::string(250, 'm'));
   log.LogLine(std::string(300, 'p'));
   log.Close();
@@ -128,7 +127,7 @@ TEST_F(SessionLogTest, LongDirectoryKeepsTheWholeLogName) {
   MakeDirs(deep);
   SessionLog log(dos);
   log.SetLogDirectory(deep);
-  ASSERT_EQ(log.Open(), 0);
+  ASSERT_EQ(log.Open(), LogStatus::kOk);
   log.LogLine("here");
   log.Close();
   EXPECT_EQ(ReadFileBytes(deep + "KORVEN.LOG"), "here\r\n");
@@ -141,24 +140,24 @@ TEST_F(SessionLogTest, CannotCreateTheLog) {
   SetReadOnly(tmp / "KORVEN.LOG", true);
   SessionLog log(dos);
   log.SetLogDirectory(tmp.path());
-  EXPECT_EQ(log.Open(), kExitLogCannotBeCreated);
+  EXPECT_EQ(log.Open(), LogStatus::kCannotBeCreated);
   EXPECT_EQ(dos.console, Lines{"Cannot create LOG file !"});
   EXPECT_EQ(ReadFileBytes(tmp / "KORVEN.LOG"), "keep");
 
   FaultyDos failing(real, 1, kDosAccessDenied, true);
   SessionLog other(failing);
   other.SetLogDirectory(tmp.path());
-  EXPECT_EQ(other.Open(), kExitLogCannotBeCreated);
+  EXPECT_EQ(other.Open(), LogStatus::kCannotBeCreated);
   EXPECT_EQ(failing.console, Lines{"Cannot create LOG file !"});
 }
 
 TEST_F(SessionLogTest, ClosingALogThatIsNotOpen) {
   SessionLog log(dos);
   log.SetLogDirectory(tmp.path());
-  EXPECT_EQ(log.Close(), kExitLogNotOpen);
-  ASSERT_EQ(log.Open(), 0);
-  EXPECT_EQ(log.Close(), 0);
-  EXPECT_EQ(log.Close(), kExitLogNotOpen);
+  EXPECT_EQ(log.Close(), LogStatus::kNotOpen);
+  ASSERT_EQ(log.Open(), LogStatus::kOk);
+  EXPECT_EQ(log.Close(), LogStatus::kOk);
+  EXPECT_EQ(log.Close(), LogStatus::kNotOpen);
   EXPECT_EQ(dos.console, (Lines{"Program error > LOG file operations !",
                                 "Program error > LOG file operations !"}));
 }
@@ -169,11 +168,11 @@ TEST_F(SessionLogTest, MissingDirectoryPutsTheLogInTheCurrentDirectory) {
   ASSERT_EQ(::chdir(tmp.path().c_str()), 0);
   SessionLog log(dos);
   log.SetLogDirectory(tmp / "no/such/dir/");
-  int code = log.Open();
+  const LogStatus opened = log.Open();
   log.LogLine("here");
   log.Close();
   ASSERT_EQ(::chdir(saved), 0);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(opened, LogStatus::kOk);
   EXPECT_EQ(LogText(), "here\r\n");
 }
 

@@ -76,6 +76,13 @@ StoreStatus CreateFileecho(RunContext& run, const std::string& area,
   }
   NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
   if (!described) {
+    // Not a slip: the session-terminated line follows this error although
+    // the run goes on, with the log open and the next tickets handled, so
+    // such a run's log holds two of them. That is the log as operators and
+    // their log tools know it, and the line marks a lasting fault: the area
+    // keeps its directory without a descriptor, and no later ticket writes
+    // one, since each finds the directory there. Moving, dropping or acting
+    // on the line would change the log of every such run.
     run.log.LogError("Cannot create fileecho descriptor file !");
     run.log.LogSessionTerminated();
     return StoreStatus::kFailed;

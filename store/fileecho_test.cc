@@ -60,7 +60,7 @@ TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
 }
 
 TEST_F(FileechoTest, MissingRootFailsAndCreatesNothing) {
-  settings_.EchosPath = UpperCp866(root_ / "nowhere/");
+  settings_.EchosPath = UpperCp866(node_.root() + "nowhere/");
   RunContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   CreateFileecho(run, ticket);
@@ -70,7 +70,7 @@ TEST_F(FileechoTest, MissingRootFailsAndCreatesNothing) {
                             "!!! Error - Cannot create fileecho folder !",
                             "Check fileecho path, folder must be created.",
                         }));
-  EXPECT_FALSE(PathExists(root_ / "nowhere"));
+  EXPECT_FALSE(PathExists(node_.root() + "nowhere"));
 }
 
 TEST_F(FileechoTest, DescriptorFailureLogsTerminationAndKeepsEmptyDirectory) {
@@ -89,7 +89,7 @@ TEST_F(FileechoTest, DescriptorFailureLogsTerminationAndKeepsEmptyDirectory) {
 }
 
 TEST_F(FileechoTest, PlainFileOfTheTagCountsAsExisting) {
-  WriteFileBytes(root_ / "echos/newfiles", "x");
+  WriteFileBytes(node_.files() + "newfiles", "x");
   RunContext run = Run();
   EXPECT_TRUE(FileechoExists(run, "NEWFILES"));
   EXPECT_FALSE(FileechoExists(run, "OTHER"));
@@ -98,7 +98,7 @@ TEST_F(FileechoTest, PlainFileOfTheTagCountsAsExisting) {
 // Tags that are no single name must neither find nor make a directory
 // anywhere, though EchosPath + tag may name an existing one.
 TEST_F(FileechoTest, TagsThatAreNoNameStayInside) {
-  MakeDirs(root_ / "echos/sub");
+  MakeDirs(node_.files() + "sub");
   for (const std::string area : {"", ".", "..", "SUB/..", "../ESCAPED", "SUB\\NEW", "A\nB"}) {
     RunContext run = Run();
     EXPECT_FALSE(FileechoExists(run, area)) << area;
@@ -106,9 +106,9 @@ TEST_F(FileechoTest, TagsThatAreNoNameStayInside) {
     CreateFileecho(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag) << area;
   }
-  EXPECT_EQ(ListDir(root_.path()), (std::vector<std::string>{"echos", "in", "log"}));
-  EXPECT_EQ(ListDir(root_ / "echos"), (std::vector<std::string>{"sub"}));
-  EXPECT_TRUE(ListDir(root_ / "echos/sub").empty());
+  EXPECT_EQ(ListDir(node_.root()), (std::vector<std::string>{"KORVEN.LOG", "files", "in"}));
+  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"sub"}));
+  EXPECT_TRUE(ListDir(node_.files() + "sub").empty());
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ bool CopyWithoutEntry(DosFile& old_list, TextWriter& writer, const std::string& 
 // The entry's lines, each with its line end.
 std::string EntryText(const std::string& file_name, const ListEntry& entry) {
   std::string text = Cut(file_name + " " + entry.desc) + "\r\n";
-  for (const ShortString& line : entry.ldesc) {
+  for (const std::string& line : entry.ldesc) {
     if (!line.empty()) text += " >" + line + "\r\n";
   }
   return text;

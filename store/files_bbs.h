@@ -16,7 +16,7 @@
 // What a list says about one file.
 struct ListEntry {
   const std::string& desc;
-  std::span<const ShortString> ldesc;  // empty slots give no line
+  std::span<const std::string> ldesc;  // empty slots give no line
 };
 
 // Whether the list may already hold an entry for the target's file: it may

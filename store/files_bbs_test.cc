@@ -19,12 +19,6 @@ const std::string kHeader =
     "\x45\x43\x48\x4F\x49\x4E\x46\x4F\x2E\x54\x58\x54\x20\x88\xAD\xE4"
     "\xAE\x70\xAC\xA0\xE6\xA8\xEF\x20\xAE\x20";
 
-std::string CrLfText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
   for (bool echo_info : {true, false}) {
     SCOPED_TRACE(echo_info);
@@ -39,7 +33,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
     EXPECT_FALSE(ticket.ErrorFlag);
     std::vector<std::string> expected = {"FOO.ZIP Some file"};
     if (echo_info) expected.insert(expected.begin(), kHeader + "WITH");
-    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText(expected));
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), JoinLines(expected));
   }
   EXPECT_TRUE(LogLines().empty());
 }
@@ -78,7 +72,7 @@ TEST_F(FilesBbsTest, WithoutDescriptionNothingIsTouched) {
 TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
-  WriteFileBytes(area + "FILES.BBS", CrLfText({"foo.zip old", " >old more", "", "BAR.ARJ bar"}));
+  WriteFileBytes(area + "FILES.BBS", JoinLines({"foo.zip old", " >old more", "", "BAR.ARJ bar"}));
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   ticket.LDesc[0] = "new more";
@@ -87,7 +81,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
-            CrLfText({"BAR.ARJ bar", "FOO.ZIP new", " >new more"}));
+            JoinLines({"BAR.ARJ bar", "FOO.ZIP new", " >new more"}));
   EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
 }
 
@@ -99,7 +93,7 @@ TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
 
-  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText({"FOO.ZIP old", "FOO.ZIP new"}));
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), JoinLines({"FOO.ZIP old", "FOO.ZIP new"}));
 }
 
 // A file the placement found new in its area costs one open of the list,
@@ -108,7 +102,7 @@ TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
   settings_.CreateEchoInfo = false;
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FOO.ZIP", "x");
-  WriteFileBytes(area + "FILES.BBS", CrLfText({"BAR.ARJ bar", "BAZ.ARJ baz"}));
+  WriteFileBytes(area + "FILES.BBS", JoinLines({"BAR.ARJ bar", "BAZ.ARJ baz"}));
   OpenCountingDos counting(dos_);
   RunContext run = Run(counting);
   StoreTarget target;
@@ -119,7 +113,7 @@ TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
   EXPECT_EQ(UpdateFilesBbs(run, target, entry, PriorEntry::kNone), StoreStatus::kDone);
   EXPECT_EQ(counting.opened, 1);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
-            CrLfText({"BAR.ARJ bar", "BAZ.ARJ baz", "FOO.ZIP new"}));
+            JoinLines({"BAR.ARJ bar", "BAZ.ARJ baz", "FOO.ZIP new"}));
 }
 
 // Lists are rewritten without a backup now; one that an older version left
@@ -210,7 +204,7 @@ TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
 
   EXPECT_TRUE(ticket.ErrorFlag);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot create FILES.BBS file !"}));
-  EXPECT_EQ(ListDir(root_ / "echos"), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(node_.files()), std::vector<std::string>{});
 }
 
 struct RemovalCase {
@@ -254,11 +248,11 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
     // every row: it may skip a rewrite only when the rewrite would give the
     // list back byte for byte.
     EXPECT_EQ(RewriteWouldChangeList(dos_, area + "FILES.BBS", c.name),
-              CrLfText(c.expected) != c.list)
+              JoinLines(c.expected) != c.list)
         << c.label;
     RunContext run = Run();
     EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), c.name)) << c.label;
-    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), CrLfText(c.expected)) << c.label;
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), JoinLines(c.expected)) << c.label;
     EXPECT_EQ(ListDir(area), std::vector<std::string>{"FILES.BBS"}) << c.label;
   }
   EXPECT_TRUE(LogLines().empty());
@@ -267,7 +261,7 @@ TEST_F(FilesBbsTest, RemoveListEntryRules) {
 // A list in DOS form without the entry comes out of a rewrite unchanged, so
 // none is made: no FILES.BAK, no copy of a long list.
 TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
-  RecordingDos dos(dos_, root_.path());
+  RecordingDos dos(dos_, node_.root());
   auto renames = [&dos] {
     return std::count_if(dos.changes.begin(), dos.changes.end(),
                          [](const std::string& change) { return change.starts_with("replace "); });

@@ -24,7 +24,7 @@ std::string DirectoryOf(const std::string& native_path) {
 // An older file of the ticket's name in the area, found at short_target,
 // may be replaced only when it is an ordinary, writable file. False, logged,
 // when it must stay.
-bool MayReplace(RunContext& run, const StoreTarget& target, const ShortString& short_target) {
+bool MayReplace(RunContext& run, const StoreTarget& target, const std::string& short_target) {
   run.log.LogLine(">>> Fileecho " + target.area + " already has file " + target.file_name +
                   " - overwriting.");
   std::uint16_t attributes = 0;
@@ -40,7 +40,7 @@ bool MayReplace(RunContext& run, const StoreTarget& target, const ShortString& s
 // Copies the source into the area under a temporary name, puts the complete
 // copy in place and lets the source go once both are on disk.
 StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
-                         const ShortString& short_source, const std::string& target_path,
+                         const std::string& short_source, const std::string& target_path,
                          bool replace) {
   run.log.LogLine(">>> Copying file, instead of renaming.");
   CopyBuffer buffer(run.dos);
@@ -77,8 +77,8 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   const std::string target_path = target.directory + "/" + target.file_name;
   // An area that is the inbound itself (an inbound lying directly under the
   // fileecho root) would take the file for its own older copy.
-  const ShortString short_source = ShortPathName(run.dos, source);
-  const ShortString short_target = ShortPathName(run.dos, target_path);
+  const std::string short_source = ShortPathName(run.dos, source);
+  const std::string short_target = ShortPathName(run.dos, target_path);
   if (short_source.empty() || short_source == short_target)
     return Fail(run, "Cannot move file to fileecho directory !");
   const bool replace = !short_target.empty();

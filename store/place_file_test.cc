@@ -221,7 +221,7 @@ TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
 // With the inbound directly under the fileecho root, the area "IN" is the
 // inbound: the file there is the one to move, not an older copy to erase.
 TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
-  settings_.EchosPath = UpperCp866(root_.path());
+  settings_.EchosPath = UpperCp866(node_.root());
   for (bool copy : {false, true}) {
     SCOPED_TRACE(copy ? "copy" : "rename");
     if (copy) UseBackslashEchosPath(settings_);
@@ -358,7 +358,7 @@ TEST_F(PlaceFileTest, NamesThatAreNoNameMoveNothing) {
     EXPECT_TRUE(ticket.ErrorFlag) << c.area << " " << c.file_name;
   }
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
-  EXPECT_EQ(ListDir(root_ / "echos"), (std::vector<std::string>{"NEWFILES"}));
+  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"NEWFILES"}));
   EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
 }
 
@@ -397,8 +397,8 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
   if (::stat("/dev/shm", &memory) != 0 || !S_ISDIR(memory.st_mode)) {
     GTEST_SKIP() << "no /dev/shm on this machine: no second file system to move across";
   }
-  if (::stat(root_.path().c_str(), &disk) != 0 || disk.st_dev == memory.st_dev) {
-    GTEST_SKIP() << "/dev/shm lies on the same file system as " << root_.path();
+  if (::stat(node_.root().c_str(), &disk) != 0 || disk.st_dev == memory.st_dev) {
+    GTEST_SKIP() << "/dev/shm lies on the same file system as " << node_.root();
   }
   TempDir shm("/dev/shm");
   MakeDirs(shm / "echos/newfiles");
@@ -425,18 +425,18 @@ TEST_F(PlaceFileTest, InboundFileIsErasedOnlyAfterTheCopyIsOnStableStorage) {
   const std::string area = MakeArea("COPIED");
   WriteFileBytes(area + "foo.zip", "old contents");
   WriteFileBytes(Inbound("foo.zip"), "new");
-  RecordingDos recording(dos_, root_.path());
+  RecordingDos recording(dos_, node_.root());
   RunContext run = Run(recording);
   StoreTicket ticket = MakeTicket("COPIED", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(recording.changes, (std::vector<std::string>{
-                                   "create ECHOS/COPIED/.KORVEN-TMP.COPY",
-                                   "write ECHOS/COPIED/.KORVEN-TMP.COPY",
-                                   "commit ECHOS/COPIED/.KORVEN-TMP.COPY",
-                                   "replace ECHOS/COPIED/.KORVEN-TMP.COPY -> ECHOS/COPIED/FOO.ZIP",
-                                   "commit-dir ECHOS/COPIED",
+                                   "create FILES/COPIED/.KORVEN-TMP.COPY",
+                                   "write FILES/COPIED/.KORVEN-TMP.COPY",
+                                   "commit FILES/COPIED/.KORVEN-TMP.COPY",
+                                   "replace FILES/COPIED/.KORVEN-TMP.COPY -> FILES/COPIED/FOO.ZIP",
+                                   "commit-dir FILES/COPIED",
                                    "erase IN/FOO.ZIP",
                                }));
 }

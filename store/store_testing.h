@@ -1,6 +1,5 @@
-// Test support for the fileecho store: a node tree in a temporary directory
-// (inbound "in/", fileecho root "echos/", log "log/"), its settings as
-// Korven reads them (upper-cased), and the lines the run logged.
+// Test support for the fileecho store: the store steps called as the ticket
+// processor calls them, and a fixture over the shared test node.
 #ifndef KORVEN_STORE_STORE_TESTING_H_
 #define KORVEN_STORE_STORE_TESTING_H_
 
@@ -15,6 +14,7 @@
 #include "config/settings.h"
 #include "dos/testing.h"
 #include "dos/text.h"
+#include "driver/testing_node.h"
 #include "log/session_log.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
@@ -25,11 +25,11 @@
 // The values of a ticket that the store steps take, and the flag the ticket
 // processor would set from their outcome.
 struct StoreTicket {
-  ShortString Area;
-  ShortString AreaDesc;
-  ShortString FileName;
-  ShortString Desc;
-  std::array<ShortString, 100> LDesc;
+  std::string Area;
+  std::string AreaDesc;
+  std::string FileName;
+  std::string Desc;
+  std::array<std::string, 100> LDesc;
   bool ErrorFlag = false;
 };
 
@@ -52,7 +52,7 @@ inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
 }
 inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket) {
   StoreTarget target;
-  const ListEntry entry{ticket.Desc, std::span<const ShortString>(ticket.LDesc)};
+  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
   if (!ResolveTarget(run, ticket, target)) {
     if (!ticket.Desc.empty()) {
       run.log.LogError("Cannot create FILES.BBS file !");
@@ -73,26 +73,14 @@ inline void RemoveReplacedFiles(RunContext& run, const std::string& area_directo
 
 class StoreTest : public ::testing::Test {
  protected:
-  StoreTest() {
-    MakeDirs(root_ / "in");
-    MakeDirs(root_ / "echos");
-    MakeDirs(root_ / "log");
-    settings_.FilesPath = UpperCp866(root_ / "in/");
-    settings_.EchosPath = UpperCp866(root_ / "echos/");
-    log_.SetLogDirectory(root_ / "log/");
-    EXPECT_EQ(log_.Open(), 0);
-  }
-
   // The run over the real host, or over a double wrapping dos_.
-  RunContext Run() { return RunContext{dos_, log_, settings_}; }
-  RunContext Run(Dos& dos) { return RunContext{dos, log_, settings_}; }
+  RunContext Run() { return node_.run; }
+  RunContext Run(Dos& dos) { return node_.RunOver(dos); }
 
-  std::vector<std::string> LogLines() const {
-    return CrLfLines(ReadFileBytes(root_ / "log/KORVEN.LOG"));
-  }
-  std::string Inbound(const std::string& name) const { return root_ / ("in/" + name); }
+  std::vector<std::string> LogLines() const { return node_.LogLines(); }
+  std::string Inbound(const std::string& name) const { return node_.in() + name; }
   // Native directory of an area, ending with "/".
-  std::string AreaPath(const std::string& area) const { return root_ / ("echos/" + area + "/"); }
+  std::string AreaPath(const std::string& area) const { return node_.Area(area); }
   std::string MakeArea(const std::string& area) const {
     MakeDirs(AreaPath(area));
     return AreaPath(area);
@@ -105,10 +93,10 @@ class StoreTest : public ::testing::Test {
     return ticket;
   }
 
-  TempDir root_;
-  PosixDos dos_;
-  SessionLog log_{dos_};
-  Settings settings_;
+  SessionNode node_;
+  PosixDos& dos_ = node_.host;
+  SessionLog& log_ = node_.log;
+  Settings& settings_ = node_.settings;
 };
 
 #endif  // KORVEN_STORE_STORE_TESTING_H_

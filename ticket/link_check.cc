@@ -9,7 +9,7 @@
 namespace {
 
 // The address at the front of FROM: up to the first space or tab.
-std::optional<FtnAddress> SenderAddress(const ShortString& from) {
+std::optional<FtnAddress> SenderAddress(const std::string& from) {
   return ParseFtnAddress(from.substr(0, from.find_first_of(" \t")));
 }
 
@@ -29,7 +29,7 @@ void CheckLink(RunContext& run, Ticket& ticket) {
     Refuse(run, ticket, "TIC file comes from unknown link \"" + ticket.From + "\" !");
     return;
   }
-  const ShortString address = FtnAddressText(link->Address);
+  const std::string address = FtnAddressText(link->Address);
   if (ticket.Pw.empty()) {
     Refuse(run, ticket, "No password in TIC file from link " + address + " !");
   } else if (!PasswordMatches(*link, ticket.Pw)) {

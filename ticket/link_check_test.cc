@@ -5,10 +5,10 @@
 
 #include "config/control_file.h"
 #include "config/links.h"
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ticket/process_ticket.h"
-#include "ticket/testing_ticket.h"
 #include "ticket/ticket_reader.h"
 
 namespace {
@@ -26,17 +26,17 @@ constexpr char kLinksSection[] =
     "1:2/30       Plugh\r\n"
     "2:5020/10.1  Frotz  R\r\n";
 
-void ReadLinksFrom(TicketNode& node, const std::string& section) {
-  WriteFileBytes(node.root / "KORVEN.CTL", section);
-  ControlFile control(node.host, node.root / "KORVEN.CTL");
+void ReadLinksFrom(SessionNode& node, const std::string& section) {
+  WriteFileBytes(node.root() + "KORVEN.CTL", section);
+  ControlFile control(node.host, node.root() + "KORVEN.CTL");
   control.FindSection("Links");
   node.settings.Links = LinkList{};
   if (control.Status == kCtlOk) ReadLinks(*control.Entries(), node.log, node.settings.Links);
 }
 
 // Every password of the section and of the cases, in any letter case.
-void ExpectNoPassword(const TicketNode& node, const std::string& label) {
-  const std::string log = UpperCp866(ReadFileBytes(node.root / "KORVEN.LOG"));
+void ExpectNoPassword(const SessionNode& node, const std::string& label) {
+  const std::string log = UpperCp866(ReadFileBytes(node.root() + "KORVEN.LOG"));
   for (const char* secret : {"XYZZ", "PLUGH", "FROTZ"})
     EXPECT_THAT(log, Not(HasSubstr(secret))) << label;
 }
@@ -83,17 +83,15 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
       {"no FROM", "", "Pw Xyzzy", "!!! Error - TIC file comes from unknown link \"\" !"},
   };
   for (const TrustCase& c : cases) {
-    TicketNode node;
+    SessionNode node;
     ReadLinksFrom(node, kLinksSection);
-    node.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node.root / "marker"};
+    node.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node.root() + "marker"};
     Strings lines = {"Area NEWS", "Origin 1:2/3", "File arc.zip", "Desc An archive",
                      "Crc CBF43926"};
     if (!c.from.empty()) lines.push_back(c.from);
     if (!c.pw.empty()) lines.push_back(c.pw);
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    const std::string path = node.WriteInbound("news0001.tic", text);
-    WriteFileBytes(node.inbound + "arc.zip", "123456789");
+    const std::string path = node.AddFile("news0001.tic", JoinLines(lines));
+    WriteFileBytes(node.in() + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
 
     Strings expected = {"Loading news0001.tic:", ">>> File was hatched by 1:2/3."};
@@ -105,15 +103,15 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
     if (c.error.empty()) {
       expected.insert(expected.end(), {">>> Creating new fileecho: NEWS",
                                        ">>> Moving file ARC.ZIP to fileecho NEWS."});
-      EXPECT_THAT(ListDir(node.inbound), IsEmpty()) << c.label;
-      EXPECT_TRUE(PathExists(node.echoes + "NEWS/ARC.ZIP")) << c.label;
-      EXPECT_TRUE(PathExists(node.root / "marker")) << c.label;
+      EXPECT_THAT(ListDir(node.in()), IsEmpty()) << c.label;
+      EXPECT_TRUE(PathExists(node.files() + "NEWS/ARC.ZIP")) << c.label;
+      EXPECT_TRUE(PathExists(node.root() + "marker")) << c.label;
     } else {
       expected.insert(expected.end(),
                       {c.error, ">>> Errors have been found - autosaving news0001.tic."});
-      EXPECT_THAT(ListDir(node.inbound), ElementsAre("arc.zip", "news0001.TI!")) << c.label;
-      EXPECT_THAT(ListDir(node.echoes), IsEmpty()) << c.label;
-      EXPECT_FALSE(PathExists(node.root / "marker")) << c.label;
+      EXPECT_THAT(ListDir(node.in()), ElementsAre("arc.zip", "news0001.TI!")) << c.label;
+      EXPECT_THAT(ListDir(node.files()), IsEmpty()) << c.label;
+      EXPECT_FALSE(PathExists(node.root() + "marker")) << c.label;
     }
     Strings log = node.LogLines();
     // The command's lines come last for a stored ticket.
@@ -128,37 +126,37 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
 TEST(LinkCheckTest, NoOrEmptySectionTrustsEveryTicket) {
   for (const std::string& section : {std::string(""), std::string("[Links]\r\n; to come\r\n"),
                                      std::string("[Links]\r\n[Misc]\r\n")}) {
-    TicketNode node;
+    SessionNode node;
     ReadLinksFrom(node, section);
     const std::string path =
-        node.WriteInbound("news0001.tic", CrLfText({"Area NEWS", "Origin 1:2/3", "From 9:9/9",
+        node.AddFile("news0001.tic", JoinLines({"Area NEWS", "Origin 1:2/3", "From 9:9/9",
                                                     "File arc.zip", "Pw Wrong", "Pw Twice"}));
-    WriteFileBytes(node.inbound + "arc.zip", "123456789");
+    WriteFileBytes(node.in() + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
     EXPECT_THAT(node.LogLines(),
                 ElementsAre("Loading news0001.tic:", ">>> File was hatched by 1:2/3.",
                             ">>> File comes from 9:9/9.", ">>> Creating new fileecho: NEWS",
                             ">>> Moving file ARC.ZIP to fileecho NEWS."))
         << section;
-    EXPECT_TRUE(PathExists(node.echoes + "NEWS/ARC.ZIP")) << section;
+    EXPECT_TRUE(PathExists(node.files() + "NEWS/ARC.ZIP")) << section;
   }
 }
 
 TEST(LinkCheckTest, ForgedTicketIsSetAsideBeforeItsFileArrives) {
-  TicketNode node;
+  SessionNode node;
   ReadLinksFrom(node, kLinksSection);
-  const std::string path = node.WriteInbound(
-      "news0001.tic", CrLfText({"Area NEWS", "Origin 1:2/3", "From 1:2/3", "File late.zip"}));
+  const std::string path = node.AddFile(
+      "news0001.tic", JoinLines({"Area NEWS", "Origin 1:2/3", "From 1:2/3", "File late.zip"}));
   ProcessTicket(node.run, path);
-  EXPECT_THAT(ListDir(node.inbound), ElementsAre("news0001.TI!"));
+  EXPECT_THAT(ListDir(node.in()), ElementsAre("news0001.TI!"));
   EXPECT_THAT(node.LogLines(), Not(testing::Contains(HasSubstr("Cannot find file"))));
 
   // A trusted ticket whose file is late still waits for it.
-  const std::string good = node.WriteInbound(
+  const std::string good = node.AddFile(
       "news0002.tic",
-      CrLfText({"Area NEWS", "Origin 1:2/3", "From 1:2/3", "File late.zip", "Pw Xyzzy"}));
+      JoinLines({"Area NEWS", "Origin 1:2/3", "From 1:2/3", "File late.zip", "Pw Xyzzy"}));
   ProcessTicket(node.run, good);
-  EXPECT_THAT(ListDir(node.inbound), ElementsAre("news0001.TI!", "news0002.tic"));
+  EXPECT_THAT(ListDir(node.in()), ElementsAre("news0001.TI!", "news0002.tic"));
   EXPECT_EQ(node.LogLines().back(),
             "!!! Error - Cannot find file LATE.ZIP, that described in TIC file.");
 }
@@ -175,30 +173,30 @@ TEST(LinkCheckTest, ReplacesFollowTheSwitchOrTheLinksRight) {
       {"switch on, link without R", true, "From 1:2/3\r\nPw Xyzzy\r\n", true},
   };
   for (const auto& c : cases) {
-    TicketNode node;
+    SessionNode node;
     ReadLinksFrom(node, kLinksSection);
     node.settings.ReplacesAllowed = c.replaces_allowed;
-    MakeDirs(node.echoes + "news");
-    WriteFileBytes(node.echoes + "news/arc.old", "old");
-    WriteFileBytes(node.echoes + "news/FILES.BBS", "ARC.OLD Old one\r\n");
-    const std::string path = node.WriteInbound(
+    MakeDirs(node.files() + "news");
+    WriteFileBytes(node.files() + "news/arc.old", "old");
+    WriteFileBytes(node.files() + "news/FILES.BBS", "ARC.OLD Old one\r\n");
+    const std::string path = node.AddFile(
         "a.tic",
-        CrLfText({"Area NEWS", "Origin 1:2/3", "File arc.zip", "Replaces arc.*"}) + c.from_and_pw);
-    WriteFileBytes(node.inbound + "arc.zip", "123456789");
+        JoinLines({"Area NEWS", "Origin 1:2/3", "File arc.zip", "Replaces arc.*"}) + c.from_and_pw);
+    WriteFileBytes(node.in() + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
-    EXPECT_EQ(PathExists(node.echoes + "news/arc.old"), !c.replaced) << c.label;
-    EXPECT_TRUE(PathExists(node.echoes + "news/ARC.ZIP")) << c.label;
+    EXPECT_EQ(PathExists(node.files() + "news/arc.old"), !c.replaced) << c.label;
+    EXPECT_TRUE(PathExists(node.files() + "news/ARC.ZIP")) << c.label;
     EXPECT_EQ(node.LogLines()[4] == ">>> Replaces are NOT allowed.", !c.replaced) << c.label;
   }
 }
 
 TEST(LinkCheckTest, RepeatedPasswordIsReportedWithoutItsValueWhileLinksAreChecked) {
-  TicketNode node;
+  SessionNode node;
   Ticket ticket;
-  StoreTicketText(node.log, CrLfText({"Pw Xyzzy1", "PW  Xyzzy "}), ticket, true);
+  StoreTicketText(node.log, JoinLines({"Pw Xyzzy1", "PW  Xyzzy "}), ticket, true);
   EXPECT_EQ(ticket.Pw, "Xyzzy");
   Ticket ignored;
-  StoreTicketText(node.log, CrLfText({"Pw Xyzzy1", "PW  Xyzzy "}), ignored, false);
+  StoreTicketText(node.log, JoinLines({"Pw Xyzzy1", "PW  Xyzzy "}), ignored, false);
   EXPECT_EQ(ignored.Pw, "");
   EXPECT_THAT(node.LogLines(), ElementsAre("!!! Error - Dublicate identifier \"PW\""));
 }

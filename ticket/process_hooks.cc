@@ -42,7 +42,7 @@ bool PartMatches(std::string_view mask, std::string_view name) {
   return true;
 }
 
-ShortString StoredFilePath(RunContext& run, const Ticket& ticket) {
+std::string StoredFilePath(RunContext& run, const Ticket& ticket) {
   return ShortPathName(run.dos, run.settings.EchosPath + ticket.Area + "/" + ticket.FileName);
 }
 
@@ -55,7 +55,7 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
          PartMatches(mask_parts.extension, name_parts.extension);
 }
 
-ShortString ExpandCommand(RunContext& run, const std::string& command_template,
+std::string ExpandCommand(RunContext& run, const std::string& command_template,
                           const Ticket& ticket) {
   std::string result;
   bool escape = false;
@@ -90,7 +90,7 @@ void RunProcessHooks(RunContext& run, const Ticket& ticket) {
   if (!IsPlainShellWord(ticket.FileName) || !IsPlainShellWord(ticket.Area)) return;
   for (const ProcessEntry& row : run.settings.Processes) {
     if (!MaskMatches(UpperCp866(row.Mask), ticket.FileName)) continue;
-    const ShortString command = ExpandCommand(run, row.Command, ticket);
+    const std::string command = ExpandCommand(run, row.Command, ticket);
     run.log.LogLine(">>> Executing command \"" + command + "\".");
     // The command may write to the log itself, and may take long: what the
     // run has to say comes first.

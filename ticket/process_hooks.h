@@ -16,7 +16,7 @@ void RunProcessHooks(RunContext& run, const Ticket& ticket);
 bool MaskMatches(const std::string& mask, const std::string& name);
 // "%%" -> "%", "%1" -> FileName, "%2" -> the stored file's path (empty when
 // it is missing); a dangling "%" writes nothing. Cut to 255 characters.
-ShortString ExpandCommand(RunContext& run, const std::string& command_template,
+std::string ExpandCommand(RunContext& run, const std::string& command_template,
                           const Ticket& ticket);
 
 #endif  // KORVEN_TICKET_PROCESS_HOOKS_H_

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ticket/testing_ticket.h"
 
 namespace {
 
@@ -64,19 +64,19 @@ class ProcessHooksTest : public ::testing::Test {
   ProcessHooksTest() {
     ticket_.Area = "NEWS";
     ticket_.FileName = "ARC.ZIP";
-    MakeDirs(node_.echoes + "news");
-    WriteFileBytes(node_.echoes + "news/arc.zip", "zip");
+    MakeDirs(node_.files() + "news");
+    WriteFileBytes(node_.files() + "news/arc.zip", "zip");
   }
   void SetRow(int row, const std::string& mask, const std::string& command) {
     node_.settings.Processes[row] = ProcessEntry{mask, command};
   }
-  std::string Marker() const { return node_.root / "marker"; }
+  std::string Marker() const { return node_.root() + "marker"; }
   // A command that appends its arguments to the marker file.
   std::string Record(const std::string& arguments) const {
     return "echo " + arguments + " >> " + Marker();
   }
 
-  TicketNode node_;
+  SessionNode node_;
   Ticket ticket_;
 };
 
@@ -86,7 +86,7 @@ struct ExpandCase {
 };
 
 TEST_F(ProcessHooksTest, ExpandsTheTemplateSequences) {
-  const std::string stored = node_.echoes + "news/arc.zip";
+  const std::string stored = node_.files() + "news/arc.zip";
   const ExpandCase cases[] = {
       {"UNPACK %2 /TMP", "UNPACK " + stored + " /TMP"},
       {"100%% %1", "100% ARC.ZIP"},
@@ -122,7 +122,7 @@ TEST_F(ProcessHooksTest, RunsEveryMatchingRowInOrder) {
   SetRow(3, "ARC.*", Record("second %2"));
   SetRow(49, "*.*", Record("last"));
   RunProcessHooks(node_.run, ticket_);
-  const std::string stored = node_.echoes + "news/arc.zip";
+  const std::string stored = node_.files() + "news/arc.zip";
   EXPECT_EQ(ReadFileBytes(Marker()), "first ARC.ZIP\nsecond " + stored + "\nlast\n");
   EXPECT_EQ(node_.LogLines(),
             (std::vector<std::string>{

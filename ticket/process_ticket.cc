@@ -81,7 +81,7 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
     const StoreStatus placed = BringFileIn(run, ticket, target, replaced);
     if (placed != StoreStatus::kDone) return placed;
   }
-  const ListEntry entry{ticket.Desc, std::span<const ShortString>(ticket.LDesc)};
+  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
   const StoreStatus listed =
       UpdateFilesBbs(run, target, entry, replaced ? PriorEntry::kPossible : PriorEntry::kNone);
   // A stored file that its list does not name yet is finished by the next
@@ -106,7 +106,7 @@ bool SaveTicket(RunContext& run, const Ticket& ticket) {
 
 }  // namespace
 
-void ProcessTicket(RunContext& run, const ShortString& ticket_path) {
+void ProcessTicket(RunContext& run, const std::string& ticket_path) {
   Ticket ticket;
   DosFile ticket_file(run.dos);
   ReadTicket(run, ticket_path, ticket, ticket_file);

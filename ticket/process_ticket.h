@@ -7,7 +7,7 @@
 #include "dos/text.h"
 #include "ticket/ticket.h"
 
-void ProcessTicket(RunContext& run, const ShortString& ticket_path);
+void ProcessTicket(RunContext& run, const std::string& ticket_path);
 // Deletes the ticket, or saves it as NAME.TI! after errors or with SaveTICs.
 // open_ticket, when given and open, is the ticket's own file: a ticket
 // erased goes through it, and its space is freed off the run's way.

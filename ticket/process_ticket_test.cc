@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dos/text.h"
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ticket/testing_ticket.h"
 #include "ticket/ticket_reader.h"
 
 namespace {
@@ -27,30 +27,30 @@ Ticket TicketAt(const std::string& path) {
 
 class DisposeTicketTest : public ::testing::Test {
  protected:
-  DisposeTicketTest() : ticket_(TicketAt(node_.WriteInbound("NEWS0001.TIC", "new"))) {}
+  DisposeTicketTest() : ticket_(TicketAt(node_.AddFile("NEWS0001.TIC", "new"))) {}
 
-  TicketNode node_;
+  SessionNode node_;
   Ticket ticket_;
 };
 
 TEST_F(DisposeTicketTest, GoodTicketIsDeletedWithoutALine) {
   DisposeTicket(node_.run, ticket_);
-  EXPECT_THAT(ListDir(node_.inbound), IsEmpty());
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
   EXPECT_THAT(node_.LogLines(), IsEmpty());
 }
 
 TEST_F(DisposeTicketTest, SaveTicsKeepsAGoodTicketWithoutTheAutosavingLine) {
   node_.settings.SaveTICs = true;
   DisposeTicket(node_.run, ticket_);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
-  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TI!"), "new");
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("NEWS0001.TI!"));
+  EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "new");
   EXPECT_THAT(node_.LogLines(), IsEmpty());
 }
 
 TEST_F(DisposeTicketTest, TicketWithErrorsIsAutosaved) {
   ticket_.ErrorFlag = true;
   DisposeTicket(node_.run, ticket_);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("NEWS0001.TI!"));
   EXPECT_THAT(node_.LogLines(),
               ElementsAre(">>> Errors have been found - autosaving NEWS0001.TIC."));
 }
@@ -59,38 +59,38 @@ TEST_F(DisposeTicketTest, TicketWithErrorsAndSaveTicsIsSavedSilently) {
   ticket_.ErrorFlag = true;
   node_.settings.SaveTICs = true;
   DisposeTicket(node_.run, ticket_);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("NEWS0001.TI!"));
   EXPECT_THAT(node_.LogLines(), IsEmpty());
 }
 
 TEST_F(DisposeTicketTest, OlderSavedTicketIsReplacedWithALine) {
-  WriteFileBytes(node_.inbound + "news0001.ti!", "old");
+  WriteFileBytes(node_.in() + "news0001.ti!", "old");
   ticket_.ErrorFlag = true;
   DisposeTicket(node_.run, ticket_);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("NEWS0001.TI!"));
-  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TI!"), "new");
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("NEWS0001.TI!"));
+  EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "new");
   EXPECT_THAT(node_.LogLines(),
               ElementsAre(">>> Errors have been found - autosaving NEWS0001.TIC.",
                           "!!! Error - Saved TIC already exists NEWS0001.TIC !"));
 }
 
 TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
-  WriteFileBytes(node_.inbound + "NEWS0001.TI!", "old");
-  SetReadOnly(node_.inbound + "NEWS0001.TI!", true);
+  WriteFileBytes(node_.in() + "NEWS0001.TI!", "old");
+  SetReadOnly(node_.in() + "NEWS0001.TI!", true);
   node_.settings.SaveTICs = true;
   DisposeTicket(node_.run, ticket_);
-  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TI!"), "old");
-  EXPECT_EQ(ReadFileBytes(node_.inbound + "NEWS0001.TIC"), "new");
+  EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "old");
+  EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TIC"), "new");
   EXPECT_THAT(node_.LogLines(), ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !"));
 }
 
 TEST_F(DisposeTicketTest, LongTicketNamesKeepOneSavedCopyEach) {
   node_.settings.SaveTICs = true;
   for (const char* name : {"sample_v2.tic", "sample_v3.tic", "a.b.tic"})
-    DisposeTicket(node_.run, TicketAt(node_.WriteInbound(name, name)));
-  EXPECT_THAT(ListDir(node_.inbound),
+    DisposeTicket(node_.run, TicketAt(node_.AddFile(name, name)));
+  EXPECT_THAT(ListDir(node_.in()),
               ElementsAre("NEWS0001.TIC", "a.b.TI!", "sample_v2.TI!", "sample_v3.TI!"));
-  EXPECT_EQ(ReadFileBytes(node_.inbound + "sample_v2.TI!"), "sample_v2.tic");
+  EXPECT_EQ(ReadFileBytes(node_.in() + "sample_v2.TI!"), "sample_v2.tic");
   EXPECT_THAT(node_.LogLines(), IsEmpty());
 }
 
@@ -103,9 +103,9 @@ TEST_F(DisposeTicketTest, EveryFailingCallLeavesTheTicketWhole) {
   };
   for (const Setup setup : {Setup{false, false}, Setup{true, false}, Setup{true, true}}) {
     for (int fail_at = 1;; ++fail_at) {
-      TicketNode node;
-      const Ticket ticket = TicketAt(node.WriteInbound("NEWS0001.TIC", "new"));
-      if (setup.older_saved) WriteFileBytes(node.inbound + "NEWS0001.TI!", "old");
+      SessionNode node;
+      const Ticket ticket = TicketAt(node.AddFile("NEWS0001.TIC", "new"));
+      if (setup.older_saved) WriteFileBytes(node.in() + "NEWS0001.TI!", "old");
       node.settings.SaveTICs = setup.save;
       FaultyDos faulty(node.host, fail_at);
       RunContext run = node.RunOver(faulty);
@@ -113,14 +113,14 @@ TEST_F(DisposeTicketTest, EveryFailingCallLeavesTheTicketWhole) {
       const std::string label = "save " + std::to_string(setup.save) + ", older " +
                                 std::to_string(setup.older_saved) + ", failing call " +
                                 std::to_string(fail_at);
-      const bool at_ticket = PathExists(node.inbound + "NEWS0001.TIC");
-      const bool saved_new = PathExists(node.inbound + "NEWS0001.TI!") &&
-                             ReadFileBytes(node.inbound + "NEWS0001.TI!") == "new";
+      const bool at_ticket = PathExists(node.in() + "NEWS0001.TIC");
+      const bool saved_new = PathExists(node.in() + "NEWS0001.TI!") &&
+                             ReadFileBytes(node.in() + "NEWS0001.TI!") == "new";
       if (at_ticket) {
         EXPECT_THAT(node.LogLines(),
                     Contains("!!! Error - Cannot erase or rename NEWS0001.TIC !"))
             << label;
-        EXPECT_EQ(ReadFileBytes(node.inbound + "NEWS0001.TIC"), "new") << label;
+        EXPECT_EQ(ReadFileBytes(node.in() + "NEWS0001.TIC"), "new") << label;
       } else {
         EXPECT_EQ(saved_new, setup.save) << label;
       }
@@ -132,24 +132,24 @@ TEST_F(DisposeTicketTest, EveryFailingCallLeavesTheTicketWhole) {
 class ProcessTicketTest : public ::testing::Test {
  protected:
   std::string GoodTicket(const std::string& extra_lines = "") {
-    return CrLfText({"Area NEWS", "Areadesc News of the net", "Origin 2:5020/1",
+    return JoinLines({"Area NEWS", "Areadesc News of the net", "Origin 2:5020/1",
                      "From 2:5020/52", "File arc.zip", "Desc An archive", "Crc CBF43926"}) +
            extra_lines;
   }
 
-  TicketNode node_;
+  SessionNode node_;
 };
 
 TEST_F(ProcessTicketTest, GoodTicketIsStoredListedAndDeleted) {
-  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root / "marker"};
-  const std::string path = node_.WriteInbound("news0001.tic", GoodTicket());
-  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root() + "marker"};
+  const std::string path = node_.AddFile("news0001.tic", GoodTicket());
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
   ProcessTicket(node_.run, path);
-  EXPECT_THAT(ListDir(node_.inbound), IsEmpty());
-  EXPECT_THAT(ListDir(node_.echoes + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));
-  EXPECT_EQ(ReadFileBytes(node_.echoes + "NEWS/ARC.ZIP"), "123456789");
-  EXPECT_THAT(ReadFileBytes(node_.echoes + "NEWS/FILES.BBS"), HasSubstr("An archive"));
-  EXPECT_EQ(ReadFileBytes(node_.root / "marker"), "ARC.ZIP\n");
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), "123456789");
+  EXPECT_THAT(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"), HasSubstr("An archive"));
+  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), "ARC.ZIP\n");
   const std::vector<std::string> lines = node_.LogLines();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 5),
@@ -160,9 +160,9 @@ TEST_F(ProcessTicketTest, GoodTicketIsStoredListedAndDeleted) {
 }
 
 TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
-  const std::string path = node_.WriteInbound("news0001.tic", GoodTicket());
+  const std::string path = node_.AddFile("news0001.tic", GoodTicket());
   ProcessTicket(node_.run, path);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("news0001.tic"));
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("news0001.tic"));
   EXPECT_EQ(node_.LogLines().back(),
             "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
 }
@@ -171,16 +171,16 @@ TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
 // behind: the next run knows the file by the ticket's CRC (and SIZE) and
 // finishes the ticket instead of waiting for the file for ever.
 TEST_F(ProcessTicketTest, TicketWhoseFileAKilledRunStoredIsFinished) {
-  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root / "marker"};
-  MakeDirs(node_.echoes + "NEWS");
-  WriteFileBytes(node_.echoes + "NEWS/ARC.ZIP", "123456789");
-  WriteFileBytes(node_.echoes + "NEWS/FILES.BBS", "ARC.ZIP An archive\r\nOTHER.ZIP x\r\n");
-  const std::string path = node_.WriteInbound("news0001.tic", GoodTicket("Size 9\r\n"));
+  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root() + "marker"};
+  MakeDirs(node_.files() + "NEWS");
+  WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", "123456789");
+  WriteFileBytes(node_.files() + "NEWS/FILES.BBS", "ARC.ZIP An archive\r\nOTHER.ZIP x\r\n");
+  const std::string path = node_.AddFile("news0001.tic", GoodTicket("Size 9\r\n"));
   ProcessTicket(node_.run, path);
-  EXPECT_THAT(ListDir(node_.inbound), IsEmpty());
-  EXPECT_EQ(ReadFileBytes(node_.echoes + "NEWS/FILES.BBS"),
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"),
             "OTHER.ZIP x\r\nARC.ZIP An archive\r\n");
-  EXPECT_EQ(ReadFileBytes(node_.root / "marker"), "ARC.ZIP\n");
+  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), "ARC.ZIP\n");
   EXPECT_THAT(node_.LogLines(),
               Contains(">>> File ARC.ZIP is already in fileecho NEWS - finishing its ticket."));
   EXPECT_THAT(node_.LogLines(), Not(Contains(HasSubstr("Cannot find file"))));
@@ -197,15 +197,15 @@ TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
       {"other content", "987654321", GoodTicket()},
       {"other size", "123456789", GoodTicket("Size 10\r\n")},
       {"no CRC", "123456789",
-       CrLfText({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
+       JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
                  "Desc An archive"})},
   };
-  MakeDirs(node_.echoes + "NEWS");
+  MakeDirs(node_.files() + "NEWS");
   for (const Case& c : cases) {
-    WriteFileBytes(node_.echoes + "NEWS/ARC.ZIP", c.area_bytes);
-    const std::string path = node_.WriteInbound("news0001.tic", c.ticket);
+    WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", c.area_bytes);
+    const std::string path = node_.AddFile("news0001.tic", c.ticket);
     ProcessTicket(node_.run, path);
-    EXPECT_THAT(ListDir(node_.inbound), ElementsAre("news0001.tic")) << c.label;
+    EXPECT_THAT(ListDir(node_.in()), ElementsAre("news0001.tic")) << c.label;
     EXPECT_EQ(node_.LogLines().back(),
               "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.")
         << c.label;
@@ -215,48 +215,48 @@ TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
 // A sender's file never takes the name of the area's own files or of the
 // store's temporary ones: it is refused, the ticket saved, the file left.
 TEST_F(ProcessTicketTest, ReservedFileNamesAreRefused) {
-  MakeDirs(node_.echoes + "NEWS");
-  WriteFileBytes(node_.echoes + "NEWS/FILES.BBS", "OLD.ZIP x\r\n");
+  MakeDirs(node_.files() + "NEWS");
+  WriteFileBytes(node_.files() + "NEWS/FILES.BBS", "OLD.ZIP x\r\n");
   for (const std::string name : {"files.bbs", "Files.Bak", "ECHOINFO.TXT", ".korven-tmp.list",
                                  ".KORVEN-TMP.COPY"}) {
     SCOPED_TRACE(name);
-    WriteFileBytes(node_.inbound + name, "sender's text\r\n");
-    const std::string path = node_.WriteInbound(
-        "evil.tic", CrLfText({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52",
+    WriteFileBytes(node_.in() + name, "sender's text\r\n");
+    const std::string path = node_.AddFile(
+        "evil.tic", JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52",
                               "File " + name, "Desc evil"}));
     ProcessTicket(node_.run, path);
     EXPECT_THAT(node_.LogLines(),
                 Contains("!!! Error - File name " + UpperCp866(name) +
                          " is reserved in fileechos, refused !"));
-    EXPECT_TRUE(PathExists(node_.inbound + "evil.TI!"));
-    EXPECT_EQ(ReadFileBytes(node_.inbound + name), "sender's text\r\n");
-    std::remove((node_.inbound + name).c_str());
-    std::remove((node_.inbound + "evil.TI!").c_str());
+    EXPECT_TRUE(PathExists(node_.in() + "evil.TI!"));
+    EXPECT_EQ(ReadFileBytes(node_.in() + name), "sender's text\r\n");
+    std::remove((node_.in() + name).c_str());
+    std::remove((node_.in() + "evil.TI!").c_str());
   }
-  EXPECT_THAT(ListDir(node_.echoes + "NEWS"), ElementsAre("FILES.BBS"));
-  EXPECT_EQ(ReadFileBytes(node_.echoes + "NEWS/FILES.BBS"), "OLD.ZIP x\r\n");
+  EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"), "OLD.ZIP x\r\n");
 }
 
 TEST_F(ProcessTicketTest, TicketWithErrorsStoresNothingAndIsSaved) {
-  node_.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node_.root / "marker"};
-  const std::string path = node_.WriteInbound("bad.tic", CrLfText({"File ../arc.zip"}));
-  WriteFileBytes(node_.root / "arc.zip", "123456789");
+  node_.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node_.root() + "marker"};
+  const std::string path = node_.AddFile("bad.tic", JoinLines({"File ../arc.zip"}));
+  WriteFileBytes(node_.root() + "arc.zip", "123456789");
   ProcessTicket(node_.run, path);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("bad.TI!"));
-  EXPECT_THAT(ListDir(node_.echoes), IsEmpty());
-  EXPECT_TRUE(PathExists(node_.root / "arc.zip"));
-  EXPECT_FALSE(PathExists(node_.root / "marker"));
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("bad.TI!"));
+  EXPECT_THAT(ListDir(node_.files()), IsEmpty());
+  EXPECT_TRUE(PathExists(node_.root() + "arc.zip"));
+  EXPECT_FALSE(PathExists(node_.root() + "marker"));
   EXPECT_EQ(node_.LogLines().back(), ">>> Errors have been found - autosaving bad.tic.");
 }
 
 TEST_F(ProcessTicketTest, ReplacesNotAllowedIsLoggedAndTheFileStored) {
-  MakeDirs(node_.echoes + "news");
-  WriteFileBytes(node_.echoes + "news/arc.old", "old");
-  const std::string path = node_.WriteInbound("a.tic", GoodTicket("Replaces arc.*\r\n"));
-  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  MakeDirs(node_.files() + "news");
+  WriteFileBytes(node_.files() + "news/arc.old", "old");
+  const std::string path = node_.AddFile("a.tic", GoodTicket("Replaces arc.*\r\n"));
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
   ProcessTicket(node_.run, path);
-  EXPECT_TRUE(PathExists(node_.echoes + "news/arc.old"));
-  EXPECT_TRUE(PathExists(node_.echoes + "news/ARC.ZIP"));
+  EXPECT_TRUE(PathExists(node_.files() + "news/arc.old"));
+  EXPECT_TRUE(PathExists(node_.files() + "news/ARC.ZIP"));
   const std::vector<std::string> lines = node_.LogLines();
   EXPECT_THAT(lines, Contains(">>> Replacing ARC.* by ARC.ZIP."));
   EXPECT_THAT(lines, Contains(">>> Replaces are NOT allowed."));
@@ -287,9 +287,9 @@ class AreaLookupFailsDos : public ForwardingDos {
 
 TEST_F(ProcessTicketTest, ReplacesNeverSearchOutsideTheArea) {
   node_.settings.ReplacesAllowed = true;
-  MakeDirs(node_.echoes + "news");
-  const std::string path = node_.WriteInbound("a.tic", GoodTicket("Replaces *.*\r\n"));
-  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  MakeDirs(node_.files() + "news");
+  const std::string path = node_.AddFile("a.tic", GoodTicket("Replaces *.*\r\n"));
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
   AreaLookupFailsDos dos(node_.host, node_.settings.EchosPath + "NEWS");
   RunContext run = node_.RunOver(dos);
   ProcessTicket(run, path);

@@ -40,7 +40,7 @@ void RenamedPayloads::Load(RunContext& run) {
   // its content.
   std::unordered_set<std::string> named;
   for (const std::string& ticket : tickets) {
-    const ShortString file = ReadTicketFileName(run.dos, inbound + ticket);
+    const std::string file = ReadTicketFileName(run.dos, inbound + ticket);
     if (!file.empty()) named.insert(file);
   }
   for (Candidate& file : files) {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ticket/crc32.h"
-#include "ticket/testing_ticket.h"
 #include "ticket/ticket_check.h"
 
 namespace {
@@ -40,29 +40,29 @@ class RenamedPayloadTest : public ::testing::Test {
     return ticket;
   }
 
-  TicketNode node_;
+  SessionNode node_;
   RenamedPayloads payloads_;
 };
 
 TEST_F(RenamedPayloadTest, FileOfTheTicketsSizeAndCrcTakesTheTicketsName) {
-  node_.WriteInbound("arc.zip.1", "archive bytes");
-  node_.WriteInbound("other.zip", "other bytes!!");  // same size, other CRC
+  node_.AddFile("arc.zip.1", "archive bytes");
+  node_.AddFile("other.zip", "other bytes!!");  // same size, other CRC
   Ticket ticket = TicketFor("archive bytes");
   EXPECT_TRUE(CheckTicket(node_.run, ticket));
   EXPECT_FALSE(ticket.ErrorFlag);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("ARC.ZIP", "other.zip"));
-  EXPECT_EQ(ReadFileBytes(node_.inbound + "ARC.ZIP"), "archive bytes");
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("ARC.ZIP", "other.zip"));
+  EXPECT_EQ(ReadFileBytes(node_.in() + "ARC.ZIP"), "archive bytes");
   EXPECT_THAT(node_.LogLines(),
               Contains(">>> Taking inbound file arc.zip.1 as ARC.ZIP (same size and CRC)."));
 }
 
 TEST_F(RenamedPayloadTest, TicketWaitsWhileItsNameHoldsAnotherFile) {
-  node_.WriteInbound("ARC.ZIP", "first archive");
-  node_.WriteInbound("arc.zip.1", "archive bytes");
+  node_.AddFile("ARC.ZIP", "first archive");
+  node_.AddFile("arc.zip.1", "archive bytes");
   Ticket ticket = TicketFor("archive bytes");
   EXPECT_FALSE(CheckTicket(node_.run, ticket));
   EXPECT_FALSE(ticket.ErrorFlag);
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("ARC.ZIP", "arc.zip.1"));
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("ARC.ZIP", "arc.zip.1"));
   EXPECT_EQ(node_.LogLines().back(),
             ">>> Inbound file arc.zip.1 is this ticket's ARC.ZIP; it waits until that name is "
             "free.");
@@ -81,14 +81,14 @@ TEST_F(RenamedPayloadTest, TicketWaitsWhenNoFileQualifies) {
       {"file another ticket names", "archive bytes", true, true},
   };
   for (const auto& c : cases) {
-    TicketNode node;
+    SessionNode node;
     RenamedPayloads payloads;
     node.run.renamed_payloads = &payloads;
-    node.WriteInbound("arc.zip.1", c.bytes);
-    if (c.named_by_another_ticket) node.WriteInbound("other.tic", "Area X\nFile Arc.Zip.1\n");
+    node.AddFile("arc.zip.1", c.bytes);
+    if (c.named_by_another_ticket) node.AddFile("other.tic", "Area X\nFile Arc.Zip.1\n");
     Ticket ticket = TicketFor("archive bytes", c.with_size);
     EXPECT_FALSE(CheckTicket(node.run, ticket)) << c.label;
-    EXPECT_TRUE(PathExists(node.inbound + "arc.zip.1")) << c.label;
+    EXPECT_TRUE(PathExists(node.in() + "arc.zip.1")) << c.label;
     EXPECT_THAT(node.LogLines(),
                 Contains("!!! Error - Cannot find file ARC.ZIP, that described in TIC file."))
         << c.label;
@@ -98,15 +98,15 @@ TEST_F(RenamedPayloadTest, TicketWaitsWhenNoFileQualifies) {
 TEST_F(RenamedPayloadTest, SymlinkIsNeverTaken) {
   TempDir outside;
   WriteFileBytes(outside / "secret", "archive bytes");
-  ASSERT_EQ(::symlink((outside / "secret").c_str(), (node_.inbound + "arc.zip.1").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "secret").c_str(), (node_.in() + "arc.zip.1").c_str()), 0);
   Ticket ticket = TicketFor("archive bytes");
   EXPECT_FALSE(CheckTicket(node_.run, ticket));
-  EXPECT_THAT(ListDir(node_.inbound), ElementsAre("arc.zip.1"));
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("arc.zip.1"));
 }
 
 TEST_F(RenamedPayloadTest, CrcOnlyForFilesOfTheWantedSizeAndOnceARun) {
-  for (int i = 0; i < 10000; ++i) node_.WriteInbound("f" + std::to_string(i), "x");
-  node_.WriteInbound("same.siz", "archive bytez");
+  for (int i = 0; i < 10000; ++i) node_.AddFile("f" + std::to_string(i), "x");
+  node_.AddFile("same.siz", "archive bytez");
   OpenCountingDos counting(node_.host);
   RunContext run = node_.RunOver(counting);
   run.renamed_payloads = &payloads_;
@@ -116,7 +116,7 @@ TEST_F(RenamedPayloadTest, CrcOnlyForFilesOfTheWantedSizeAndOnceARun) {
   EXPECT_EQ(payloads_.Find(run, 13, wanted), "");
   EXPECT_EQ(payloads_.Find(run, 99, wanted), "");
   EXPECT_EQ(counting.opened, 1);
-  EXPECT_THAT(ListDir(node_.inbound), Not(Contains("ARC.ZIP")));
+  EXPECT_THAT(ListDir(node_.in()), Not(Contains("ARC.ZIP")));
 }
 
 }  // namespace

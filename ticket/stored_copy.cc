@@ -10,7 +10,7 @@
 
 namespace {
 
-bool SizeMatches(Dos& dos, const std::string& path, const ShortString& size_text) {
+bool SizeMatches(Dos& dos, const std::string& path, const std::string& size_text) {
   if (size_text.empty()) return true;
   DosFile file(dos);
   std::int64_t size = 0;

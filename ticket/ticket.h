@@ -10,22 +10,22 @@
 constexpr std::size_t kMaxLDesc = 100;
 
 struct Ticket {
-  ShortString TicketPath;
-  ShortString TicketDir;
-  ShortString TicketName;  // the whole name before the last dot
-  ShortString TicketExt;   // from the last dot on, normally ".TIC"
-  ShortString Area;
-  ShortString AreaDesc;
-  ShortString FileName;
-  ShortString Desc;
-  std::array<ShortString, kMaxLDesc> LDesc;  // slot i+1 of the ticket's list
+  std::string TicketPath;
+  std::string TicketDir;
+  std::string TicketName;  // the whole name before the last dot
+  std::string TicketExt;   // from the last dot on, normally ".TIC"
+  std::string Area;
+  std::string AreaDesc;
+  std::string FileName;
+  std::string Desc;
+  std::array<std::string, kMaxLDesc> LDesc;  // slot i+1 of the ticket's list
   std::size_t LDescCount = 0;
-  ShortString Crc;
-  ShortString Size;
-  ShortString Replaces;
-  ShortString Origin;
-  ShortString From;
-  ShortString Pw;  // the sender's password: never logged or shown
+  std::string Crc;
+  std::string Size;
+  std::string Replaces;
+  std::string Origin;
+  std::string From;
+  std::string Pw;  // the sender's password: never logged or shown
   // The sending link may replace files even while ReplacesAllowed is off.
   bool LinkMayReplace = false;
   bool ErrorFlag = false;

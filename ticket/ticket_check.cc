@@ -16,7 +16,7 @@ namespace {
 // Area, FileName and Replaces name things inside one directory. A value that
 // is no plain name there (a separator, "." or "..", a control character
 // such as NUL), or that holds a drive's ":", counts as not given.
-void ClearUnlessInsideOneDirectory(ShortString& value) {
+void ClearUnlessInsideOneDirectory(std::string& value) {
   if (!IsPlainName(value) || value.find(':') != std::string::npos) value.clear();
 }
 
@@ -31,13 +31,13 @@ std::uint32_t ExpectedRegister(const Ticket& ticket) {
   return ~static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
 }
 
-bool CrcMatches(RunContext& run, const Ticket& ticket, const ShortString& path) {
+bool CrcMatches(RunContext& run, const Ticket& ticket, const std::string& path) {
   return FileCrc32(run.dos, path) == ExpectedRegister(ticket);
 }
 
 // SIZE as a count of bytes: decimal digits, spaces around them allowed.
-bool ParseFileSize(const ShortString& text, std::int64_t& size) {
-  const ShortString digits = Trim(text);
+bool ParseFileSize(const std::string& text, std::int64_t& size) {
+  const std::string digits = Trim(text);
   if (digits.empty() || digits.size() > 18) return false;
   size = 0;
   for (char ch : digits) {
@@ -94,7 +94,7 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   CheckLink(run, ticket);
   if (ticket.ErrorFlag) return true;
 
-  const ShortString file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
+  const std::string file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
   if (file.empty()) {
     if (StoredByEarlierRun(run, ticket)) return true;
     // Found by its CRC, the file needs no second test.

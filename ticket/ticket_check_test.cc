@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ticket/testing_ticket.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class TicketCheckTest : public ::testing::Test {
     return ticket;
   }
 
-  TicketNode node_;
+  SessionNode node_;
 };
 
 TEST_F(TicketCheckTest, ValuesThatCouldLeaveTheirDirectoryAreCleared) {
@@ -78,7 +78,7 @@ TEST_F(TicketCheckTest, MissingFileLeavesTheTicketForTheNextRun) {
 }
 
 TEST_F(TicketCheckTest, FileWithoutCrcIsAcceptedThroughCaseResolution) {
-  WriteFileBytes(node_.inbound + "arc.zip", "anything");
+  WriteFileBytes(node_.in() + "arc.zip", "anything");
   Ticket ticket = GoodTicket();
   EXPECT_TRUE(CheckTicket(node_.run, ticket));
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -109,7 +109,7 @@ TEST_F(TicketCheckTest, CrcIsTheTicketsHexValue) {
       {"123456789", "$CBF43926", false},
   };
   for (const CrcCase& c : cases) {
-    WriteFileBytes(node_.inbound + "arc.zip", c.content);
+    WriteFileBytes(node_.in() + "arc.zip", c.content);
     Ticket ticket = GoodTicket();
     ticket.Crc = c.crc;
     EXPECT_TRUE(CheckTicket(node_.run, ticket));
@@ -118,8 +118,8 @@ TEST_F(TicketCheckTest, CrcIsTheTicketsHexValue) {
 }
 
 TEST_F(TicketCheckTest, ReadOnlyFileReadsAsFFFFFFFF) {
-  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
-  SetReadOnly(node_.inbound + "arc.zip", true);
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
+  SetReadOnly(node_.in() + "arc.zip", true);
   Ticket ticket = GoodTicket();
   ticket.Crc = "CBF43926";
   CheckTicket(node_.run, ticket);
@@ -131,7 +131,7 @@ TEST_F(TicketCheckTest, ReadOnlyFileReadsAsFFFFFFFF) {
 }
 
 TEST_F(TicketCheckTest, MismatchKeepsTheFileUnlessMoveInvalid) {
-  WriteFileBytes(node_.inbound + "arc.zip", "123456789");
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
   Ticket ticket = GoodTicket();
   ticket.Origin = ticket.From = "";
   ticket.Crc = "1";

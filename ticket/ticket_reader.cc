@@ -16,7 +16,7 @@ enum class Storing {
 
 struct KeywordRule {
   const char* keyword;
-  ShortString Ticket::*field;  // null for the description keywords
+  std::string Ticket::*field;  // null for the description keywords
   Storing storing;
 };
 
@@ -59,7 +59,7 @@ void StoreValue(SessionLog& log, const KeywordRule& rule, const std::string& val
     case Storing::kUnchanged:
       break;
   }
-  ShortString& field = ticket.*rule.field;
+  std::string& field = ticket.*rule.field;
   if (!field.empty()) {
     // The message's spelling is the one operators' log filters know.
     log.LogError(std::string("Dublicate identifier \"") + rule.keyword + "\"");
@@ -80,7 +80,7 @@ constexpr LineRules kTicketLines{kShortStringMax, true};
 // Stores the value of one ticket line by its keyword; a repeated keyword is
 // logged before its new value replaces the old. Unknown lines are ignored.
 void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket, bool read_password) {
-  const ShortString keyword = UpperCp866(TakeFirstWord(line));
+  const std::string keyword = UpperCp866(TakeFirstWord(line));
   if (keyword.empty()) return;
   for (const KeywordRule& rule : kTicketKeywords) {
     if (rule.field == &Ticket::Pw && !read_password) continue;
@@ -93,7 +93,7 @@ void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket, bool rea
 
 }  // namespace
 
-void SetTicketPath(Ticket& ticket, const ShortString& ticket_path) {
+void SetTicketPath(Ticket& ticket, const std::string& ticket_path) {
   ticket.TicketPath = ticket_path;
   const PathParts parts = SplitPath(ticket_path);
   ticket.TicketDir = parts.directory;
@@ -105,8 +105,8 @@ void SetTicketPath(Ticket& ticket, const ShortString& ticket_path) {
   ticket.TicketExt = dot == std::string::npos ? std::string() : file_name.substr(dot);
 }
 
-ShortString ReadTicketFileName(Dos& dos, const std::string& path) {
-  ShortString file_name;
+std::string ReadTicketFileName(Dos& dos, const std::string& path) {
+  std::string file_name;
   DosFile file(dos);
   if (file.Open(path, OpenMode::kRead) != kDosOk) return file_name;
   TextReader reader(file);
@@ -123,12 +123,12 @@ void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
     StoreTicketLine(log, line, ticket, read_password);
 }
 
-void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket) {
+void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket) {
   DosFile file(run.dos);
   ReadTicket(run, ticket_path, ticket, file);
 }
 
-void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket, DosFile& file) {
+void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket, DosFile& file) {
   ticket = Ticket();
   SetTicketPath(ticket, ticket_path);
   run.log.LogLine("Loading " + ticket.TicketName + ticket.TicketExt + ":");

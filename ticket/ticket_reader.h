@@ -13,18 +13,18 @@
 // and stores the value of every known keyword ("PW" only while the node
 // checks its links). A ticket that cannot be
 // opened, or a read error, reads as a ticket without (further) lines.
-void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket);
+void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket);
 // The same, leaving the ticket open in file (when it opened), so that it
 // can be erased through its handle.
-void ReadTicket(RunContext& run, const ShortString& ticket_path, Ticket& ticket, DosFile& file);
+void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket, DosFile& file);
 
 // Sets the ticket's path and its parts: the directory, the whole name
 // before the last dot, and the extension from that dot on.
-void SetTicketPath(Ticket& ticket, const ShortString& ticket_path);
+void SetTicketPath(Ticket& ticket, const std::string& ticket_path);
 
 // The FILE value of the ticket at path (its last FILE line, as the ticket
 // reader stores it), read without a log line; empty when there is none.
-ShortString ReadTicketFileName(Dos& dos, const std::string& path);
+std::string ReadTicketFileName(Dos& dos, const std::string& path);
 
 // Stores every line of a ticket held in memory, split by the same rules as
 // a ticket file (tests feed CR, LF, Ctrl-Z and long lines through it).

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ticket/testing_ticket.h"
 
 namespace {
 
@@ -22,16 +22,16 @@ class TicketReaderTest : public ::testing::Test {
   }
   Ticket Read(const std::string& name, const std::string& bytes) {
     Ticket ticket;
-    ReadTicket(node_.run, node_.WriteInbound(name, bytes), ticket);
+    ReadTicket(node_.run, node_.AddFile(name, bytes), ticket);
     return ticket;
   }
 
-  TicketNode node_;
+  SessionNode node_;
 };
 
 struct StoringCase {
   const char* line;
-  ShortString Ticket::*field;
+  std::string Ticket::*field;
   std::string expected;
 };
 
@@ -77,26 +77,26 @@ TEST_F(TicketReaderTest, RepeatedKeywordIsLoggedAndTheNewValueKept) {
                             "REPLACES", "ORIGIN", "FROM"};
   std::vector<std::string> expected;
   for (const char* keyword : keywords) {
-    Parse(CrLfText({std::string(keyword) + " first", std::string(keyword) + " second"}));
+    Parse(JoinLines({std::string(keyword) + " first", std::string(keyword) + " second"}));
     expected.push_back(std::string("!!! Error - Dublicate identifier \"") + keyword + "\"");
   }
   EXPECT_EQ(node_.LogLines(), expected);
 }
 
 TEST_F(TicketReaderTest, RepeatRulesFollowTheFieldNotTheLine) {
-  Ticket ticket = Parse(CrLfText({"FILE a.zip", "file b.zip"}));
+  Ticket ticket = Parse(JoinLines({"FILE a.zip", "file b.zip"}));
   EXPECT_EQ(ticket.FileName, "B.ZIP");
   // An empty first value does not count; an empty later value is stored.
-  ticket = Parse(CrLfText({"AREA ", "AREA NEWS"}));
+  ticket = Parse(JoinLines({"AREA ", "AREA NEWS"}));
   EXPECT_EQ(ticket.Area, "NEWS");
-  ticket = Parse(CrLfText({"CRC 1234", "CRC "}));
+  ticket = Parse(JoinLines({"CRC 1234", "CRC "}));
   EXPECT_EQ(ticket.Crc, "");
   EXPECT_THAT(node_.LogLines(), ElementsAre("!!! Error - Dublicate identifier \"FILE\"",
                                             "!!! Error - Dublicate identifier \"CRC\""));
 }
 
 TEST_F(TicketReaderTest, DescriptionsFillDescThenTheLongSlots) {
-  Ticket ticket = Parse(CrLfText({"LDESC one", "DESC ", "DESC main", "DESC two", "LDESC ",
+  Ticket ticket = Parse(JoinLines({"LDESC one", "DESC ", "DESC main", "DESC two", "LDESC ",
                                   "LDESC three"}));
   EXPECT_EQ(ticket.Desc, "main");
   ASSERT_EQ(ticket.LDescCount, 4u);
@@ -119,9 +119,9 @@ TEST_F(TicketReaderTest, DescriptionLinesBeyondTheLastSlotAreDropped) {
 }
 
 TEST_F(TicketReaderTest, SplitsThePathAndLogsTheLoadingLine) {
-  const Ticket ticket = Read("longticketname.tic.old", CrLfText({"AREA NEWS"}));
-  EXPECT_EQ(ticket.TicketPath, node_.inbound + "longticketname.tic.old");
-  EXPECT_EQ(ticket.TicketDir, node_.inbound);
+  const Ticket ticket = Read("longticketname.tic.old", JoinLines({"AREA NEWS"}));
+  EXPECT_EQ(ticket.TicketPath, node_.in() + "longticketname.tic.old");
+  EXPECT_EQ(ticket.TicketDir, node_.in());
   EXPECT_EQ(ticket.TicketName, "longticketname.tic");
   EXPECT_EQ(ticket.TicketExt, ".old");
   EXPECT_EQ(ticket.Area, "NEWS");
@@ -133,7 +133,7 @@ TEST_F(TicketReaderTest, MissingTicketReadsAsOneWithoutLines) {
   Ticket ticket;
   ticket.Area = "OLD";
   ticket.ErrorFlag = true;
-  ReadTicket(node_.run, node_.inbound + "GONE.TIC", ticket);
+  ReadTicket(node_.run, node_.in() + "GONE.TIC", ticket);
   EXPECT_EQ(ticket.Area, "");
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_THAT(node_.LogLines(), ElementsAre("Loading GONE.TIC:"));
@@ -207,7 +207,7 @@ TEST_F(TicketReaderTest, BinaryGarbageNeverOverflowsAField) {
   // Keywords sprinkled in, so that fields get values from the noise.
   for (std::size_t at = 0; at + 10 < garbage.size(); at += 997) garbage.replace(at, 6, "\rAREA ");
   const Ticket ticket = Read("garbage.tic", garbage);
-  for (const ShortString* field : {&ticket.Area, &ticket.AreaDesc, &ticket.FileName, &ticket.Desc,
+  for (const std::string* field : {&ticket.Area, &ticket.AreaDesc, &ticket.FileName, &ticket.Desc,
                                    &ticket.Crc, &ticket.Size, &ticket.Replaces, &ticket.Origin,
                                    &ticket.From}) {
     EXPECT_LE(field->size(), kShortStringMax);

@@ -1,0 +1,23 @@
+#include "driver/session.h"
+
+bool OpenSession(SessionLog& log) {
+  if (log.Open() != LogStatus::kOk) return false;
+  log.LogSessionStarted();
+  return true;
+}
+
+RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string& control_file,
+                                   Settings& settings) {
+  // The control file is closed before the run goes on.
+  SettingsReader reader(dos, control_file);
+  if (reader.LogDirectory()) log.SetLogDirectory(*reader.LogDirectory());
+  if (!OpenSession(log)) return RunOutcome::kLogCannotBeCreated;
+  return reader.Read(log, settings) == SettingsStatus::kOk ? RunOutcome::kDone
+                                                           : RunOutcome::kControlFileUnusable;
+}
+
+int EndSession(SessionLog& log, RunOutcome outcome) {
+  log.LogSessionTerminated();
+  if (log.Close() != LogStatus::kOk) return ExitCodeFor(RunOutcome::kLogNotOpen);
+  return ExitCodeFor(outcome);
+}
