@@ -75,69 +75,30 @@ extern "C" {
     return result;                                                       \
   }
 
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, int));
-    va_end(list);
+// The open calls with a mode after their flags: the mode is read only when
+// the flags say it is there. leading: the parameters before the path.
+#define KORVEN_OPEN_CALL(name, leading_parameters, leading_arguments)                   \
+  int name(KORVEN_UNPACK leading_parameters const char* path, int flags, ...) {          \
+    mode_t mode = 0;                                                                     \
+    if (TakesMode(flags)) {                                                              \
+      va_list list;                                                                      \
+      va_start(list, flags);                                                             \
+      mode = static_cast<mode_t>(va_arg(list, int));                                     \
+      va_end(list);                                                                      \
+    }                                                                                    \
+    using Function = int (*)(KORVEN_UNPACK leading_parameters const char*, int, ...);    \
+    static Function real = Next<Function>(#name);                                        \
+    long number = Count();                                                               \
+    int result = real(KORVEN_UNPACK leading_arguments path, flags, mode);                \
+    Trace(number, "open", result, path);                                                 \
+    return result;                                                                       \
   }
-  using Function = int (*)(const char*, int, ...);
-  static Function real = Next<Function>("open");
-  long number = Count();
-  int result = real(path, flags, mode);
-  Trace(number, "open", result, path);
-  return result;
-}
+#define KORVEN_UNPACK(...) __VA_ARGS__
 
-int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, int));
-    va_end(list);
-  }
-  using Function = int (*)(const char*, int, ...);
-  static Function real = Next<Function>("open64");
-  long number = Count();
-  int result = real(path, flags, mode);
-  Trace(number, "open", result, path);
-  return result;
-}
-
-int openat(int directory, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, int));
-    va_end(list);
-  }
-  using Function = int (*)(int, const char*, int, ...);
-  static Function real = Next<Function>("openat");
-  long number = Count();
-  int result = real(directory, path, flags, mode);
-  Trace(number, "open", result, path);
-  return result;
-}
-
-int openat64(int directory, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (TakesMode(flags)) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, int));
-    va_end(list);
-  }
-  using Function = int (*)(int, const char*, int, ...);
-  static Function real = Next<Function>("openat64");
-  long number = Count();
-  int result = real(directory, path, flags, mode);
-  Trace(number, "open", result, path);
-  return result;
-}
+KORVEN_OPEN_CALL(open, (), ())
+KORVEN_OPEN_CALL(open64, (), ())
+KORVEN_OPEN_CALL(openat, (int directory,), (directory,))
+KORVEN_OPEN_CALL(openat64, (int directory,), (directory,))
 
 // The forms a build with _FORTIFY_SOURCE (as Debian's package build) calls
 // for an open without a mode; traced as opens.
