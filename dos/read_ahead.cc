@@ -6,6 +6,34 @@
 namespace {
 
 constexpr std::size_t kPageSize = 4096;
+// Reader and consumer usually run at about the same speed, so each waits for
+// the other often and only briefly: a spin this long before sleeping saves
+// the futex sleep and wake-up that would cost more than a block's worth of
+// work.
+constexpr int kSpinsBeforeSleep = 10000;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Waits until ready(value of counter) holds, and gives that value.
+template <typename Ready>
+std::size_t WaitFor(const std::atomic<std::size_t>& counter, Ready ready) {
+  std::size_t value = counter.load(std::memory_order_acquire);
+  for (int spin = 0; spin < kSpinsBeforeSleep && !ready(value); ++spin) {
+    CpuRelax();
+    value = counter.load(std::memory_order_acquire);
+  }
+  while (!ready(value)) {
+    counter.wait(value, std::memory_order_acquire);
+    value = counter.load(std::memory_order_acquire);
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -41,11 +69,9 @@ unsigned char* ReadAhead::BlockData(std::size_t index) const {
 void ReadAhead::ReadBlocks() {
   for (std::size_t index = 0;; ++index) {
     // Waits for a free block in the ring, or for the consumer to leave.
-    std::size_t consumed = consumed_.load(std::memory_order_acquire);
-    while (consumed != kAbandoned && index - consumed >= blocks_.size()) {
-      consumed_.wait(consumed, std::memory_order_acquire);
-      consumed = consumed_.load(std::memory_order_acquire);
-    }
+    const std::size_t consumed = WaitFor(consumed_, [this, index](std::size_t value) {
+      return value == kAbandoned || index - value < blocks_.size();
+    });
     if (consumed == kAbandoned) return;
     Block& block = blocks_[index % blocks_.size()];
     block.status = dos_.ReadFile(handle_, BlockData(index), block_size_, block.got);
@@ -70,11 +96,7 @@ DosStatus ReadAhead::Next(const unsigned char*& data, std::size_t& got) {
     // the next one.
     consumed_.store(handed_, std::memory_order_release);
     consumed_.notify_one();
-    std::size_t filled = filled_.load(std::memory_order_acquire);
-    while (filled <= handed_) {
-      filled_.wait(filled, std::memory_order_acquire);
-      filled = filled_.load(std::memory_order_acquire);
-    }
+    WaitFor(filled_, [this](std::size_t value) { return value > handed_; });
   } else {
     Block& block = blocks_[handed_ % blocks_.size()];
     block.status = dos_.ReadFile(handle_, BlockData(handed_), block_size_, block.got);
