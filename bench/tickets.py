@@ -19,6 +19,7 @@ At the end, the growth of peak memory with the number of tickets, in KB per
 usage: bench/tickets.py [path/to/korven] [--sets 1000x10,10000x10] [--rounds N]
                         [--fs disk,tmpfs] [--dir DIR] [--tmpfs-dir DIR]
                         [--floor PATH] [--floor-src floor.c] [--lf] [--quick]
+                        [--no-strace]
   --lf: tickets end their lines with LF alone, as hatchers on Unix write them
   --quick: a smoke run, 1,000 tickets over 10 areas, one round, both file systems
 """
@@ -205,6 +206,7 @@ def main():
     parser.add_argument("--floor-src", help="floor.c to build it from when missing")
     parser.add_argument("--lf", action="store_true")
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--no-strace", action="store_true", help="skip the system call counts")
     args = parser.parse_args()
     if args.quick:
         args.sets, args.rounds = [(1000, 10)], 1
@@ -216,8 +218,8 @@ def main():
     if not os.path.exists(floor):
         build_floor(floor, find_floor_source(args.floor_src))
     programs = {"floor": floor, "korven": korven}
-    strace = shutil.which("strace")
-    if not strace:
+    strace = None if args.no_strace else shutil.which("strace")
+    if not strace and not args.no_strace:
         print("strace not found: no system call counts")
     timer = os.path.exists("/usr/bin/time")
     if not timer:
