@@ -131,20 +131,22 @@ def peak_memory(program, path, template, base):
     """Max RSS in KB of one untimed run, from GNU time: a child forked by this
     script would count the script's own memory, which it shares until exec."""
     run = fresh_copy(template, base)
-    report = os.path.join(base, "korven-bench-time.txt")
+    handle, report = tempfile.mkstemp(prefix="korven-bench-time-", dir=base)
+    os.close(handle)
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command(program, path, run),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     shutil.rmtree(run)
     with open(report) as f:
-        peak = int(f.read().split()[-1])
+        words = f.read().split()
     os.remove(report)
-    return peak
+    return int(words[-1]) if words and words[-1].isdigit() else 0
 
 
 def syscalls_per_ticket(program, path, template, base, tickets):
     """(all calls, stat calls) per ticket under strace -f -c, untimed."""
     run = fresh_copy(template, base)
-    summary = os.path.join(base, "korven-bench-strace.txt")
+    handle, summary = tempfile.mkstemp(prefix="korven-bench-strace-", dir=base)
+    os.close(handle)
     subprocess.run(["strace", "-f", "-c", "-o", summary] + command(program, path, run),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     shutil.rmtree(run)
@@ -260,6 +262,8 @@ def main():
             if strace:
                 calls = {p: syscalls_per_ticket(p, programs[p], template, base, tickets)
                          for p in programs}
+                if not calls["korven"][0] or not calls["floor"][0]:
+                    print("!!! a run under strace counted no system calls")
                 print("       system calls per ticket: Korven %.1f (%.1f stat), "
                       "floor %.1f (%.1f stat)" % (calls["korven"] + calls["floor"]))
             if timer:
