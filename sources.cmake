@@ -17,6 +17,7 @@ set(KORVEN_DOS_SOURCES
   dos/name_resolver.cc
   dos/paths.cc
   dos/posix_dos.cc
+  dos/read_ahead.cc
   dos/text.cc
   dos/text_file.cc
   dos/wildcard.cc
@@ -45,6 +46,7 @@ set(KORVEN_STORE_SOURCES
 )
 set(KORVEN_TICKET_SOURCES
   ticket/crc32.cc
+  ticket/crc32_armv8.cc
   ticket/crc32_clmul.cc
   ticket/link_check.cc
   ticket/process_hooks.cc
@@ -73,6 +75,7 @@ set(KORVEN_CONFIG_TEST_SOURCES
 )
 set(KORVEN_DOS_TEST_SOURCES
   dos/posix_dos_test.cc
+  dos/read_ahead_test.cc
   dos/testing.cc
   dos/text_file_test.cc
   dos/text_test.cc

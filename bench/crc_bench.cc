@@ -1,7 +1,10 @@
 // Throughput of FileCrc32 over a 1 GiB file in the page cache, against the
-// same reads alone and the same reads feeding zlib's crc32(). Prints the
-// figures in GB/s and how many times faster FileCrc32 is than the zlib loop.
-// The file goes to KORVEN_BENCH_DIR, or /tmp, and is removed at the end.
+// same reads alone and the same reads feeding zlib's crc32(); on a processor
+// with VPCLMULQDQ also FileCrc32 with the 128-bit kernel alone, as it runs
+// on processors without. Prints the median GB/s of the repetitions
+// (--benchmark_repetitions=N) and whether FileCrc32 is at least twice the
+// zlib loop and at least 0.8 of the reads alone. The file goes to
+// KORVEN_BENCH_DIR, or /tmp, and is removed at the end.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -102,19 +106,43 @@ void Register(const char* name, std::function<void(benchmark::State&)> run) {
       ->MinTime(2.0);
 }
 
-// Keeps the GB/s figure ("GB", a rate) of every benchmark run for the summary.
+// Keeps the GB/s figure ("GB", a rate) of every repetition for the summary;
+// the aggregates (mean, median, deviation) are left to the console.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       auto rate = run.counters.find("GB");
-      if (run.error_occurred || rate == run.counters.end()) continue;
-      gb_per_second[run.run_name.function_name] = rate->second;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration ||
+          rate == run.counters.end()) {
+        continue;
+      }
+      gb_per_second_[run.run_name.function_name].push_back(rate->second);
     }
   }
-  std::map<std::string, double> gb_per_second;
+  // The median over the repetitions of name; 0 when it did not run.
+  double Median(const std::string& name) const {
+    auto found = gb_per_second_.find(name);
+    if (found == gb_per_second_.end() || found->second.empty()) return 0;
+    std::vector<double> rates = found->second;
+    std::sort(rates.begin(), rates.end());
+    const std::size_t middle = rates.size() / 2;
+    return rates.size() % 2 == 1 ? rates[middle] : (rates[middle - 1] + rates[middle]) / 2;
+  }
+  std::size_t Repetitions(const std::string& name) const {
+    auto found = gb_per_second_.find(name);
+    return found == gb_per_second_.end() ? 0 : found->second.size();
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> gb_per_second_;
 };
+
+void PrintGoal(const char* what, double ratio, double wanted) {
+  std::printf("%-36s %5.2f  (%s, at least %.1f wanted)\n", what, ratio,
+              ratio >= wanted ? "met" : "NOT met", wanted);
+}
 
 }  // namespace
 
@@ -162,6 +190,17 @@ int main(int argc, char** argv) {
     }
     CountBytes(state);
   };
+  auto file_crc_with = [&](CrcFold fold) {
+    return [&dos, &path, file_register, fold](benchmark::State& state) {
+      for (auto _ : state) {
+        if (FileCrc32With(dos, path, fold) != file_register) {
+          state.SkipWithError("wrong register");
+          break;
+        }
+      }
+      CountBytes(state);
+    };
+  };
   auto file_crc = [&](benchmark::State& state) {
     for (auto _ : state) {
       if (FileCrc32(dos, path) != file_register) {
@@ -174,20 +213,36 @@ int main(int argc, char** argv) {
   Register("ReadOnly", read_only);
   Register("ZlibLoop", zlib_loop);
   Register("FileCrc32", file_crc);
+  // On this processor FileCrc32 uses 256-bit lanes; the 128-bit kernel shows
+  // what processors without VPCLMULQDQ get.
+  const bool narrow_too = Crc32WideClmulSupported();
+  if (narrow_too) Register("FileCrc32Clmul128", file_crc_with(Crc32Clmul));
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   dos.EraseFile(path);
 
-  const auto& rates = reporter.gb_per_second;
-  for (const auto& [name, rate] : rates) std::printf("%-10s %6.2f GB/s\n", name.c_str(), rate);
-  auto crc = rates.find("FileCrc32");
-  auto zlib = rates.find("ZlibLoop");
-  if (crc != rates.end() && zlib != rates.end() && zlib->second > 0) {
-    const double ratio = crc->second / zlib->second;
-    std::printf("FileCrc32 / zlib loop: %.2f (%s, at least 2 wanted)\n", ratio,
-                ratio >= 2.0 ? "met" : "NOT met");
+  std::printf("\nMedians of %zu repetitions (--benchmark_repetitions=N for more):\n",
+              reporter.Repetitions("FileCrc32"));
+  const double read = reporter.Median("ReadOnly");
+  const double zlib = reporter.Median("ZlibLoop");
+  for (const char* name : {"ReadOnly", "ZlibLoop", "FileCrc32", "FileCrc32Clmul128"}) {
+    if (reporter.Repetitions(name) > 0) {
+      std::printf("%-18s %6.2f GB/s\n", name, reporter.Median(name));
+    }
+  }
+  if (read <= 0 || zlib <= 0 || reporter.Median("FileCrc32") <= 0) {
+    std::printf("Not every figure was measured: no verdict\n");
+    return 1;
+  }
+  const double crc = reporter.Median("FileCrc32");
+  PrintGoal("FileCrc32 / zlib loop:", crc / zlib, 2.0);
+  PrintGoal("FileCrc32 / read alone:", crc / read, 0.8);
+  if (narrow_too && reporter.Median("FileCrc32Clmul128") > 0) {
+    const double narrow = reporter.Median("FileCrc32Clmul128");
+    PrintGoal("128-bit kernel / zlib loop:", narrow / zlib, 2.0);
+    PrintGoal("128-bit kernel / read alone:", narrow / read, 0.8);
   }
   return 0;
 }

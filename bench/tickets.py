@@ -1,36 +1,56 @@
 #!/usr/bin/env python3
-"""Tickets per second of one Korven run over a large inbound.
+"""Korven against the floor of the work, on the same inbound.
 
-Builds inbound directories the way real hatchers fill them (CR LF tickets with
-Area, Areadesc, Origin, From, To, File, Desc, Ldesc, Crc, Size, Path, Seenby and
-Pw lines; 1 KiB files; upper-case names in the tickets, lower-case names on
-disk for half of them), runs korven once on a fresh copy of each, and prints
-tickets per second.
+The floor program (floor.c, kept beside the repository in shared/bench) does
+only the system calls a run cannot avoid: one listing, and per ticket read the
+ticket, stat and CRC the file, rename it, one buffered list line, unlink the
+ticket. This script builds inbound directories the way hatchers fill them (CR
+LF tickets with Area, Areadesc, Origin, From, To, File, Desc, Ldesc, Crc, Size,
+Path, Seenby and Pw lines; 1 KiB files), runs the floor and Korven in
+interleaved rounds, each on a fresh copy of the same inbound after a `sync`,
+and prints per set:
+  - the median ratio Korven / floor of wall time and of CPU time (user + sys),
+  - the medians themselves,
+  - the peak memory (max RSS) of each, from GNU time in an untimed run,
+  - system calls per ticket of each, from `strace -f -c` in an untimed run.
+At the end, the growth of peak memory with the number of tickets, in KB per
+1,000 tickets, for every file system with sets of different sizes.
 
-usage: bench/tickets.py [path/to/korven] [--dir DIR] [--lf]
+usage: bench/tickets.py [path/to/korven] [--sets 1000x10,10000x10] [--rounds N]
+                        [--fs disk,tmpfs] [--dir DIR] [--tmpfs-dir DIR]
+                        [--floor PATH] [--floor-src floor.c] [--lf] [--quick]
+                        [--no-strace]
   --lf: tickets end their lines with LF alone, as hatchers on Unix write them
+  --quick: a smoke run, 1,000 tickets over 10 areas, one round, both file systems
 """
 import argparse
 import os
+import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 import zlib
 
-CASES = [(1000, 10), (10000, 10), (10000, 1000)]
+ALL_SETS = [(1000, 10), (10000, 10), (10000, 1000), (100000, 100)]
+STAT_CALLS = {"stat", "lstat", "fstat", "newfstatat", "fstatat64", "statx", "stat64",
+              "lstat64", "fstat64"}
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def make_node(root, tickets, areas, line_end):
+def make_inbound(root, tickets, areas, line_end):
+    """The template node: in/ with the tickets and their files, files/ empty."""
     inbound = os.path.join(root, "in")
     os.makedirs(inbound)
     os.makedirs(os.path.join(root, "files"))
     for i in range(tickets):
+        # The name on disk is spelled as in the ticket: the floor does no
+        # letter-case resolution.
         name = "F%07d.ZIP" % i
         data = os.urandom(1024)
-        disk_name = name.lower() if i % 2 else name
-        with open(os.path.join(inbound, disk_name), "wb") as f:
+        with open(os.path.join(inbound, name), "wb") as f:
             f.write(data)
         lines = [
             "Area BENCH%04d" % (i % areas),
@@ -50,51 +70,219 @@ def make_node(root, tickets, areas, line_end):
         ]
         with open(os.path.join(inbound, "T%07d.TIC" % i), "wb") as f:
             f.write((line_end.join(lines) + line_end).encode("ascii"))
-    control = "[Paths]\r\nLogPath %s\r\nFilesPath %s\r\nEchosPath %s\r\n" % (
-        root, os.path.join(root, "in"), os.path.join(root, "files"))
-    with open(os.path.join(root, "KORVEN.CTL"), "wb") as f:
-        f.write(control.encode())
 
 
-def run_case(korven, base, tickets, areas, line_end):
-    template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
-    make_node(template, tickets, areas, line_end)
-    run = template + "-run"
+def fresh_copy(template, base):
+    run = tempfile.mkdtemp(prefix="korven-bench-run-", dir=base)
+    os.rmdir(run)
     shutil.copytree(template, run)
-    # The control file names the template's paths; point it at the copy.
-    ctl = os.path.join(run, "KORVEN.CTL")
-    with open(ctl, "rb") as f:
-        text = f.read().replace(template.encode(), run.encode())
-    with open(ctl, "wb") as f:
-        f.write(text)
-    shutil.copy2(korven, os.path.join(run, "korven"))
+    control = "[Paths]\r\nLogPath %s\r\nFilesPath %s\r\nEchosPath %s\r\n" % (
+        run, os.path.join(run, "in"), os.path.join(run, "files"))
+    with open(os.path.join(run, "KORVEN.CTL"), "wb") as f:
+        f.write(control.encode())
+    return run
+
+
+def command(program, path, run):
+    if program == "floor":
+        return [path, os.path.join(run, "in"), os.path.join(run, "files")]
+    return [path, "-c", os.path.join(run, "KORVEN.CTL")]
+
+
+def check_run(program, run, tickets, status):
+    """A complaint when the run did not store every ticket, else None."""
+    left = sum(1 for n in os.listdir(os.path.join(run, "in")) if n.upper().endswith(".TIC"))
+    stored = 0
+    files = os.path.join(run, "files")
+    for area in os.listdir(files):
+        area_dir = os.path.join(files, area)
+        if os.path.isdir(area_dir):
+            stored += sum(1 for n in os.listdir(area_dir) if re.fullmatch(r"F\d{7}\.ZIP", n, re.I))
+    problems = []
+    if status != 0:
+        problems.append("exit status %d" % status)
+    if left:
+        problems.append("%d tickets left" % left)
+    if stored != tickets:
+        problems.append("%d of %d files stored" % (stored, tickets))
+    if program == "korven":
+        log = os.path.join(run, "KORVEN.LOG")
+        errors = open(log, "rb").read().count(b"!!! ") if os.path.exists(log) else 0
+        if errors:
+            problems.append("%d error lines in KORVEN.LOG" % errors)
+    return ", ".join(problems) or None
+
+
+def timed_run(program, path, template, base, tickets):
+    """(wall s, cpu s, complaint) of one run on a fresh copy."""
+    run = fresh_copy(template, base)
     subprocess.run(["sync"], check=False)
     start = time.perf_counter()
-    subprocess.run([os.path.join(run, "korven")], check=True, stdout=subprocess.DEVNULL)
-    elapsed = time.perf_counter() - start
-    left = [n for n in os.listdir(os.path.join(run, "in")) if n.upper().endswith(".TIC")]
-    errors = open(os.path.join(run, "KORVEN.LOG"), "rb").read().count(b"!!! Error")
-    shutil.rmtree(template)
+    child = subprocess.Popen(command(program, path, run), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    complaint = check_run(program, run, tickets, os.waitstatus_to_exitcode(status))
     shutil.rmtree(run)
-    return elapsed, left, errors
+    return wall, usage.ru_utime + usage.ru_stime, complaint
+
+
+def peak_memory(program, path, template, base):
+    """Max RSS in KB of one untimed run, from GNU time: a child forked by this
+    script would count the script's own memory, which it shares until exec."""
+    run = fresh_copy(template, base)
+    handle, report = tempfile.mkstemp(prefix="korven-bench-time-", dir=base)
+    os.close(handle)
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command(program, path, run),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    shutil.rmtree(run)
+    with open(report) as f:
+        words = f.read().split()
+    os.remove(report)
+    return int(words[-1]) if words and words[-1].isdigit() else 0
+
+
+def syscalls_per_ticket(program, path, template, base, tickets):
+    """(all calls, stat calls) per ticket under strace -f -c, untimed."""
+    run = fresh_copy(template, base)
+    handle, summary = tempfile.mkstemp(prefix="korven-bench-strace-", dir=base)
+    os.close(handle)
+    subprocess.run(["strace", "-f", "-c", "-o", summary] + command(program, path, run),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    shutil.rmtree(run)
+    total = stats = 0
+    with open(summary) as f:
+        for line in f:
+            fields = line.split()
+            # "% time seconds usecs/call calls [errors] syscall"
+            if len(fields) < 5 or not fields[3].isdigit() or fields[-1] == "total":
+                continue
+            total += int(fields[3])
+            if fields[-1] in STAT_CALLS:
+                stats += int(fields[3])
+    os.remove(summary)
+    return total / tickets, stats / tickets
+
+
+def find_floor_source(given):
+    if given:
+        return given
+    candidates = [os.path.join(REPO, "..", "shared", "bench", "floor.c")]
+    # In a git worktree the repository's own checkout sits beside the shared folder.
+    common = subprocess.run(["git", "-C", REPO, "rev-parse", "--path-format=absolute",
+                             "--git-common-dir"], capture_output=True, text=True)
+    if common.returncode == 0:
+        main = os.path.dirname(common.stdout.strip())
+        candidates.append(os.path.join(main, "..", "shared", "bench", "floor.c"))
+    for candidate in candidates:
+        if os.path.exists(candidate):
+            return os.path.normpath(candidate)
+    sys.exit("floor.c not found (looked at %s): give --floor-src" % ", ".join(candidates))
+
+
+def build_floor(path, source):
+    print("building %s from %s" % (path, source))
+    built = subprocess.run(["cc", "-O2", source, "-lisal", "-o", path])
+    if built.returncode != 0:
+        sys.exit("cannot build the floor program (Debian: apt-get install libisal-dev)")
+
+
+def parse_sets(text):
+    sets = []
+    for item in text.split(","):
+        tickets, _, areas = item.partition("x")
+        sets.append((int(tickets), int(areas)))
+    return sets
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("korven", nargs="?", default="build/korven")
-    parser.add_argument("--dir", default=os.environ.get("KORVEN_BENCH_DIR", tempfile.gettempdir()))
+    parser.add_argument("--sets", type=parse_sets,
+                        default=ALL_SETS, help="TICKETSxAREAS,... (default: all four sets)")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--fs", default="disk,tmpfs", help="disk, tmpfs or both")
+    parser.add_argument("--dir", default=os.environ.get("KORVEN_BENCH_DIR", "/tmp"))
+    parser.add_argument("--tmpfs-dir", default="/dev/shm")
+    parser.add_argument("--floor", help="the floor program (default: beside korven)")
+    parser.add_argument("--floor-src", help="floor.c to build it from when missing")
     parser.add_argument("--lf", action="store_true")
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--no-strace", action="store_true", help="skip the system call counts")
     args = parser.parse_args()
+    if args.quick:
+        args.sets, args.rounds = [(1000, 10)], 1
     line_end = "\n" if args.lf else "\r\n"
     korven = os.path.abspath(args.korven)
     if not os.path.exists(korven):
         sys.exit("no korven at %s: build it first (scripts/test.sh)" % korven)
-    for tickets, areas in CASES:
-        elapsed, left, errors = run_case(korven, args.dir, tickets, areas, line_end)
-        note = "" if not left and not errors else "  (%d tickets left, %d error lines!)" % (
-            len(left), errors)
-        print("%6d tickets over %4d areas: %8.0f tickets/s  (%.2f s)%s" % (
-            tickets, areas, tickets / elapsed, elapsed, note))
+    floor = os.path.abspath(args.floor or os.path.join(os.path.dirname(korven), "floor"))
+    if not os.path.exists(floor):
+        build_floor(floor, find_floor_source(args.floor_src))
+    programs = {"floor": floor, "korven": korven}
+    strace = None if args.no_strace else shutil.which("strace")
+    if not strace and not args.no_strace:
+        print("strace not found: no system call counts")
+    timer = os.path.exists("/usr/bin/time")
+    if not timer:
+        print("GNU time (/usr/bin/time) not found: no peak memory figures")
+    places = {"disk": args.dir, "tmpfs": args.tmpfs_dir}
+    print("%d rounds, medians; ratio = Korven / floor; CPU = user + sys" % args.rounds)
+    failures = 0
+    peaks = {}  # file system -> [(tickets, korven KB, floor KB)]
+    for fs in args.fs.split(","):
+        base = places[fs]
+        for tickets, areas in args.sets:
+            template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
+            make_inbound(template, tickets, areas, line_end)
+            results = {"floor": [], "korven": []}
+            for _ in range(args.rounds):
+                for program in ("floor", "korven"):
+                    wall, cpu, complaint = timed_run(program, programs[program], template, base,
+                                                     tickets)
+                    results[program].append((wall, cpu))
+                    if complaint:
+                        failures += 1
+                        print("!!! %s did not store every ticket: %s" % (program, complaint))
+            pairs = list(zip(results["korven"], results["floor"]))
+            wall_ratio = statistics.median(k[0] / f[0] for k, f in pairs)
+            cpu_ratio = statistics.median(k[1] / max(f[1], 1e-6) for k, f in pairs)
+            med = {p: [statistics.median(r[i] for r in results[p]) for i in range(2)]
+                   for p in results}
+            peak = {p: peak_memory(p, programs[p], template, base) if timer else 0
+                    for p in programs}
+            print("%6d tickets over %4d areas, %-5s: wall %5.2f (%.3f s / %.3f s)"
+                  "  CPU %5.2f (%.3f s / %.3f s)  peak KB %d / %d" % (
+                      tickets, areas, fs, wall_ratio, med["korven"][0], med["floor"][0],
+                      cpu_ratio, med["korven"][1], med["floor"][1],
+                      peak["korven"], peak["floor"]))
+            wall_range = sorted(k[0] / f[0] for k, f in pairs)
+            print("       wall ratios from %.2f to %.2f; %.0f tickets/s for Korven" % (
+                wall_range[0], wall_range[-1], tickets / med["korven"][0]))
+            if strace:
+                calls = {p: syscalls_per_ticket(p, programs[p], template, base, tickets)
+                         for p in programs}
+                if not calls["korven"][0] or not calls["floor"][0]:
+                    print("!!! a run under strace counted no system calls")
+                print("       system calls per ticket: Korven %.1f (%.1f stat), "
+                      "floor %.1f (%.1f stat)" % (calls["korven"] + calls["floor"]))
+            if timer:
+                peaks.setdefault(fs, []).append((tickets, peak["korven"], peak["floor"]))
+            shutil.rmtree(template)
+    for fs, points in peaks.items():
+        sizes = sorted(set(p[0] for p in points))
+        if len(sizes) < 2:
+            continue
+        few = [p for p in points if p[0] == sizes[0]]
+        many = [p for p in points if p[0] == sizes[-1]]
+        span = (sizes[-1] - sizes[0]) / 1000
+        growth = [(statistics.median(p[i] for p in many) - statistics.median(p[i] for p in few))
+                  / span for i in (1, 2)]
+        print("%s: KB of peak memory per 1,000 tickets (%d to %d tickets): "
+              "Korven %.1f, floor %.1f" % (fs, sizes[0], sizes[-1], growth[0], growth[1]))
+    if failures:
+        print("!!! %d runs did not store every ticket: their figures are worthless" % failures)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

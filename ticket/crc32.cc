@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dos/dos_file.h"
+#include "dos/read_ahead.h"
 #include "ticket/crc32_kernels.h"
 
 namespace {
@@ -38,9 +39,8 @@ std::uint32_t LoadLittleEndian32(const unsigned char* p) {
          std::uint32_t{p[3]} << 24;
 }
 
-using CrcKernel = std::uint32_t (*)(std::uint32_t, const void*, std::size_t);
-
-CrcKernel PickKernel() {
+CrcFold PickKernel() {
+  if (Crc32Armv8Supported()) return Crc32Armv8;
   if (Crc32WideClmulSupported()) return Crc32WideClmul;
   return Crc32ClmulSupported() ? Crc32Clmul : Crc32Slice8;
 }
@@ -84,32 +84,47 @@ std::uint32_t Crc32Slice8(std::uint32_t crc, const void* data, std::size_t count
 }
 
 std::uint32_t Crc32Block(std::uint32_t crc, const void* data, std::size_t count) {
-  static const CrcKernel kernel = PickKernel();
+  static const CrcFold kernel = PickKernel();
   return kernel(crc, data, count);
 }
 
 std::uint32_t FileCrc32(Dos& dos, const std::string& path) {
+  return FileCrc32With(dos, path, Crc32Block);
+}
+
+std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold) {
   // Files read in blocks are opened for reading and writing, so a read-only
   // file fails here like a missing one; so does anything that is no
   // ordinary file, which a sender's name must never make Korven read.
   DosFile file(dos);
   if (file.OpenRegular(path, OpenMode::kReadWrite) != kDosOk) return kStartRegister;
+  std::int64_t size = 0;
+  const bool sized = dos.FileSize(file.handle(), size) == kDosOk && size >= 0;
+  std::uint32_t crc = kStartRegister;
+  if (sized && static_cast<std::uint64_t>(size) >= kFileCrcReadAheadBytes) {
+    // A second thread reads the next blocks while this one folds the last.
+    ReadAhead ahead(dos, file.handle(), kFileCrcBlockSize, kFileCrcReadAheadBlocks);
+    for (;;) {
+      const unsigned char* data = nullptr;
+      std::size_t got = 0;
+      if (ahead.Next(data, got) != kDosOk) return kStartRegister;
+      if (got == 0) return crc;
+      crc = fold(crc, data, got);
+    }
+  }
   // A small file gets a buffer of its own size, so that a run of many small
   // files spends no time on mapping and unmapping large buffers.
   std::size_t block = kFileCrcBlockSize;
-  std::int64_t size = 0;
-  if (dos.FileSize(file.handle(), size) == kDosOk && size >= 0 &&
-      static_cast<std::uint64_t>(size) < block)
+  if (sized && static_cast<std::uint64_t>(size) < block)
     block = (static_cast<std::size_t>(size) / kPageSize + 1) * kPageSize;
   PageBuffer buffer(block);
   if (buffer.data() == nullptr) return kStartRegister;
-  std::uint32_t crc = kStartRegister;
   for (;;) {
     std::size_t got = 0;
     if (dos.ReadFile(file.handle(), buffer.data(), block, got) != kDosOk) {
       return kStartRegister;
     }
     if (got == 0) return crc;
-    crc = Crc32Block(crc, buffer.data(), got);
+    crc = fold(crc, buffer.data(), got);
   }
 }

@@ -133,12 +133,15 @@ TEST_P(Crc32KernelTest, RandomSplits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest,
-                         testing::Values(Kernel{"Block", Crc32Block, Always},
-                                         Kernel{"Slice8", Crc32Slice8, Always},
-                                         Kernel{"Clmul", Crc32Clmul, Crc32ClmulSupported},
-                                         Kernel{"WideClmul", Crc32WideClmul,
-                                                Crc32WideClmulSupported}),
+const Kernel kKernels[] = {
+    {"Block", Crc32Block, Always},
+    {"Slice8", Crc32Slice8, Always},
+    {"Clmul", Crc32Clmul, Crc32ClmulSupported},
+    {"WideClmul", Crc32WideClmul, Crc32WideClmulSupported},
+    {"Armv8", Crc32Armv8, Crc32Armv8Supported},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest, testing::ValuesIn(kKernels),
                          [](const testing::TestParamInfo<Kernel>& kernel) {
                            return std::string(kernel.param.name);
                          });
@@ -163,6 +166,8 @@ class FileCrc32Test : public testing::Test {
   PosixDos dos_;
   // Several read blocks, and a part block at the end.
   const std::string large_ = PatternBytes(3 * kFileCrcBlockSize + 1234);
+  // Read ahead by a second thread, round its ring and on.
+  const std::string huge_ = PatternBytes(kFileCrcReadAheadBytes + 3 * kFileCrcBlockSize + 1234);
 };
 
 TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
@@ -175,6 +180,7 @@ TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
       {"check", "123456789", 0x340BC6D9},
       {"one block", PatternBytes(kFileCrcBlockSize), ReferenceCrc(PatternBytes(kFileCrcBlockSize))},
       {"several blocks", large_, ReferenceCrc(large_)},
+      {"read ahead", huge_, ReferenceCrc(huge_)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +191,18 @@ TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
 TEST_F(FileCrc32Test, ShortReadsStillFoldTheWholeFile) {
   ShortReadDos short_reads(dos_);
   EXPECT_EQ(FileCrc32(short_reads, Write("file.bin", large_)), ReferenceCrc(large_));
+  EXPECT_EQ(FileCrc32(short_reads, Write("file.bin", huge_)), ReferenceCrc(huge_));
+}
+
+TEST_F(FileCrc32Test, EveryKernelGivesTheSameFileRegister) {
+  const std::string path = Write("file.bin", huge_);
+  const std::uint32_t expected = ReferenceCrc(huge_);
+  for (const Kernel& kernel : kKernels) {
+    SCOPED_TRACE(kernel.name);
+    if (kernel.supported()) {
+      EXPECT_EQ(FileCrc32With(dos_, path, kernel.fold), expected);
+    }
+  }
 }
 
 TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
@@ -195,24 +213,28 @@ TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
   SetReadOnly(read_only, false);
 }
 
-// Fails each host call of one run in turn: a failed open or read gives the
-// start register, a failed size query (the second call) or close does not
-// spoil the result, and every file opened is closed.
+// Fails each host call of one run in turn, with and without read-ahead: a
+// failed open or read gives the start register, a failed close does not
+// spoil the result, and every file opened is closed. A failed size query
+// (the second call) only costs the read-ahead.
 TEST_F(FileCrc32Test, FailingEachHostCall) {
-  const std::string path = Write("file.bin", large_);
-  FaultyDos counting(dos_, 0);
-  ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(large_));
-  const int calls = counting.calls();
-  ASSERT_GE(calls, 6);  // open, size, four reads at least, close
-  for (int fail_at = 1; fail_at <= calls; ++fail_at) {
-    SCOPED_TRACE("failing call " + std::to_string(fail_at) + " of " + std::to_string(calls));
-    FaultyDos faulty(dos_, fail_at, kDosReadFault);
-    OpenCountingDos files(faulty);
-    const bool harmless = fail_at == 2 || fail_at == calls;
-    const std::uint32_t expected = harmless ? ReferenceCrc(large_) : 0xFFFFFFFF;
-    EXPECT_EQ(FileCrc32(files, path), expected);
-    EXPECT_TRUE(faulty.failed());
-    EXPECT_EQ(files.opened, files.closed);
+  for (const std::string* bytes : {&large_, &huge_}) {
+    SCOPED_TRACE("size " + std::to_string(bytes->size()));
+    const std::string path = Write("file.bin", *bytes);
+    FaultyDos counting(dos_, 0);
+    ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(*bytes));
+    const int calls = counting.calls();
+    ASSERT_GE(calls, 6);  // open, size, four reads at least, close
+    for (int fail_at = 1; fail_at <= calls; ++fail_at) {
+      SCOPED_TRACE("failing call " + std::to_string(fail_at) + " of " + std::to_string(calls));
+      FaultyDos faulty(dos_, fail_at, kDosReadFault);
+      OpenCountingDos files(faulty);
+      const bool harmless = fail_at == 2 || fail_at == calls;
+      const std::uint32_t expected = harmless ? ReferenceCrc(*bytes) : 0xFFFFFFFF;
+      EXPECT_EQ(FileCrc32(files, path), expected);
+      EXPECT_TRUE(faulty.failed());
+      EXPECT_EQ(files.opened, files.closed);
+    }
   }
 }
 

@@ -1,0 +1,109 @@
+#include "dos/read_ahead.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+constexpr std::size_t kPageSize = 4096;
+// Reader and consumer usually run at about the same speed, so each waits for
+// the other often and only briefly: a spin this long before sleeping saves
+// the futex sleep and wake-up that would cost more than a block's worth of
+// work.
+constexpr int kSpinsBeforeSleep = 10000;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Waits until ready(value of counter) holds, and gives that value.
+template <typename Ready>
+std::size_t WaitFor(const std::atomic<std::size_t>& counter, Ready ready) {
+  std::size_t value = counter.load(std::memory_order_acquire);
+  for (int spin = 0; spin < kSpinsBeforeSleep && !ready(value); ++spin) {
+    CpuRelax();
+    value = counter.load(std::memory_order_acquire);
+  }
+  while (!ready(value)) {
+    counter.wait(value, std::memory_order_acquire);
+    value = counter.load(std::memory_order_acquire);
+  }
+  return value;
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(Dos& dos, DosHandle handle, std::size_t block_size, std::size_t blocks)
+    : dos_(dos),
+      handle_(handle),
+      block_size_((block_size + kPageSize - 1) / kPageSize * kPageSize),
+      blocks_(blocks == 0 ? 1 : blocks),
+      memory_(static_cast<unsigned char*>(
+          std::aligned_alloc(kPageSize, block_size_ * blocks_.size()))) {
+  if (memory_ == nullptr) return;
+  try {
+    reader_ = std::thread(&ReadAhead::ReadBlocks, this);
+    threaded_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: Next reads each block itself.
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  if (threaded_) {
+    consumed_.store(kAbandoned, std::memory_order_release);
+    consumed_.notify_one();
+    reader_.join();
+  }
+  std::free(memory_);
+}
+
+unsigned char* ReadAhead::BlockData(std::size_t index) const {
+  return memory_ + (index % blocks_.size()) * block_size_;
+}
+
+void ReadAhead::ReadBlocks() {
+  for (std::size_t index = 0;; ++index) {
+    // Waits for a free block in the ring, or for the consumer to leave.
+    const std::size_t consumed = WaitFor(consumed_, [this, index](std::size_t value) {
+      return value == kAbandoned || index - value < blocks_.size();
+    });
+    if (consumed == kAbandoned) return;
+    Block& block = blocks_[index % blocks_.size()];
+    block.status = dos_.ReadFile(handle_, BlockData(index), block_size_, block.got);
+    filled_.store(index + 1, std::memory_order_release);
+    filled_.notify_one();
+    if (IsLast(block)) return;
+  }
+}
+
+DosStatus ReadAhead::Next(const unsigned char*& data, std::size_t& got) {
+  if (memory_ == nullptr) return kDosNotEnoughMemory;
+  if (handed_ > 0) {
+    const Block& last = blocks_[(handed_ - 1) % blocks_.size()];
+    if (IsLast(last)) {
+      data = BlockData(handed_ - 1);
+      got = last.got;
+      return last.status;
+    }
+  }
+  if (threaded_) {
+    // Gives the block handed out last back to the reader, then waits for
+    // the next one.
+    consumed_.store(handed_, std::memory_order_release);
+    consumed_.notify_one();
+    WaitFor(filled_, [this](std::size_t value) { return value > handed_; });
+  } else {
+    Block& block = blocks_[handed_ % blocks_.size()];
+    block.status = dos_.ReadFile(handle_, BlockData(handed_), block_size_, block.got);
+  }
+  const Block& block = blocks_[handed_ % blocks_.size()];
+  data = BlockData(handed_);
+  got = block.got;
+  ++handed_;
+  return block.status;
+}
