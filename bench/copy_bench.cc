@@ -17,8 +17,8 @@
 #include "config/settings.h"
 #include "dos/posix_dos.h"
 #include "log/session_log.h"
+#include "store/area_paths.h"
 #include "store/place_file.h"
-#include "ticket/ticket.h"
 
 namespace {
 
@@ -78,13 +78,12 @@ void BM_CopyAcrossFileSystems(benchmark::State& state) {
   for (auto _ : state) {
     // The inbound file is a second name of the master: PlaceFile erases it.
     ::link(master.c_str(), (disk + "in/BIG.BIN").c_str());
-    Ticket ticket;
-    ticket.Area = "AREA";
-    ticket.FileName = "BIG.BIN";
+    StoreTarget target;
+    if (!ResolveStoreTarget(run, "AREA", "BIG.BIN", target)) state.SkipWithError("no area");
     auto start = std::chrono::steady_clock::now();
-    PlaceFile(run, ticket);
+    const StoreStatus placed = PlaceFile(run, target);
     const double korven = Seconds(start);
-    if (ticket.ErrorFlag) state.SkipWithError("PlaceFile failed");
+    if (placed != StoreStatus::kDone) state.SkipWithError("PlaceFile failed");
     std::remove((memory + "AREA/BIG.BIN").c_str());
 
     start = std::chrono::steady_clock::now();
