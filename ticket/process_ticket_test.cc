@@ -199,10 +199,16 @@ TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
       {"no CRC", "123456789",
        JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
                  "Desc An archive"})},
+      // A file that is not there reads as the register FFFFFFFFh, which is
+      // what an empty file, of CRC 0, gives too.
+      {"no file, CRC 0", "",
+       JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
+                 "Desc An archive", "Crc 00000000"})},
   };
   MakeDirs(node_.files() + "NEWS");
   for (const Case& c : cases) {
-    WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", c.area_bytes);
+    std::remove((node_.files() + "NEWS/ARC.ZIP").c_str());
+    if (!c.area_bytes.empty()) WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", c.area_bytes);
     const std::string path = node_.AddFile("news0001.tic", c.ticket);
     ProcessTicket(node_.run, path);
     EXPECT_THAT(ListDir(node_.in()), ElementsAre("news0001.tic")) << c.label;
