@@ -77,7 +77,8 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   const std::string target_path = target.directory + "/" + target.file_name;
   // An area that is the inbound itself (an inbound lying directly under the
   // fileecho root) would take the file for its own older copy.
-  const std::string short_source = ShortPathName(run.dos, source);
+  const std::string short_source =
+      target.source.empty() ? ShortPathName(run.dos, source) : target.source;
   const std::string short_target = ShortPathName(run.dos, target_path);
   if (short_source.empty() || short_source == short_target)
     return Fail(run, "Cannot move file to fileecho directory !");
