@@ -27,6 +27,6 @@ bool ResolveStoreTarget(RunContext& run, const std::string& area, const std::str
   std::string directory = ShortPathName(run.dos, AreaDirectory(run.settings, area));
   while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
   if (directory.empty()) return false;
-  target = StoreTarget{area, file_name, directory};
+  target = StoreTarget{area, file_name, directory, std::string()};
   return true;
 }

@@ -29,6 +29,9 @@ struct StoreTarget {
   std::string area;       // the area tag, as the ticket gives it
   std::string file_name;  // as the ticket gives it
   std::string directory;  // native path of the area directory, no trailing "/"
+  // Native path of the inbound file when the ticket's check found it
+  // already; empty to have the placement look it up.
+  std::string source;
 };
 
 // False when area or file_name is no plain name, or the area directory

@@ -70,32 +70,43 @@ StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
   return StoreStatus::kDone;
 }
 
+StoreStatus Moved(RunContext& run, const StoreTarget& target, const std::string& short_source) {
+  NoteDirectoryChanged(run, DirectoryOf(short_source));
+  NoteDirectoryChanged(run, target.directory);
+  return StoreStatus::kDone;
+}
+
 }  // namespace
 
 StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced) {
   const std::string source = run.settings.FilesPath + target.file_name;
   const std::string target_path = target.directory + "/" + target.file_name;
+  const std::string short_source =
+      target.source.empty() ? ShortPathName(run.dos, source) : target.source;
   // An area that is the inbound itself (an inbound lying directly under the
   // fileecho root) would take the file for its own older copy.
-  const std::string short_source = ShortPathName(run.dos, source);
-  const std::string short_target = ShortPathName(run.dos, target_path);
-  if (short_source.empty() || short_source == short_target)
+  if (short_source.empty() || DirectoryOf(short_source) == target.directory)
     return Fail(run, "Cannot move file to fileecho directory !");
+  if (replaced != nullptr) *replaced = false;
+
+  // Trees that begin alike are taken to share a file system; when they do
+  // not after all, the rename says so and the file is copied instead. The
+  // rename never replaces: a file new in its area is moved without a look
+  // for an older copy, and only a refused rename asks whether there is one.
+  const bool same_tree = run.settings.FilesPath[0] == run.settings.EchosPath[0];
+  DosStatus status = kDosNotSameDevice;
+  if (same_tree) {
+    status = run.dos.Rename(short_source, target_path);
+    if (status == kDosOk) return Moved(run, target, short_source);
+  }
+  const std::string short_target = ShortPathName(run.dos, target_path);
   const bool replace = !short_target.empty();
   if (replaced != nullptr) *replaced = replace;
   if (replace && !MayReplace(run, target, short_target)) return StoreStatus::kFailed;
-
-  // Trees that begin alike are taken to share a file system; when they do
-  // not after all, the rename says so and the file is copied instead.
-  if (run.settings.FilesPath[0] == run.settings.EchosPath[0]) {
-    const DosStatus status = replace ? run.dos.ReplaceFile(short_source, target_path)
-                                     : run.dos.Rename(short_source, target_path);
-    if (status == kDosOk) {
-      NoteDirectoryChanged(run, DirectoryOf(short_source));
-      NoteDirectoryChanged(run, target.directory);
-      return StoreStatus::kDone;
-    }
-    if (status != kDosNotSameDevice) return Fail(run, "Cannot move file to fileecho directory !");
+  if (same_tree && replace) {
+    status = run.dos.ReplaceFile(short_source, target_path);
+    if (status == kDosOk) return Moved(run, target, short_source);
   }
+  if (status != kDosNotSameDevice) return Fail(run, "Cannot move file to fileecho directory !");
   return CopyIntoArea(run, target, short_source, target_path, replace);
 }

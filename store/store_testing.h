@@ -68,7 +68,7 @@ inline void RemoveReplacedFiles(RunContext& run, const std::string& area_directo
   std::string directory = area_directory;
   while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
   if (directory.empty()) return;
-  RemoveReplacedFiles(run, StoreTarget{"AREA", "", directory}, mask);
+  RemoveReplacedFiles(run, StoreTarget{"AREA", "", directory, ""}, mask);
 }
 
 class StoreTest : public ::testing::Test {

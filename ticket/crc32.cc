@@ -61,6 +61,11 @@ class PageBuffer {
 
 static_assert(kFileCrcBlockSize % kPageSize == 0);
 
+std::uint32_t Whole(std::uint32_t crc, bool* read_whole) {
+  if (read_whole != nullptr) *read_whole = true;
+  return crc;
+}
+
 }  // namespace
 
 const std::array<std::uint32_t, 256> Crc32Table = kSliceTables[0];
@@ -88,11 +93,13 @@ std::uint32_t Crc32Block(std::uint32_t crc, const void* data, std::size_t count)
   return kernel(crc, data, count);
 }
 
-std::uint32_t FileCrc32(Dos& dos, const std::string& path) {
-  return FileCrc32With(dos, path, Crc32Block);
+std::uint32_t FileCrc32(Dos& dos, const std::string& path, bool* read_whole) {
+  return FileCrc32With(dos, path, Crc32Block, read_whole);
 }
 
-std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold) {
+std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
+                            bool* read_whole) {
+  if (read_whole != nullptr) *read_whole = false;
   // Files read in blocks are opened for reading and writing, so a read-only
   // file fails here like a missing one; so does anything that is no
   // ordinary file, which a sender's name must never make Korven read.
@@ -108,7 +115,7 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold) {
       const unsigned char* data = nullptr;
       std::size_t got = 0;
       if (ahead.Next(data, got) != kDosOk) return kStartRegister;
-      if (got == 0) return crc;
+      if (got == 0) return Whole(crc, read_whole);
       crc = fold(crc, data, got);
     }
   }
@@ -124,7 +131,7 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold) {
     if (dos.ReadFile(file.handle(), buffer.data(), block, got) != kDosOk) {
       return kStartRegister;
     }
-    if (got == 0) return crc;
+    if (got == 0) return Whole(crc, read_whole);
     crc = fold(crc, buffer.data(), got);
   }
 }

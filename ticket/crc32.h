@@ -17,7 +17,8 @@ std::uint32_t Crc32Update(std::uint8_t byte, std::uint32_t crc);
 std::uint32_t Crc32Block(std::uint32_t crc, const void* data, std::size_t count);
 // The register of a whole file, starting at FFFFFFFFh; FFFFFFFFh when the
 // file is no ordinary file, cannot be opened for reading and writing or a
-// read fails.
-std::uint32_t FileCrc32(Dos& dos, const std::string& path);
+// read fails. read_whole, when given, tells whether the file was read to
+// its end as an ordinary file.
+std::uint32_t FileCrc32(Dos& dos, const std::string& path, bool* read_whole = nullptr);
 
 #endif  // KORVEN_TICKET_CRC32_H_

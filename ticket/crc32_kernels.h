@@ -21,7 +21,8 @@ using CrcFold = std::uint32_t (*)(std::uint32_t crc, const void* data, std::size
 
 // FileCrc32 with the given way of folding, so that each one can be held
 // against the others over a whole file.
-std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold);
+std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
+                            bool* read_whole = nullptr);
 
 // Eight table look-ups per eight bytes; runs on every processor.
 std::uint32_t Crc32Slice8(std::uint32_t crc, const void* data, std::size_t count);

@@ -205,11 +205,22 @@ TEST_F(FileCrc32Test, EveryKernelGivesTheSameFileRegister) {
   }
 }
 
+// The start register is also an empty file's: only read_whole tells them
+// apart.
 TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
   const std::string read_only = Write("ro.bin", "123456789");
   SetReadOnly(read_only, true);
-  EXPECT_EQ(FileCrc32(dos_, read_only), 0xFFFFFFFFu);
-  EXPECT_EQ(FileCrc32(dos_, dir_ / "missing.bin"), 0xFFFFFFFFu);
+  bool read_whole = true;
+  EXPECT_EQ(FileCrc32(dos_, read_only, &read_whole), 0xFFFFFFFFu);
+  EXPECT_FALSE(read_whole);
+  read_whole = true;
+  EXPECT_EQ(FileCrc32(dos_, dir_ / "missing.bin", &read_whole), 0xFFFFFFFFu);
+  EXPECT_FALSE(read_whole);
+  read_whole = true;
+  EXPECT_EQ(FileCrc32(dos_, dir_.path(), &read_whole), 0xFFFFFFFFu);
+  EXPECT_FALSE(read_whole);
+  EXPECT_EQ(FileCrc32(dos_, Write("empty.bin", ""), &read_whole), 0xFFFFFFFFu);
+  EXPECT_TRUE(read_whole);
   SetReadOnly(read_only, false);
 }
 
@@ -231,7 +242,9 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
       OpenCountingDos files(faulty);
       const bool harmless = fail_at == 2 || fail_at == calls;
       const std::uint32_t expected = harmless ? ReferenceCrc(*bytes) : 0xFFFFFFFF;
-      EXPECT_EQ(FileCrc32(files, path), expected);
+      bool read_whole = !harmless;
+      EXPECT_EQ(FileCrc32(files, path, &read_whole), expected);
+      EXPECT_EQ(read_whole, harmless);
       EXPECT_TRUE(faulty.failed());
       EXPECT_EQ(files.opened, files.closed);
     }

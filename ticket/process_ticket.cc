@@ -23,7 +23,7 @@ bool MayStore(RunContext& run, const Ticket& ticket) {
     run.log.LogError("File name " + ticket.FileName + " is reserved in fileechos, refused !");
     return false;
   }
-  if (ticket.FileStored) return true;
+  if (ticket.FileStored || ticket.FileReadAsRegular) return true;
   std::uint16_t attributes = 0;
   if (run.dos.GetFileAttributes(run.settings.FilesPath + ticket.FileName, attributes) ==
           kDosOk &&
@@ -63,6 +63,7 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
     run.log.LogError("Cannot move file to fileecho directory !");
     return StoreStatus::kFailed;
   }
+  target.source = ticket.FilePath;
   return PlaceFile(run, target, &replaced);
 }
 

@@ -33,6 +33,11 @@ struct Ticket {
   // the ticket did already stored it: only its listing, commands and the
   // disposal remain.
   bool FileStored = false;
+  // What CheckTicket learnt of the inbound file, for the store to take
+  // rather than look again: its native path, and whether its CRC read it
+  // whole as an ordinary file (opened without following a link).
+  std::string FilePath;
+  bool FileReadAsRegular = false;
 };
 
 #endif  // KORVEN_TICKET_TICKET_H_

@@ -31,8 +31,11 @@ std::uint32_t ExpectedRegister(const Ticket& ticket) {
   return ~static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
 }
 
-bool CrcMatches(RunContext& run, const Ticket& ticket, const std::string& path) {
-  return FileCrc32(run.dos, path) == ExpectedRegister(ticket);
+bool CrcMatches(RunContext& run, Ticket& ticket, const std::string& path) {
+  bool read_whole = false;
+  const bool matches = FileCrc32(run.dos, path, &read_whole) == ExpectedRegister(ticket);
+  ticket.FileReadAsRegular = matches && read_whole;
+  return matches;
 }
 
 // SIZE as a count of bytes: decimal digits, spaces around them allowed.
@@ -102,6 +105,7 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
     run.log.LogError("Cannot find file " + ticket.FileName + ", that described in TIC file.");
     return false;
   }
+  ticket.FilePath = file;
   if (ticket.Crc.empty() || CrcMatches(run, ticket, file)) return true;
 
   // The file of that name is another one, still waiting for its own ticket,
