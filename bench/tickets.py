@@ -201,7 +201,7 @@ def main():
     parser.add_argument("--sets", type=parse_sets,
                         default=ALL_SETS, help="TICKETSxAREAS,... (default: all four sets)")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--fs", default="disk,tmpfs", help="disk, tmpfs or both")
+    parser.add_argument("--fs", default="disk,tmpfs", help="disk, tmpfs or disk,tmpfs")
     parser.add_argument("--dir", default=os.environ.get("KORVEN_BENCH_DIR", "/tmp"))
     parser.add_argument("--tmpfs-dir", default="/dev/shm")
     parser.add_argument("--floor", help="the floor program (default: beside korven)")
