@@ -26,8 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A port on loopback that nothing listens on.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# A port on loopback for this run's server (binkd says so in its log if it
+# is taken, and the sessions then fail loudly).
+port=$(shuf -i 20000-60999 -n 1)
 
 node="$work/node"     # 2:5020/999, runs Korven
 hub="$work/hub"       # 2:5020/10, sends the files
@@ -75,7 +76,9 @@ node 2:5020/999@fidonet 127.0.0.1:$port SECRET
 CFG
 
 printf 'Weekly nodelist difference\n' > "$hub/send/nodediff.z45"
-crc=$(python3 -c 'import sys,zlib; print("%08X" % (zlib.crc32(open(sys.argv[1],"rb").read()) & 0xFFFFFFFF))' "$hub/send/nodediff.z45")
+# gzip ends its output with the CRC-32 of the data, least significant byte first.
+crc=$(gzip -c "$hub/send/nodediff.z45" | tail -c 8 | head -c 4 | od -An -tx1 |
+  awk '{ printf "%s%s%s%s\n", toupper($4), toupper($3), toupper($2), toupper($1) }')
 size=$(stat -c %s "$hub/send/nodediff.z45")
 printf 'Area NODEDIFF\nOrigin 2:5020/1\nFrom 2:5020/10\nTo 2:5020/999\nFile nodediff.z45\nDesc Nodelist difference\nCrc %s\nSize %s\nPath 2:5020/10 1766000000\nSeenby 2:5020/999\nPw SECRET\n' \
   "$crc" "$size" > "$hub/send/nd000001.tic"

@@ -64,16 +64,21 @@ bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE)
 
 extern "C" {
 
-// traced_fd may name the call's result.
-#define KORVEN_PATH_CALL(name, signature, arguments, traced_fd, path)  \
-  int name signature {                                                   \
-    using Function = int(*) signature;                                   \
-    static Function real = Next<Function>(#name);                        \
-    long number = Count();                                               \
-    int result = real arguments;                                         \
-    Trace(number, #name, traced_fd, path);                               \
-    return result;                                                       \
+// One counted, traced call: label names it in the trace, traced_fd may name
+// the call's result.
+#define KORVEN_CALL(type, name, label, signature, arguments, traced_fd, path)  \
+  type name signature {                                                        \
+    using Function = type(*) signature;                                        \
+    static Function real = Next<Function>(#name);                              \
+    long number = Count();                                                     \
+    type result = real arguments;                                              \
+    Trace(number, label, traced_fd, path);                                     \
+    return result;                                                             \
   }
+#define KORVEN_PATH_CALL(name, signature, arguments, traced_fd, path) \
+  KORVEN_CALL(int, name, #name, signature, arguments, traced_fd, path)
+#define KORVEN_SIZE_CALL(name, signature, arguments, fd) \
+  KORVEN_CALL(ssize_t, name, #name, signature, arguments, fd, nullptr)
 
 // The open calls with a mode after their flags: the mode is read only when
 // the flags say it is there. leading: the parameters before the path.
@@ -102,15 +107,8 @@ KORVEN_OPEN_CALL(openat64, (int directory,), (directory,))
 
 // The forms a build with _FORTIFY_SOURCE (as Debian's package build) calls
 // for an open without a mode; traced as opens.
-#define KORVEN_FORTIFIED_OPEN(name, signature, arguments, path)  \
-  int name signature {                                             \
-    using Function = int(*) signature;                             \
-    static Function real = Next<Function>(#name);                  \
-    long number = Count();                                         \
-    int result = real arguments;                                   \
-    Trace(number, "open", result, path);                           \
-    return result;                                                 \
-  }
+#define KORVEN_FORTIFIED_OPEN(name, signature, arguments, path) \
+  KORVEN_CALL(int, name, "open", signature, arguments, result, path)
 
 KORVEN_FORTIFIED_OPEN(__open_2, (const char* path, int flags), (path, flags), path)
 KORVEN_FORTIFIED_OPEN(__open64_2, (const char* path, int flags), (path, flags), path)
@@ -144,16 +142,6 @@ KORVEN_PATH_CALL(fdatasync, (int fd), (fd), fd, nullptr)
 KORVEN_PATH_CALL(syncfs, (int fd), (fd), fd, nullptr)
 KORVEN_PATH_CALL(ftruncate, (int fd, off_t size), (fd, size), fd, nullptr)
 KORVEN_PATH_CALL(flock, (int fd, int operation), (fd, operation), fd, nullptr)
-
-#define KORVEN_SIZE_CALL(name, signature, arguments, fd)  \
-  ssize_t name signature {                                 \
-    using Function = ssize_t(*) signature;                 \
-    static Function real = Next<Function>(#name);          \
-    long number = Count();                                 \
-    ssize_t result = real arguments;                       \
-    Trace(number, #name, fd, nullptr);                     \
-    return result;                                         \
-  }
 
 KORVEN_SIZE_CALL(read, (int fd, void* buffer, size_t count), (fd, buffer, count), fd)
 // A fortified read into a buffer of known size.
