@@ -54,10 +54,14 @@ std::string RenamedPayloads::Find(RunContext& run, std::int64_t size,
   for (Candidate& file : candidates_) {
     if (file.size != size) continue;
     if (!file.crc_known) {
-      file.crc = FileCrc32(run.dos, run.settings.FilesPath + file.name);
+      // A file that cannot be read whole is nobody's: its register would
+      // read as an empty file's.
+      bool read_whole = false;
+      file.crc = FileCrc32(run.dos, run.settings.FilesPath + file.name, &read_whole);
       file.crc_known = true;
+      file.readable = read_whole;
     }
-    if (file.crc == crc_register) return file.name;
+    if (file.readable && file.crc == crc_register) return file.name;
   }
   return std::string();
 }

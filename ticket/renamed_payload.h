@@ -27,6 +27,7 @@ class RenamedPayloads {
     std::string name;
     std::int64_t size = 0;
     bool crc_known = false;
+    bool readable = false;  // read whole for its CRC
     std::uint32_t crc = 0;
   };
   void Load(RunContext& run);

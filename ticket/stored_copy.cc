@@ -4,21 +4,21 @@
 #include <string>
 
 #include "dos/dos_file.h"
-#include "dos/text.h"
 #include "store/area_paths.h"
 #include "ticket/crc32.h"
+#include "ticket/ticket_check.h"
 
 namespace {
 
-// The area holds an ordinary file at path, of the ticket's size when it
-// gives one. Its presence is asked first: a file that is not there reads as
-// the register of an empty file, whose CRC a ticket may well give.
-bool PresentWithSize(Dos& dos, const std::string& path, const std::string& size_text) {
-  DosFile file(dos);
-  if (file.OpenRegular(path, OpenMode::kRead) != kDosOk) return false;
+// The ticket gives no SIZE, or the file at path has it.
+bool SizeMatches(Dos& dos, const std::string& path, const std::string& size_text) {
   if (size_text.empty()) return true;
+  std::int64_t wanted = 0;
+  if (!ParseFileSize(size_text, wanted)) return false;
+  DosFile file(dos);
   std::int64_t size = 0;
-  return dos.FileSize(file.handle(), size) == kDosOk && size == ParseNumber(size_text);
+  return file.OpenRegular(path, OpenMode::kRead) == kDosOk &&
+         dos.FileSize(file.handle(), size) == kDosOk && size == wanted;
 }
 
 }  // namespace
@@ -27,11 +27,12 @@ bool StoredByEarlierRun(RunContext& run, Ticket& ticket) {
   if (ticket.Crc.empty()) return false;
   const std::string path =
       AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
-  if (!PresentWithSize(run.dos, path, ticket.Size)) return false;
-  // The ticket gives the standard CRC-32; the file's register comes without
-  // the final inversion.
-  const auto expected = static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
-  if (FileCrc32(run.dos, path) != ~expected) return false;
+  if (!SizeMatches(run.dos, path, ticket.Size)) return false;
+  // A file that is not there, or cannot be read, gives the register of an
+  // empty file, whose CRC a ticket may well give: only a whole read counts.
+  bool read_whole = false;
+  if (FileCrc32(run.dos, path, &read_whole) != ExpectedRegister(ticket) || !read_whole)
+    return false;
   run.log.LogLine(">>> File " + ticket.FileName + " is already in fileecho " + ticket.Area +
                   " - finishing its ticket.");
   ticket.FileStored = true;

@@ -25,29 +25,11 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
   ticket.ErrorFlag = true;
 }
 
-// The ticket gives the standard CRC-32 (with the final inversion); the file's
-// register comes without it, so a good file gives the complement.
-std::uint32_t ExpectedRegister(const Ticket& ticket) {
-  return ~static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
-}
-
 bool CrcMatches(RunContext& run, Ticket& ticket, const std::string& path) {
   bool read_whole = false;
   const bool matches = FileCrc32(run.dos, path, &read_whole) == ExpectedRegister(ticket);
   ticket.FileReadAsRegular = matches && read_whole;
   return matches;
-}
-
-// SIZE as a count of bytes: decimal digits, spaces around them allowed.
-bool ParseFileSize(const std::string& text, std::int64_t& size) {
-  const std::string digits = Trim(text);
-  if (digits.empty() || digits.size() > 18) return false;
-  size = 0;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return false;
-    size = size * 10 + (ch - '0');
-  }
-  return true;
 }
 
 // A mailer that already holds a file of the ticket's name stores the next
@@ -74,6 +56,21 @@ bool TakeRenamedFile(RunContext& run, const Ticket& ticket) {
 }
 
 }  // namespace
+
+std::uint32_t ExpectedRegister(const Ticket& ticket) {
+  return ~static_cast<std::uint32_t>(ParseNumber(ticket.Crc + "h"));
+}
+
+bool ParseFileSize(const std::string& text, std::int64_t& size) {
+  const std::string digits = Trim(text);
+  if (digits.empty() || digits.size() > 18) return false;
+  size = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return false;
+    size = size * 10 + (ch - '0');
+  }
+  return true;
+}
 
 bool CheckTicket(RunContext& run, Ticket& ticket) {
   ClearUnlessInsideOneDirectory(ticket.Area);
