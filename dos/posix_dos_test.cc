@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "dos/dos_file.h"
@@ -66,15 +67,30 @@ TEST_F(PosixDosTest, SearchStatuses) {
   EXPECT_NE(dos.LongFindClose(find), kDosOk);
 }
 
-TEST_F(PosixDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
+// The scopes that look at each entry pass over one gone since the search
+// started; every entry's kind still comes from the listing.
+TEST_F(PosixDosTest, SearchLooksAtEntriesWhenReached) {
+  for (FindScope scope : {FindScope::kOrdinaryFiles, FindScope::kVisibleEntries}) {
+    WriteFileBytes(tmp / "a.tic", "");
+    WriteFileBytes(tmp / "b.tic", "");
+    LongFindData find;
+    ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", scope, find), kDosOk);
+    std::string other = find.LongName == "a.tic" ? "b.tic" : "a.tic";
+    ASSERT_EQ(dos.EraseFile(tmp / other), kDosOk);
+    EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+    dos.LongFindClose(find);
+    ASSERT_EQ(dos.EraseFile(tmp / find.LongName), kDosOk);
+  }
   WriteFileBytes(tmp / "a.tic", "");
-  WriteFileBytes(tmp / "b.tic", "");
+  MakeDirs(tmp / "b.tic");
+  std::map<std::string, std::int64_t> sizes;
   LongFindData find;
-  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find), kDosOk);
-  std::string other = find.LongName == "a.tic" ? "b.tic" : "a.tic";
-  ASSERT_EQ(dos.EraseFile(tmp / other), kDosOk);
-  EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+  for (DosStatus status = dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find);
+       status == kDosOk; status = dos.LongFindNext(find))
+    sizes[find.LongName] = find.FileSize;
   dos.LongFindClose(find);
+  EXPECT_GE(sizes["a.tic"], 0);
+  EXPECT_EQ(sizes["b.tic"], -1);
 }
 
 TEST_F(PosixDosTest, ShortPathResolvesLetterCaseAndKeepsTrailingSeparator) {
