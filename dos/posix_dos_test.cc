@@ -147,6 +147,27 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/F.ZIP"), tmp / "in/f.zip");
 }
 
+// Another process's change is seen even when the directory's modification
+// time does not tell it: names in another letter case keep a rename from
+// making a second file of the same name.
+TEST_F(PosixDosTest, ResolutionSeesChangesThatLeaveTheModificationTimeAlone) {
+  MakeDirs(tmp / "area");
+  WriteFileBytes(tmp / "area/old.zip", "x");
+  WriteFileBytes(tmp / "new.zip", "y");
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/OLD.ZIP"), tmp / "area/old.zip");
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/MISSING.ZIP"), "");
+  struct stat before;
+  ASSERT_EQ(::stat((tmp / "area").c_str(), &before), 0);
+  WriteFileBytes(tmp / "area/new.zip", "z");
+  ASSERT_EQ(::rename((tmp / "area/old.zip").c_str(), (tmp / "area/Gone.zip").c_str()), 0);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / "area").c_str(), times, 0), 0);
+  EXPECT_EQ(dos.Rename(tmp / "new.zip", tmp / "AREA/NEW.ZIP"), kDosAccessDenied);
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/OLD.ZIP"), "");
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/GONE.ZIP"), tmp / "area/Gone.zip");
+  EXPECT_EQ(ReadFileBytes(tmp / "area/new.zip"), "z");
+}
+
 TEST_F(PosixDosTest, RememberedDirectoryThatWentIsLookedUpAgain) {
   MakeDirs(tmp / "in");
   WriteFileBytes(tmp / "in/a.zip", "old");
