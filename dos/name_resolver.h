@@ -67,10 +67,10 @@ class NameResolver {
   };
   // The entry of directory (native) folding to upper, the exact spelling
   // first, then the upper-case one, else the first in byte order; empty
-  // when there is none. upper_absent: the upper-case spelling is known to
-  // be missing.
+  // when there is none. spelling_absent: the exact spelling was found
+  // missing just now.
   std::string Find(const std::string& directory, const Listing& listing, const std::string& upper,
-                   const std::string& spelling, bool upper_absent);
+                   const std::string& spelling, bool spelling_absent);
   // Applies every change the kernel reported to the watched listings.
   void CatchUp();
   // A watched listing of directory, current; null when there is none.

@@ -1,11 +1,13 @@
 #include "driver/run.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
+#include "dos/dos_file.h"
 #include "dos/text.h"
 #include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
@@ -26,13 +28,17 @@ void ShowBanner(Dos& dos) {
 }
 
 // A ticket gone since the listing (handled meanwhile) is passed over, one
-// that is no ordinary file by now is left alone.
+// that is no ordinary file by now is left alone. Any other failed open is
+// the ticket processor's to meet, as an unreadable ticket.
 void OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
                           const std::string& name) {
   DosFile ticket(run.dos);
   const DosStatus opened = ticket.OpenRegular(ticket_path, OpenMode::kRead);
   if (opened == kDosFileNotFound) return;
-  if (opened == kDosAccessDenied) {
+  std::uint16_t attributes = 0;
+  if (opened == kDosAccessDenied &&
+      (run.dos.GetFileAttributes(ticket_path, attributes) != kDosOk ||
+       (attributes & kAttrArchive) == 0)) {
     run.log.LogError("Not a regular file, left alone: " + name);
     return;
   }

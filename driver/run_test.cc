@@ -152,6 +152,30 @@ TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
   EXPECT_EQ(refused, 1);
 }
 
+// An ordinary file that does not open is no case for leaving it alone: the
+// ticket is loaded, and what cannot be read of it reads as missing.
+TEST(RunTest, TicketThatIsAnOrdinaryFileButDoesNotOpenIsStillLoaded) {
+  struct DenyingDos : ProgramDos {
+    using ProgramDos::ProgramDos;
+    DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
+                              DosHandle& handle) override {
+      if (path.ends_with("D.TIC") && denials-- > 0) return kDosAccessDenied;
+      return ProgramDos::OpenRegularFile(path, mode, handle);
+    }
+    int denials = 2;
+  };
+  TestNode node;
+  node.WriteControlFile();
+  node.AddTicket("D.TIC", {"Area X"});
+  PosixDos real;
+  DenyingDos dos(real, node.root() + "korven");
+  EXPECT_EQ(node.RunInProcess(dos), 0);
+  const std::vector<std::string> lines = node.RunLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Loading D.TIC:");
+  EXPECT_THAT(lines, ::testing::Contains("!!! Error - Critical value not found - \"AREA\" !"));
+}
+
 // A run on the node while another process holds the inbound: the waiting
 // run's sleeps are counted, not slept, and the holder can give up after a
 // number of them, or a stop can be asked for.
