@@ -218,8 +218,10 @@ void NameResolver::CatchUp() {
       continue;
     }
     Listing& listing = listings_[directory->second];
-    if (change.kind == DirectoryWatch::Kind::kAdded) listing.Add(change.name);
-    else listing.Remove(change.name);
+    if (change.kind == DirectoryWatch::Kind::kAdded)
+      listing.Add(change.name);
+    else
+      listing.Remove(change.name);
   }
 }
 
@@ -269,8 +271,7 @@ void NameResolver::Listing::Remove(const std::string& name) {
   if (names->second.empty()) other_spellings.erase(names);
 }
 
-const std::set<std::string>* NameResolver::Listing::OtherSpellings(
-    const std::string& upper) const {
+const std::set<std::string>* NameResolver::Listing::OtherSpellings(const std::string& upper) const {
   auto names = other_spellings.find(upper);
   return names == other_spellings.end() ? nullptr : &names->second;
 }

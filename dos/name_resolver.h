@@ -55,8 +55,8 @@ class NameResolver {
   // names on a node are: whether such a name is there the host is asked,
   // so that a listing does not grow with the files stored in upper case.
   struct Listing {
-    int watch = -1;     // reports its directory's changes; -1: none
-    timespec mtime{};   // without a watch: the directory's when listed
+    int watch = -1;    // reports its directory's changes; -1: none
+    timespec mtime{};  // without a watch: the directory's when listed
     // UpperCp866 of a name not spelled so -> those names, sorted.
     std::unordered_map<std::string, std::set<std::string>> other_spellings;
 

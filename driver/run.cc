@@ -36,9 +36,8 @@ void OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
   const DosStatus opened = ticket.OpenRegular(ticket_path, OpenMode::kRead);
   if (opened == kDosFileNotFound) return;
   std::uint16_t attributes = 0;
-  if (opened == kDosAccessDenied &&
-      (run.dos.GetFileAttributes(ticket_path, attributes) != kDosOk ||
-       (attributes & kAttrArchive) == 0)) {
+  if (opened == kDosAccessDenied && (run.dos.GetFileAttributes(ticket_path, attributes) != kDosOk ||
+                                     (attributes & kAttrArchive) == 0)) {
     run.log.LogError("Not a regular file, left alone: " + name);
     return;
   }

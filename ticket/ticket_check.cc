@@ -103,8 +103,9 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   // The CRC is read first: the open that reads it finds the file too.
   bool read_whole = false;
   const std::uint32_t crc =
-      ticket.Crc.empty() ? 0 : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName,
-                                         &read_whole);
+      ticket.Crc.empty()
+          ? 0
+          : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName, &read_whole);
   const std::string file = InboundFile(run, ticket, read_whole);
   if (file.empty()) {
     if (StoredByEarlierRun(run, ticket)) return true;
