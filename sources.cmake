@@ -13,6 +13,7 @@ set(KORVEN_DOS_SOURCES
   dos/background_closer.cc
   dos/dos_file.cc
   dos/dos_status.cc
+  dos/directory_watch.cc
   dos/host_memory.cc
   dos/name_resolver.cc
   dos/paths.cc

@@ -14,7 +14,8 @@ and prints per set:
   - the peak memory (max RSS) of each, from GNU time in an untimed run,
   - system calls per ticket of each, from `strace -f -c` in an untimed run.
 At the end, the growth of peak memory with the number of tickets, in KB per
-1,000 tickets, for every file system with sets of different sizes.
+1,000 tickets, for every file system and number of areas with sets of
+different sizes.
 
 usage: bench/tickets.py [path/to/korven] [--sets 1000x10,10000x10] [--rounds N]
                         [--fs disk,tmpfs] [--dir DIR] [--tmpfs-dir DIR]
@@ -267,9 +268,13 @@ def main():
                 print("       system calls per ticket: Korven %.1f (%.1f stat), "
                       "floor %.1f (%.1f stat)" % (calls["korven"] + calls["floor"]))
             if timer:
-                peaks.setdefault(fs, []).append((tickets, peak["korven"], peak["floor"]))
+                # Compared only over the same areas: each area costs memory
+                # of its own (its listing, its watch), which is no growth
+                # with the tickets.
+                peaks.setdefault((fs, areas), []).append(
+                    (tickets, peak["korven"], peak["floor"]))
             shutil.rmtree(template)
-    for fs, points in peaks.items():
+    for (fs, areas), points in sorted(peaks.items()):
         sizes = sorted(set(p[0] for p in points))
         if len(sizes) < 2:
             continue
@@ -278,8 +283,8 @@ def main():
         span = (sizes[-1] - sizes[0]) / 1000
         growth = [(statistics.median(p[i] for p in many) - statistics.median(p[i] for p in few))
                   / span for i in (1, 2)]
-        print("%s: KB of peak memory per 1,000 tickets (%d to %d tickets): "
-              "Korven %.1f, floor %.1f" % (fs, sizes[0], sizes[-1], growth[0], growth[1]))
+        print("%s: KB of peak memory per 1,000 tickets (%d to %d tickets over %d areas): "
+              "Korven %.1f, floor %.1f" % (fs, sizes[0], sizes[-1], areas, growth[0], growth[1]))
     if failures:
         print("!!! %d runs did not store every ticket: their figures are worthless" % failures)
         sys.exit(1)

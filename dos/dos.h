@@ -26,7 +26,10 @@ enum class FindScope {
 // opened it; the record carries the handle and the entry found last.
 struct LongFindData {
   std::string LongName;
-  std::int64_t FileSize = -1;  // of the entry found, when an ordinary file; else -1
+  // -1 unless the entry found is an ordinary file (the entry itself, not a
+  // link's target). Its size under kOrdinaryFiles; under the other scopes a
+  // host that would have to look at each entry for it gives 0 instead.
+  std::int64_t FileSize = -1;
   std::uint16_t SearchHandle = 0;  // 0: no open search
 };
 

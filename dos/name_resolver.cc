@@ -14,6 +14,11 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -51,13 +56,22 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
   if (host == "/") return ::stat(host.c_str(), &status) == 0 ? host : std::string();
   std::string directory, name;
   SplitNative(host, directory, name);
+  // A directory whose watched listing is held is there while its watch
+  // says so: no look at it.
+  auto known = resolved_directories_.find(directory);
+  const bool remembered = known != resolved_directories_.end();
+  if (info == nullptr && remembered) {
+    const std::string entry = known->second + name;
+    if (WatchedListing(entry + "/") != nullptr) return trailing ? entry + "/" : entry;
+  }
   std::string entry = ResolveIn(directory, name, true, status);
   // A directory remembered from before may have gone or been renamed since:
   // then look again from the root before giving up.
-  if (entry.empty() && !parent_seen_) {
-    auto known = resolved_directories_.find(directory);
-    if (known != resolved_directories_.end() && !IsDirectory(known->second)) {
-      resolved_directories_.erase(known);
+  // Its watch may have told already, and the directory is forgotten.
+  if (entry.empty() && !parent_seen_ && remembered) {
+    known = resolved_directories_.find(directory);
+    if (known == resolved_directories_.end() || !IsDirectory(known->second)) {
+      if (known != resolved_directories_.end()) resolved_directories_.erase(known);
       entry = ResolveIn(directory, name, false, status);
     }
   }
@@ -129,7 +143,7 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
     listing = ListingOf(parent);
     if (listing == nullptr) return parent + name;
   }
-  const std::string found = listing->Find(UpperCp866(name), name);
+  const std::string found = Find(parent, *listing, UpperCp866(name), name, false);
   return parent + (found.empty() ? name : found);
 }
 
@@ -145,27 +159,80 @@ std::string NameResolver::AsSpelled(const std::string& path) {
 }
 
 NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
+  if (Listing* watched = WatchedListing(directory)) return watched;
   std::string open_path = directory.empty() ? "." : directory;
   struct stat info;
   if (::stat(open_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    listings_.erase(directory);
+    DropListing(directory);
     return nullptr;
   }
   auto cached = listings_.find(directory);
   if (cached != listings_.end() && SameTime(cached->second.mtime, info.st_mtim))
     return &cached->second;
+  DropListing(directory);
 
-  DIR* dir = ::opendir(open_path.c_str());
-  if (dir == nullptr) return nullptr;
+  // Watched before it is read: a change made meanwhile is reported, and
+  // applying it to what was read leaves the names as they are.
   Listing listing;
   listing.mtime = info.st_mtim;
+  listing.watch = watch_.Add(open_path);
+  // The same directory under another path shares the watch of the first.
+  if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;
+  DIR* dir = ::opendir(open_path.c_str());
+  if (dir == nullptr) {
+    watch_.Remove(listing.watch);
+    return nullptr;
+  }
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     listing.Add(name);
   }
   ::closedir(dir);
+  if (listing.watch >= 0) watched_[listing.watch] = directory;
   return &(listings_[directory] = std::move(listing));
+}
+
+NameResolver::Listing* NameResolver::WatchedListing(const std::string& directory) {
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end() || cached->second.watch < 0) return nullptr;
+  CatchUp();
+  cached = listings_.find(directory);
+  return cached == listings_.end() ? nullptr : &cached->second;
+}
+
+void NameResolver::CatchUp() {
+  if (watched_.empty()) return;
+  for (const DirectoryWatch::Change& change : watch_.ReadChanges()) {
+    if (change.kind == DirectoryWatch::Kind::kLost) {
+      while (!watched_.empty()) DropListing(watched_.begin()->second);
+      continue;
+    }
+    auto directory = watched_.find(change.watch);
+    if (directory == watched_.end()) continue;
+    if (change.kind == DirectoryWatch::Kind::kDirectoryGone) {
+      // Its path is looked up again, from the root if need be.
+      const std::string gone = directory->second;
+      DropListing(gone);
+      std::erase_if(resolved_directories_, [&](const auto& known) { return known.second == gone; });
+      continue;
+    }
+    Listing& listing = listings_[directory->second];
+    if (change.kind == DirectoryWatch::Kind::kAdded)
+      listing.Add(change.name);
+    else
+      listing.Remove(change.name);
+  }
+}
+
+void NameResolver::DropListing(const std::string& directory) {
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end()) return;
+  if (cached->second.watch >= 0) {
+    watch_.Remove(cached->second.watch);
+    watched_.erase(cached->second.watch);
+  }
+  listings_.erase(cached);
 }
 
 std::string NameResolver::FindInDirectory(const std::string& directory,
@@ -173,41 +240,46 @@ std::string NameResolver::FindInDirectory(const std::string& directory,
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::string();
   parent_seen_ = true;
-  return listing->Find(UpperCp866(component), component);
+  return Find(directory, *listing, UpperCp866(component), component, true);
+}
+
+std::string NameResolver::Find(const std::string& directory, const Listing& listing,
+                               const std::string& upper, const std::string& spelling,
+                               bool spelling_absent) {
+  const std::set<std::string>* others = listing.OtherSpellings(upper);
+  const bool spelled_upper = spelling == upper;
+  // The exact spelling first, as the host would find it.
+  if (!spelled_upper && others != nullptr && others->count(spelling) != 0) return spelling;
+  if (spelled_upper && others == nullptr) return spelling_absent ? std::string() : spelling;
+  // Then the upper-case one: upper-case letters sort before their
+  // lower-case forms.
+  if (!(spelled_upper && spelling_absent) && EntryExists(directory + upper)) return upper;
+  return others != nullptr ? *others->begin() : std::string();
 }
 
 void NameResolver::Listing::Add(const std::string& name) {
   std::string upper = UpperCp866(name);
-  if (upper == name) upper_names.insert(std::move(upper));
-  else other_spellings[upper].insert(name);
+  if (upper != name) other_spellings[upper].insert(name);
 }
 
 void NameResolver::Listing::Remove(const std::string& name) {
   const std::string upper = UpperCp866(name);
-  if (upper == name) {
-    upper_names.erase(upper);
-    return;
-  }
+  if (upper == name) return;
   auto names = other_spellings.find(upper);
   if (names == other_spellings.end()) return;
   names->second.erase(name);
   if (names->second.empty()) other_spellings.erase(names);
 }
 
-std::string NameResolver::Listing::Find(const std::string& upper,
-                                        const std::string& spelling) const {
-  const bool upper_there = upper_names.count(upper) != 0;
-  auto others = other_spellings.find(upper);
-  if (others == other_spellings.end()) return upper_there ? upper : std::string();
-  // The exact spelling first, as the host would find it.
-  if (spelling == upper ? upper_there : others->second.count(spelling) != 0) return spelling;
-  // Upper-case letters sort before their lower-case forms.
-  return upper_there ? upper : *others->second.begin();
+const std::set<std::string>* NameResolver::Listing::OtherSpellings(const std::string& upper) const {
+  auto names = other_spellings.find(upper);
+  return names == other_spellings.end() ? nullptr : &names->second;
 }
 
 void NameResolver::Touch(const std::string& directory) {
   auto cached = listings_.find(directory);
-  if (cached == listings_.end()) return;
+  // A watched listing learns of the change from its watch.
+  if (cached == listings_.end() || cached->second.watch >= 0) return;
   struct stat info;
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
     listings_.erase(cached);
@@ -220,7 +292,7 @@ void NameResolver::BeforeChange(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
-  if (cached == listings_.end()) return;
+  if (cached == listings_.end() || cached->second.watch >= 0) return;
   struct stat info;
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0 ||
       !SameTime(cached->second.mtime, info.st_mtim))

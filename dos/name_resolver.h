@@ -1,9 +1,11 @@
 // Letter-case resolution of paths: each component names the directory entry
 // equal to it under UpperCp866, the exact spelling first. Directory listings
-// are cached and kept up to date by the changes Korven makes itself, so a
-// lookup in a directory of thousands of entries costs no rescan; a listing
-// whose directory changed otherwise (its modification time moved) is read
-// again.
+// are cached, so a lookup in a directory of thousands of entries costs no
+// rescan. A listing is kept current by the kernel's reports of every change
+// to its directory's names (DirectoryWatch), whoever made it; where there
+// are none (a network file system, no watch left), by the changes Korven
+// makes itself, and it is read again once its directory's modification time
+// moved otherwise.
 #ifndef KORVEN_DOS_NAME_RESOLVER_H_
 #define KORVEN_DOS_NAME_RESOLVER_H_
 
@@ -13,7 +15,8 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+
+#include "dos/directory_watch.h"
 
 class NameResolver {
  public:
@@ -48,21 +51,31 @@ class NameResolver {
   void Removed(const std::string& native_path);
 
  private:
-  // The names of one directory. Most names on a node are spelled in upper
-  // case already: those are kept once, as their own fold; only the others
-  // need the fold beside the name. A listing costs some 60 bytes a name.
+  // The names of one directory that are not spelled in upper case. Most
+  // names on a node are: whether such a name is there the host is asked,
+  // so that a listing does not grow with the files stored in upper case.
   struct Listing {
-    timespec mtime{};
-    std::unordered_set<std::string> upper_names;
+    int watch = -1;    // reports its directory's changes; -1: none
+    timespec mtime{};  // without a watch: the directory's when listed
     // UpperCp866 of a name not spelled so -> those names, sorted.
     std::unordered_map<std::string, std::set<std::string>> other_spellings;
 
     void Add(const std::string& name);
     void Remove(const std::string& name);
-    // The name folding to upper, the exact spelling first, else the first
-    // of them in byte order; empty when there is none.
-    std::string Find(const std::string& upper, const std::string& spelling) const;
+    // The names folding to upper that are not spelled so; null when none.
+    const std::set<std::string>* OtherSpellings(const std::string& upper) const;
   };
+  // The entry of directory (native) folding to upper, the exact spelling
+  // first, then the upper-case one, else the first in byte order; empty
+  // when there is none. spelling_absent: the exact spelling was found
+  // missing just now.
+  std::string Find(const std::string& directory, const Listing& listing, const std::string& upper,
+                   const std::string& spelling, bool spelling_absent);
+  // Applies every change the kernel reported to the watched listings.
+  void CatchUp();
+  // A watched listing of directory, current; null when there is none.
+  Listing* WatchedListing(const std::string& directory);
+  void DropListing(const std::string& directory);
   // The entry of directory (native, ends with "/") matching component, or
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
@@ -77,6 +90,8 @@ class NameResolver {
   void Touch(const std::string& directory);
 
   std::unordered_map<std::string, Listing> listings_;
+  DirectoryWatch watch_;
+  std::unordered_map<int, std::string> watched_;  // watch -> its listing's directory
   // Directory as asked for -> its native form.
   std::unordered_map<std::string, std::string> resolved_directories_;
   bool parent_seen_ = false;

@@ -124,6 +124,12 @@ DosStatus PosixDos::LongFindNext(LongFindData& find) {
     if (!WildcardMatches(state.name_pattern, name)) continue;
     const std::string path = state.directory + name;
     struct stat info;
+    if (state.scope == FindScope::kEveryEntry && entry->d_type != DT_UNKNOWN) {
+      // The listing tells the entry's kind: no look at the entry itself.
+      find.LongName = name;
+      find.FileSize = entry->d_type == DT_REG ? 0 : -1;
+      return kDosOk;
+    }
     if (state.scope == FindScope::kOrdinaryFiles &&
         (!StatOf(path, info) || !S_ISREG(info.st_mode) || name.front() == '.'))
       continue;

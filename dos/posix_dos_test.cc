@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "dos/dos_file.h"
@@ -66,15 +67,30 @@ TEST_F(PosixDosTest, SearchStatuses) {
   EXPECT_NE(dos.LongFindClose(find), kDosOk);
 }
 
-TEST_F(PosixDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
+// The scopes that look at each entry pass over one gone since the search
+// started; every entry's kind still comes from the listing.
+TEST_F(PosixDosTest, SearchLooksAtEntriesWhenReached) {
+  for (FindScope scope : {FindScope::kOrdinaryFiles, FindScope::kVisibleEntries}) {
+    WriteFileBytes(tmp / "a.tic", "");
+    WriteFileBytes(tmp / "b.tic", "");
+    LongFindData find;
+    ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", scope, find), kDosOk);
+    std::string other = find.LongName == "a.tic" ? "b.tic" : "a.tic";
+    ASSERT_EQ(dos.EraseFile(tmp / other), kDosOk);
+    EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+    dos.LongFindClose(find);
+    ASSERT_EQ(dos.EraseFile(tmp / find.LongName), kDosOk);
+  }
   WriteFileBytes(tmp / "a.tic", "");
-  WriteFileBytes(tmp / "b.tic", "");
+  MakeDirs(tmp / "b.tic");
+  std::map<std::string, std::int64_t> sizes;
   LongFindData find;
-  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find), kDosOk);
-  std::string other = find.LongName == "a.tic" ? "b.tic" : "a.tic";
-  ASSERT_EQ(dos.EraseFile(tmp / other), kDosOk);
-  EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+  for (DosStatus status = dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find);
+       status == kDosOk; status = dos.LongFindNext(find))
+    sizes[find.LongName] = find.FileSize;
   dos.LongFindClose(find);
+  EXPECT_GE(sizes["a.tic"], 0);
+  EXPECT_EQ(sizes["b.tic"], -1);
 }
 
 TEST_F(PosixDosTest, ShortPathResolvesLetterCaseAndKeepsTrailingSeparator) {
@@ -129,6 +145,27 @@ TEST_F(PosixDosTest, ResolutionFollowsChangesMadeThroughTheLayer) {
   WriteFileBytes(tmp / "in/f.zip", "x");
   ASSERT_EQ(dos.Rename(tmp / "in/new.zip", tmp / "in/new2.zip"), kDosOk);
   EXPECT_EQ(ShortPathName(dos, tmp / "IN/F.ZIP"), tmp / "in/f.zip");
+}
+
+// Another process's change is seen even when the directory's modification
+// time does not tell it: names in another letter case keep a rename from
+// making a second file of the same name.
+TEST_F(PosixDosTest, ResolutionSeesChangesThatLeaveTheModificationTimeAlone) {
+  MakeDirs(tmp / "area");
+  WriteFileBytes(tmp / "area/old.zip", "x");
+  WriteFileBytes(tmp / "new.zip", "y");
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/OLD.ZIP"), tmp / "area/old.zip");
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/MISSING.ZIP"), "");
+  struct stat before;
+  ASSERT_EQ(::stat((tmp / "area").c_str(), &before), 0);
+  WriteFileBytes(tmp / "area/new.zip", "z");
+  ASSERT_EQ(::rename((tmp / "area/old.zip").c_str(), (tmp / "area/Gone.zip").c_str()), 0);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / "area").c_str(), times, 0), 0);
+  EXPECT_EQ(dos.Rename(tmp / "new.zip", tmp / "AREA/NEW.ZIP"), kDosAccessDenied);
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/OLD.ZIP"), "");
+  EXPECT_EQ(ShortPathName(dos, tmp / "AREA/GONE.ZIP"), tmp / "area/Gone.zip");
+  EXPECT_EQ(ReadFileBytes(tmp / "area/new.zip"), "z");
 }
 
 TEST_F(PosixDosTest, RememberedDirectoryThatWentIsLookedUpAgain) {

@@ -16,7 +16,7 @@ namespace {
 // Every Dos call of one such ticket: find it, read it, find and check its
 // file, resolve the area, move the file, append its entry, erase the
 // ticket, write its log lines.
-constexpr int kCallsPerTicket = 18;
+constexpr int kCallsPerTicket = 17;
 
 void AddTicket(TestNode& node, int number, const std::string& area) {
   const std::string file = "F" + std::to_string(number) + ".ZIP";

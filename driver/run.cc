@@ -1,11 +1,13 @@
 #include "driver/run.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
+#include "dos/dos_file.h"
 #include "dos/text.h"
 #include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
@@ -23,6 +25,23 @@ void ShowBanner(Dos& dos) {
   dos.WriteConsoleLine("");
   dos.WriteConsoleLine("");
   dos.WriteConsoleLine(std::string("Korven v") + kKorvenVersion + kSupportLineEnd);
+}
+
+// A ticket gone since the listing (handled meanwhile) is passed over, one
+// that is no ordinary file by now is left alone. Any other failed open is
+// the ticket processor's to meet, as an unreadable ticket.
+void OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
+                          const std::string& name) {
+  DosFile ticket(run.dos);
+  const DosStatus opened = ticket.OpenRegular(ticket_path, OpenMode::kRead);
+  if (opened == kDosFileNotFound) return;
+  std::uint16_t attributes = 0;
+  if (opened == kDosAccessDenied && (run.dos.GetFileAttributes(ticket_path, attributes) != kDosOk ||
+                                     (attributes & kAttrArchive) == 0)) {
+    run.log.LogError("Not a regular file, left alone: " + name);
+    return;
+  }
+  ProcessTicket(run, ticket_path, ticket);
 }
 
 // Hands every regular file matching *.TIC in the inbound directory to the
@@ -43,12 +62,12 @@ void ScanTickets(RunContext& run) {
         run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
       // A link, directory, device or pipe is nobody's ticket: reading it
       // could hang or reach outside the inbound, saving it would move it.
-      // The search gives a size only for an ordinary file, the entry itself
-      // and not what a link points to.
+      // The search tells an ordinary file, the entry itself and not what a
+      // link points to, from the listing; the open checks it again.
       else if (find.FileSize < 0)
         run.log.LogError("Not a regular file, left alone: " + find.LongName);
       else
-        ProcessTicket(run, ticket_path);
+        OpenAndProcessTicket(run, ticket_path, find.LongName);
       run.log.Flush();
     } while (run.dos.LongFindNext(find) == kDosOk);
     run.log.GatherLines(false);

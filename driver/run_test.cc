@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,69 @@ TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
   EXPECT_THAT(node.RunLines(),
               ElementsAre("!!! Error - Ticket path longer than 255 characters, left alone: " + name));
   EXPECT_TRUE(PathExists(deep + name));
+}
+
+// The scan takes each entry's kind from the listing; what became of the
+// entry by the time it is reached is the ticket's open to tell.
+TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
+  struct ChangingDos : ProgramDos {
+    using ProgramDos::ProgramDos;
+    DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
+                            LongFindData& find) override {
+      const DosStatus status = ProgramDos::LongFindFirst(pattern, scope, find);
+      if (status == kDosOk && !changed) {
+        changed = true;
+        for (const char* name : {"A.TIC", "B.TIC", "C.TIC"}) {
+          if (find.LongName == name) continue;
+          std::filesystem::remove(in + name);
+          // The second one left becomes a pipe.
+          if (!made_pipe) made_pipe = ::mkfifo((in + name).c_str(), 0644) == 0;
+        }
+      }
+      return status;
+    }
+    std::string in;
+    bool changed = false, made_pipe = false;
+  };
+  TestNode node;
+  node.WriteControlFile();
+  for (const char* name : {"A.TIC", "B.TIC", "C.TIC"}) node.AddTicket(name, {"Area X"});
+  PosixDos real;
+  ChangingDos dos(real, node.root() + "korven");
+  dos.in = node.in();
+  EXPECT_EQ(node.RunInProcess(dos), 0);
+  ASSERT_TRUE(dos.made_pipe);
+  int loaded = 0, refused = 0;
+  for (const std::string& line : node.RunLines()) {
+    loaded += line.starts_with("Loading ");
+    refused += line.starts_with("!!! Error - Not a regular file, left alone: ");
+  }
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(refused, 1);
+}
+
+// An ordinary file that does not open is no case for leaving it alone: the
+// ticket is loaded, and what cannot be read of it reads as missing.
+TEST(RunTest, TicketThatIsAnOrdinaryFileButDoesNotOpenIsStillLoaded) {
+  struct DenyingDos : ProgramDos {
+    using ProgramDos::ProgramDos;
+    DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
+                              DosHandle& handle) override {
+      if (path.ends_with("D.TIC") && denials-- > 0) return kDosAccessDenied;
+      return ProgramDos::OpenRegularFile(path, mode, handle);
+    }
+    int denials = 2;
+  };
+  TestNode node;
+  node.WriteControlFile();
+  node.AddTicket("D.TIC", {"Area X"});
+  PosixDos real;
+  DenyingDos dos(real, node.root() + "korven");
+  EXPECT_EQ(node.RunInProcess(dos), 0);
+  const std::vector<std::string> lines = node.RunLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Loading D.TIC:");
+  EXPECT_THAT(lines, ::testing::Contains("!!! Error - Critical value not found - \"AREA\" !"));
 }
 
 // A run on the node while another process holds the inbound: the waiting

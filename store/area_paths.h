@@ -29,8 +29,10 @@ struct StoreTarget {
   std::string area;       // the area tag, as the ticket gives it
   std::string file_name;  // as the ticket gives it
   std::string directory;  // native path of the area directory, no trailing "/"
-  // Native path of the inbound file when the ticket's check found it
-  // already; empty to have the placement look it up.
+  // The inbound file in the native inbound directory when the ticket's
+  // check found it already (its name as spelled there, which the host
+  // resolves for letter case where needed); empty to have the placement
+  // look it up.
   std::string source;
 };
 

@@ -35,6 +35,14 @@ void StoreSession::RemoveLeftovers(RunContext& run) {
   if (status == kDosNoMoreFiles || status == kDosPathNotFound) run.dos.EraseFile(mark);
 }
 
+const std::string& StoreSession::NativeInbound(RunContext& run) {
+  if (!inbound_looked_up_) {
+    native_inbound_ = ShortPathName(run.dos, run.settings.FilesPath);
+    inbound_looked_up_ = true;
+  }
+  return native_inbound_;
+}
+
 void StoreSession::BeforeTemporaryFile(RunContext& run) {
   if (marked_) return;
   DosFile mark(run.dos);

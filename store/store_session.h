@@ -24,6 +24,9 @@ class StoreSession {
   // changed without being forced to disk.
   void DirectoryChanged(const std::string& path) { directories_.insert(path); }
   void FileChanged(const std::string& path) { files_.insert(path); }
+  // The inbound's native path, ending with "/", looked up at the first call
+  // of the run; empty when it cannot be found.
+  const std::string& NativeInbound(RunContext& run);
   // Where this run's last append left a list (native path), or -1.
   std::int64_t ListEnd(const std::string& path) const;
   void SetListEnd(const std::string& path, std::int64_t end) { list_ends_[path] = end; }
@@ -35,6 +38,8 @@ class StoreSession {
   std::set<std::string> directories_;
   std::set<std::string> files_;
   std::map<std::string, std::int64_t> list_ends_;
+  std::string native_inbound_;
+  bool inbound_looked_up_ = false;
   bool marked_ = false;
 };
 

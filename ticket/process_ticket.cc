@@ -108,8 +108,12 @@ bool SaveTicket(RunContext& run, const Ticket& ticket) {
 }  // namespace
 
 void ProcessTicket(RunContext& run, const std::string& ticket_path) {
-  Ticket ticket;
   DosFile ticket_file(run.dos);
+  ProcessTicket(run, ticket_path, ticket_file);
+}
+
+void ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
+  Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
   if (!CheckTicket(run, ticket)) return;  // the file has not arrived yet
   if (!ticket.ErrorFlag) {

@@ -22,15 +22,19 @@ void RenamedPayloads::Load(RunContext& run) {
   const std::string& inbound = run.settings.FilesPath;
   std::vector<Candidate> files;
   std::vector<std::string> tickets;
+  // Tickets of every kind, hidden ones too; the candidates with their sizes,
+  // which only a search for ordinary files gives.
   LongFindData find;
-  if (run.dos.LongFindFirst(inbound + "*", FindScope::kEveryEntry, find) == kDosOk) {
+  if (run.dos.LongFindFirst(inbound + "*.TI?", FindScope::kEveryEntry, find) == kDosOk) {
     do {
-      const std::string& name = find.LongName;
-      if (IsTicketName(name)) {
-        tickets.push_back(name);
-      } else if (find.FileSize >= 0 && name.front() != '.') {
-        files.push_back(Candidate{name, find.FileSize});
-      }
+      if (IsTicketName(find.LongName)) tickets.push_back(find.LongName);
+    } while (run.dos.LongFindNext(find) == kDosOk);
+  }
+  run.dos.LongFindClose(find);
+  if (run.dos.LongFindFirst(inbound + "*", FindScope::kOrdinaryFiles, find) == kDosOk) {
+    do {
+      if (!IsTicketName(find.LongName) && find.FileSize >= 0)
+        files.push_back(Candidate{find.LongName, find.FileSize});
     } while (run.dos.LongFindNext(find) == kDosOk);
   }
   run.dos.LongFindClose(find);

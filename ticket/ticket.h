@@ -34,8 +34,9 @@ struct Ticket {
   // disposal remain.
   bool FileStored = false;
   // What CheckTicket learnt of the inbound file, for the store to take
-  // rather than look again: its native path, and whether its CRC read it
-  // whole as an ordinary file (opened without following a link).
+  // rather than look again: its path in the native inbound directory (the
+  // name as the ticket spells it once its CRC read it), and whether its CRC
+  // read it whole as an ordinary file (opened without following a link).
   std::string FilePath;
   bool FileReadAsRegular = false;
 };

@@ -6,6 +6,7 @@
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "store/area_paths.h"
+#include "store/store_session.h"
 #include "ticket/crc32.h"
 #include "ticket/link_check.h"
 #include "ticket/renamed_payload.h"
@@ -25,11 +26,16 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
   ticket.ErrorFlag = true;
 }
 
-bool CrcMatches(RunContext& run, Ticket& ticket, const std::string& path) {
-  bool read_whole = false;
-  const bool matches = FileCrc32(run.dos, path, &read_whole) == ExpectedRegister(ticket);
-  ticket.FileReadAsRegular = matches && read_whole;
-  return matches;
+// The inbound file's native path; empty when it is missing. A file whose
+// CRC was read whole is there: its path is the native inbound's with the
+// name as the ticket spells it (a rename resolves the letter case when that
+// finds nothing), which costs no look of its own.
+std::string InboundFile(RunContext& run, const Ticket& ticket, bool read_whole) {
+  if (read_whole && run.store != nullptr) {
+    const std::string& inbound = run.store->NativeInbound(run);
+    if (!inbound.empty()) return inbound + ticket.FileName;
+  }
+  return ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
 }
 
 // A mailer that already holds a file of the ticket's name stores the next
@@ -94,7 +100,13 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   CheckLink(run, ticket);
   if (ticket.ErrorFlag) return true;
 
-  const std::string file = ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
+  // The CRC is read first: the open that reads it finds the file too.
+  bool read_whole = false;
+  const std::uint32_t crc =
+      ticket.Crc.empty()
+          ? 0
+          : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName, &read_whole);
+  const std::string file = InboundFile(run, ticket, read_whole);
   if (file.empty()) {
     if (StoredByEarlierRun(run, ticket)) return true;
     // Found by its CRC, the file needs no second test.
@@ -103,7 +115,11 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
     return false;
   }
   ticket.FilePath = file;
-  if (ticket.Crc.empty() || CrcMatches(run, ticket, file)) return true;
+  if (ticket.Crc.empty()) return true;
+  if (crc == ExpectedRegister(ticket)) {
+    ticket.FileReadAsRegular = read_whole;
+    return true;
+  }
 
   // The file of that name is another one, still waiting for its own ticket,
   // and this ticket's file arrived renamed beside it: this ticket waits

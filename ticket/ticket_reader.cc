@@ -133,7 +133,7 @@ void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket,
   SetTicketPath(ticket, ticket_path);
   run.log.LogLine("Loading " + ticket.TicketName + ticket.TicketExt + ":");
 
-  if (file.OpenRegular(ticket_path, OpenMode::kRead) != kDosOk) return;
+  if (!file.IsOpen() && file.OpenRegular(ticket_path, OpenMode::kRead) != kDosOk) return;
   TextReader reader(file);
   std::string line;
   const bool read_password = run.settings.Links.Active;

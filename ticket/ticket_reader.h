@@ -15,7 +15,8 @@
 // opened, or a read error, reads as a ticket without (further) lines.
 void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket);
 // The same, leaving the ticket open in file (when it opened), so that it
-// can be erased through its handle.
+// can be erased through its handle; a file the caller opened already is
+// read as it is.
 void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket, DosFile& file);
 
 // Sets the ticket's path and its parts: the directory, the whole name

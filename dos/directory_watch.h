@@ -1,0 +1,43 @@
+// Changes to the names in watched directories, made by any process on this
+// machine, as the kernel reports them (inotify). A listing kept in step with
+// them is current without a look at its directory: one read tells that
+// nothing changed anywhere.
+#ifndef KORVEN_DOS_DIRECTORY_WATCH_H_
+#define KORVEN_DOS_DIRECTORY_WATCH_H_
+
+#include <string>
+#include <vector>
+
+class DirectoryWatch {
+ public:
+  enum class Kind {
+    kAdded,          // name made or moved in
+    kRemoved,        // name erased or moved out
+    kDirectoryGone,  // the directory itself erased, moved or unmounted
+    kLost,           // the kernel dropped changes: no watched listing is current
+  };
+  struct Change {
+    int watch = -1;
+    Kind kind = Kind::kLost;
+    std::string name;
+  };
+
+  DirectoryWatch() = default;
+  DirectoryWatch(const DirectoryWatch&) = delete;
+  DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+  ~DirectoryWatch();
+
+  // A watch on directory (native path), or -1: no watch is left, it is no
+  // directory, or it lies on a file system that other machines may change
+  // (a network or user-space one), whose changes the kernel never hears of.
+  int Add(const std::string& directory);
+  void Remove(int watch);
+  // Every change reported since the last call, in the order made.
+  std::vector<Change> ReadChanges();
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;  // inotify cannot be had: no further try
+};
+
+#endif  // KORVEN_DOS_DIRECTORY_WATCH_H_
