@@ -5,6 +5,8 @@
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+# Libraries and package files are looked for in the arm64 multiarch
+# directories (/usr/lib/aarch64-linux-gnu), not in the host's x86_64 ones.
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
@@ -14,6 +16,3 @@ find_program(KORVEN_QEMU_AARCH64 qemu-aarch64)
 if(KORVEN_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVEN_QEMU_AARCH64})
 endif()
-
-# Headers and libraries only from the arm64 places; programs from the host.
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
