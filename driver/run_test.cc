@@ -56,6 +56,10 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
   EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), 0);
 }
 
+// The child's exit status when its lowered data limit did not take:
+// qemu-user accepts the call but keeps the limit for the emulator itself.
+constexpr int kLimitNotLowered = 98;
+
 // The real measure, reached by lowering the process's own data limit in a
 // child process.
 TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
@@ -79,6 +83,9 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
     ::getrlimit(RLIMIT_DATA, &limit);
     limit.rlim_cur = static_cast<rlim_t>(data_kb * 1024 + 100000);
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(99);
+    struct rlimit lowered {};
+    ::getrlimit(RLIMIT_DATA, &lowered);
+    if (lowered.rlim_cur != limit.rlim_cur) ::_exit(kLimitNotLowered);
     PosixDos real;
     FixedClockDos clock(real, kTestTime);
     struct ProgramHere : ForwardingDos {
@@ -91,6 +98,9 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kLimitNotLowered)
+    GTEST_SKIP() << "the data limit could not be lowered here (an emulator such as qemu-user "
+                    "keeps it for itself)";
   EXPECT_EQ(WEXITSTATUS(status), kExitNotEnoughMemory);
   EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
                                            kTerminated));

@@ -1,24 +1,74 @@
 #!/usr/bin/env bash
-# Cross-builds the CRC-32 and read-ahead tests for aarch64 and runs them under
-# qemu-user, so that the ARMv8 CRC32 kernel is checked on an x86-64 host.
-# Needs Debian's g++-aarch64-linux-gnu, qemu-user and googletest (sources).
+# CI: cross-builds Korven for aarch64 Linux (a Raspberry Pi with a 64-bit
+# system) with Debian's g++-aarch64-linux-gnu, runs the whole test suite under
+# qemu-user, checks that the CRC-32 takes the ARMv8 CRC32 instructions, and
+# runs the demo with the cross-built korven. Installs what it needs, the arm64
+# libraries by multiarch. Runs as root or with sudo.
+#
+# The tests that start korven, and the demo, run arm64 programs as any other:
+# the kernel hands them to qemu through binfmt_misc. The script registers
+# qemu-aarch64 there when it is not registered yet (as qemu-user-binfmt does
+# on a machine with systemd); where that is refused, as in an unprivileged
+# container, it stops and says so: register qemu-aarch64 on the host first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-aarch64
-gtest=/usr/src/googletest/googletest
-# The generated headers come from a native configure.
-cmake -S . -B build >/dev/null
-mkdir -p "$out/obj"
-flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-       -Wno-restrict -Werror -I. -Ibuild/generated -I"$gtest/include")
-library=$(sed -n '/^set(KORVEN_\(CONFIG\|DOS\|DRIVER\|LOG\|STORE\|TICKET\)_SOURCES$/,/^)/p' sources.cmake | grep '\.cc$' | tr -d ' ')
-for source in $library dos/testing.cc dos/read_ahead_test.cc ticket/crc32_test.cc; do
-  echo "$source"
-done | xargs -P "$(( $(nproc) < 8 ? $(nproc) : 8 ))" -I{} sh -c \
-  'aarch64-linux-gnu-g++ "$@" -c {} -o '"$out"'/obj/$(echo {} | tr / _).o' _ "${flags[@]}"
-for part in gtest-all gtest_main; do
-  aarch64-linux-gnu-g++ -std=c++20 -O2 -I"$gtest/include" -I"$gtest" \
-    -c "$gtest/src/$part.cc" -o "$out/obj/$part.o"
+jobs=$(nproc)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+export DEBIAN_FRONTEND=noninteractive
+
+echo "== install the cross compiler, qemu-user and the arm64 libraries"
+dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
+need=()
+for package in cmake make g++-aarch64-linux-gnu qemu-user qemu-user-binfmt \
+               libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' ||
+    need+=("$package")
 done
-aarch64-linux-gnu-g++ -static -pthread "$out"/obj/*.o -o "$out/crc_tests" 2>/dev/null
-qemu-aarch64 -cpu max "$out/crc_tests"
+if [ ${#need[@]} -gt 0 ]; then
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q "${need[@]}"
+fi
+
+echo "== let the kernel run arm64 programs under qemu-aarch64 (binfmt_misc)"
+binfmt=/proc/sys/fs/binfmt_misc
+if [ ! -e "$binfmt/qemu-aarch64" ]; then
+  [ -e "$binfmt/register" ] ||
+    $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+  [ ! -e "$binfmt/register" ] ||
+    $sudo sh -c "cat /usr/lib/binfmt.d/qemu-aarch64.conf > $binfmt/register" 2>/dev/null ||
+    true
+fi
+if ! grep -qx enabled "$binfmt/qemu-aarch64" 2>/dev/null ||
+   ! grep -qx enabled "$binfmt/status" 2>/dev/null; then
+  echo "aarch64-test.sh: this machine cannot register qemu-aarch64 in binfmt_misc; the tests" >&2
+  echo "that start korven need it. Register it on the host (Debian: install qemu-user-binfmt" >&2
+  echo "there) or give the container the right to mount binfmt_misc." >&2
+  exit 1
+fi
+
+echo "== cross-build"
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEN_WERROR=ON
+cmake --build "$out" -j"$jobs"
+file_type=$(od -A n -t x1 -j 18 -N 2 "$out/korven" | tr -d ' ')
+[ "$file_type" = b700 ] || { echo "aarch64-test.sh: $out/korven is no arm64 program" >&2; exit 1; }
+"$out/korven" --version
+
+echo "== the whole test suite under qemu-user"
+ctest --test-dir "$out" --output-on-failure -j"$jobs"
+
+echo "== korven folds the CRC-32 with the ARMv8 CRC32 instructions"
+node=$(mktemp -d)
+trap 'rm -rf "$node"' EXIT
+cp -r demo/node/. "$node"
+cp "$out/korven" "$node/korven"
+sed -e "s|@NODE@|$node|g" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
+(cd "$node" && qemu-aarch64 -d in_asm -D "$node/translated.txt" ./korven >/dev/null)
+grep -q 'crc32x' "$node/translated.txt" ||
+  { echo "aarch64-test.sh: the run never took the ARMv8 CRC-32 kernel" >&2; exit 1; }
+echo "crc32x instructions ran"
+
+echo "== the demo with the cross-built korven"
+scripts/demo.sh "$out/korven"

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Builds Korven, runs it once on a fresh copy of the bundled demo node, and
 # shows the log and the node's tree afterwards. Can be run again and again.
+# Usage: scripts/demo.sh [PROGRAM]   runs PROGRAM (a korven already built,
+# say a cross-built one), on a node beside it, in place of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target korven >/dev/null
+program=${1:-}
+if [ -z "$program" ]; then
+  scripts/setup.sh
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)" --target korven >/dev/null
+  program=build/korven
+fi
 
-node="$PWD/build/demo-node"
+node="$(realpath "$(dirname "$program")")/demo-node"
 rm -rf "$node"
 cp -r demo/node "$node"
-cp build/korven "$node/korven"
+cp "$program" "$node/korven"
 sed -e "s|@NODE@|$node|g" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
 
 echo "== the node before the run"

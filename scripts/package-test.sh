@@ -4,16 +4,23 @@
 # checks what it did, and purges the package. Everything the test adds (the
 # package, the ftn user, the spool, the test area) is removed again, also when
 # it fails, so the machine can be used again. Runs as root.
+# Usage: scripts/package-test.sh [ARCHITECTURE]   (default: this machine's)
+# A package for another architecture is cross-built and installed by
+# multiarch; its korven then runs under qemu-user (binfmt_misc, as
+# scripts/aarch64-test.sh sets up for arm64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+arch=${1:-$(dpkg --print-architecture)}
+out=build-deb
+[ "$arch" = "$(dpkg --print-architecture)" ] || out=build-deb-$arch
 [ "$(id -u)" -eq 0 ] || { echo "package-test.sh: must run as root" >&2; exit 1; }
 if dpkg-query -W -f='${Status}' korven 2>/dev/null | grep -q ' installed$'; then
   echo "package-test.sh: korven is installed on this machine; the test would purge it" >&2
   exit 1
 fi
 
-scripts/package.sh build-deb
-deb=$(ls build-deb/korven_*.deb)
+scripts/package.sh "$out" "$arch"
+deb=$(ls "$out"/korven_*_"$arch".deb)
 version=$(dpkg-deb -f "$deb" Version)
 
 inbound=/var/spool/ftn/inb
