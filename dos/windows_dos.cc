@@ -97,6 +97,47 @@ std::string SystemMessage(DWORD error) {
   return LossyCp866(message);
 }
 
+// The path of the existing entry at native (verbatim, no trailing
+// separator) with every name as the system spells it, so that two
+// spellings of one entry give one path: each name is looked up in its
+// directory, as the system's own GetLongPathName does.
+DosStatus SystemSpelling(const std::wstring& native, std::wstring& spelled) {
+  const std::size_t root = VerbatimRootLength(native);
+  if (root == 0) {
+    if (::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES) return LastError();
+    spelled = native;
+    return kDosOk;
+  }
+  spelled = native.substr(0, root);
+  for (std::size_t start = root; start < native.size();) {
+    std::size_t end = native.find(L'\\', start);
+    if (end == std::wstring::npos) end = native.size();
+    const bool last = end == native.size();
+    const std::wstring name = native.substr(start, end - start);
+    // A search would take these as wildcards; no name has them.
+    if (name.find_first_of(L"*?<>\"") != std::wstring::npos)
+      return last ? kDosFileNotFound : kDosPathNotFound;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileExW((spelled + name).c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+          error == ERROR_DIRECTORY)
+        return last ? kDosFileNotFound : kDosPathNotFound;
+      // A directory that may not be listed: the rest as given.
+      if (::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES) return LastError();
+      spelled = native;
+      return kDosOk;
+    }
+    ::FindClose(find);
+    spelled += data.cFileName;
+    if (!last) spelled += L'\\';
+    start = end + 1;
+  }
+  return kDosOk;
+}
+
 // A stop asked for by closing the console, logging off or shutting down.
 std::atomic<bool> stop_requested{false};
 HANDLE stop_event = nullptr;
@@ -262,26 +303,10 @@ DosStatus WindowsDos::LongGetShortPath(const std::string& path, std::string& res
   std::wstring native;
   if (!ToSystem(path, native)) return kDosFileNotFound;
   const bool trailing_separator = !path.empty() && IsPathSeparator(path.back());
-  // The name as the system spells it, so that two spellings of one entry
-  // give one path.
-  std::wstring spelled(native.size() + 1, L'\0');
-  for (;;) {
-    const DWORD length = ::GetLongPathNameW(native.c_str(), spelled.data(),
-                                            static_cast<DWORD>(spelled.size()));
-    if (length == 0) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-          ::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return DosStatusFromWin32Error(error);
-      spelled = native;  // an unreadable directory on the way: as given
-      break;
-    }
-    if (length < spelled.size()) {
-      spelled.resize(length);
-      break;
-    }
-    spelled.resize(length);
-  }
+  if (trailing_separator && native.size() > VerbatimRootLength(native)) native.pop_back();
+  std::wstring spelled;
+  const DosStatus status = SystemSpelling(native, spelled);
+  if (status != kDosOk) return status;
   std::wstring plain = PlainPath(spelled);
   if (trailing_separator && plain.back() != L'\\') plain += L'\\';
   // A name the system spells outside code page 866 keeps the caller's
