@@ -461,7 +461,15 @@ DosStatus WindowsDos::TruncateFile(DosHandle handle, std::int64_t size) {
 DosStatus WindowsDos::CommitFile(DosHandle handle) {
   Open* file = Opened(handle);
   if (file == nullptr) return kDosInvalidHandle;
-  return ::FlushFileBuffers(file->handle) ? kDosOk : LastError();
+  if (::FlushFileBuffers(file->handle)) return kDosOk;
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return LastError();
+  // The system flushes only through a handle that may write: a file opened
+  // for reading is flushed through a second one.
+  HANDLE writable = ::ReOpenFile(file->handle, GENERIC_READ | GENERIC_WRITE, kShareAll, 0);
+  if (writable == INVALID_HANDLE_VALUE) return LastError();
+  const DosStatus status = ::FlushFileBuffers(writable) ? kDosOk : LastError();
+  ::CloseHandle(writable);
+  return status;
 }
 
 DosStatus WindowsDos::CloseFile(DosHandle handle) {

@@ -226,9 +226,15 @@ TEST_F(WindowsDosTest, CreateNewFailsForAnyTakenName) {
   std::size_t written = 0;
   EXPECT_EQ(dos.WriteFile(handle, "abc", 3, written), kDosOk);
   EXPECT_EQ(written, 3u);
+  EXPECT_EQ(dos.CommitFile(handle), kDosOk);
   EXPECT_EQ(dos.CloseFile(handle), kDosOk);
   EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
+  EXPECT_EQ(dos.CommitFile(handle), kDosInvalidHandle);
   EXPECT_EQ(ReadAll(dos, tmp / "new"), "abc");
+  // Committed through a handle that only reads, too.
+  ASSERT_EQ(dos.OpenRegularFile(tmp / "new", OpenMode::kRead, handle), kDosOk);
+  EXPECT_EQ(dos.CommitFile(handle), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
 }
 
 TEST_F(WindowsDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
