@@ -36,10 +36,10 @@ std::wstring CurrentDirectory() {
 }
 
 // The verbatim system path of a Korven path; false for a name no file can
-// have (a NUL in it).
+// have (empty, or with a NUL in it).
 bool ToSystem(const std::string& path, std::wstring& native) {
   std::wstring wide;
-  if (!Cp866ToWide(path, wide)) return false;
+  if (path.empty() || !Cp866ToWide(path, wide)) return false;
   native = VerbatimPath(wide, CurrentDirectory());
   return true;
 }
@@ -103,7 +103,8 @@ std::string SystemMessage(DWORD error) {
 // directory, as the system's own GetLongPathName does.
 DosStatus SystemSpelling(const std::wstring& native, std::wstring& spelled) {
   const std::size_t root = VerbatimRootLength(native);
-  if (root == 0) {
+  // A root, or a root of another kind: there is no name to look up.
+  if (root == 0 || root == native.size()) {
     if (::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES) return LastError();
     spelled = native;
     return kDosOk;
@@ -707,7 +708,8 @@ void WindowsDos::WriteErrorLine(const std::string& text) { WriteLineTo(STD_ERROR
 
 std::string WindowsDos::UnreadableFileReason(const std::string& path) {
   std::wstring native;
-  if (!ToSystem(path, native)) return SystemMessage(ERROR_INVALID_NAME);
+  if (!ToSystem(path, native))
+    return SystemMessage(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
   HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemMessage(::GetLastError());

@@ -152,7 +152,13 @@ TEST_F(WindowsDosTest, ShortPathIsTheSystemsSpellingWithTheTrailingSeparatorKept
   std::string unchanged = "unchanged";
   EXPECT_EQ(dos.LongGetShortPath(tmp / "inbound\\missing", unchanged), kDosFileNotFound);
   EXPECT_EQ(dos.LongGetShortPath(tmp / "missing\\x", unchanged), kDosPathNotFound);
+  EXPECT_EQ(dos.LongGetShortPath("", unchanged), kDosFileNotFound);
   EXPECT_EQ(unchanged, "unchanged");
+  // A drive's root is a directory like any other.
+  EXPECT_EQ(ShortPathName(dos, "c:/"), "C:\\");
+  const std::string system32 = ShortPathName(dos, "C:\\..\\windows\\SYSTEM32\\");
+  EXPECT_EQ(system32, ShortPathName(dos, "c:/WINDOWS/system32/"));
+  EXPECT_EQ(system32.size(), 20u) << system32;
 }
 
 TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
@@ -384,6 +390,7 @@ TEST_F(WindowsDosTest, HostFacts) {
   EXPECT_EQ(dos.UnreadableFileReason(tmp / "KORVEN.CTL"), "");
   EXPECT_EQ(dos.UnreadableFileReason(tmp / "dir"), "Is a directory");
   EXPECT_NE(dos.UnreadableFileReason(tmp / "missing.ctl"), "");
+  EXPECT_EQ(dos.UnreadableFileReason(""), dos.UnreadableFileReason(tmp / "missing.ctl"));
   const DosDateTime now = dos.Now();
   EXPECT_GE(now.year, 2024);
   dos.DisableBreak();
