@@ -203,6 +203,7 @@ TEST_F(KorvenRunTest, CommandsRunForMatchingFilesInRowOrder) {
   std::string stored = Area("NEWS") + "ARC.ZIP";
   EXPECT_EQ(ReadFileBytes(marker), "zip ARC.ZIP " + stored + "\nany ARC.ZIP 100%\n");
   Lines lines = node->RunLines();
+  ASSERT_GE(lines.size(), 6u);
   Lines tail(lines.end() - 6, lines.end());
   EXPECT_THAT(
       tail,
@@ -274,6 +275,7 @@ TEST_F(KorvenRunTest, StopSignalsEndTheRunAfterTheTicketInHand) {
     AddGoodTicket("SIG00002.TIC", "NEWS", "TWO.ZIP", "two");
     EXPECT_EQ(node->RunProgram(), 0) << signal_name;
     Lines lines = node->LogLines();
+    ASSERT_FALSE(lines.empty()) << signal_name;
     EXPECT_THAT(lines.back(), ::testing::EndsWith(" session terminated.")) << signal_name;
     const bool stops = std::string(signal_name) != "INT";
     const long loaded = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {

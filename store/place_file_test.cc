@@ -309,7 +309,9 @@ TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines().back(), "!!! Error - DOS reported error while reading \"FOO.ZIP\" !");
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "!!! Error - DOS reported error while reading \"FOO.ZIP\" !");
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
 }
 
@@ -323,8 +325,9 @@ TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines().back(),
-            "!!! Error - DOS reported error while moving file to fileecho directory !");
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "!!! Error - DOS reported error while moving file to fileecho directory !");
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
 }
 

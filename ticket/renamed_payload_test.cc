@@ -63,7 +63,9 @@ TEST_F(RenamedPayloadTest, TicketWaitsWhileItsNameHoldsAnotherFile) {
   EXPECT_FALSE(CheckTicket(node_.run, ticket));
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_THAT(ListDir(node_.in()), ElementsAre("ARC.ZIP", "arc.zip.1"));
-  EXPECT_EQ(node_.LogLines().back(),
+  const std::vector<std::string> log = node_.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
             ">>> Inbound file arc.zip.1 is this ticket's ARC.ZIP; it waits until that name is "
             "free.");
 }
