@@ -33,7 +33,7 @@ class ControlFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  PosixDos host_;
+  HostDos host_;
   std::string path_ = dir_ / "TEST.CTL";
   std::optional<ControlFile> reader_;
 };
