@@ -1,6 +1,5 @@
 #include "dos/read_ahead.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace {
@@ -42,9 +41,8 @@ ReadAhead::ReadAhead(Dos& dos, DosHandle handle, std::size_t block_size, std::si
       handle_(handle),
       block_size_((block_size + kPageSize - 1) / kPageSize * kPageSize),
       blocks_(blocks == 0 ? 1 : blocks),
-      memory_(static_cast<unsigned char*>(
-          std::aligned_alloc(kPageSize, block_size_ * blocks_.size()))) {
-  if (memory_ == nullptr) return;
+      memory_(block_size_ * blocks_.size(), kPageSize) {
+  if (!ok()) return;
   try {
     reader_ = std::thread(&ReadAhead::ReadBlocks, this);
     threaded_ = true;
@@ -59,11 +57,10 @@ ReadAhead::~ReadAhead() {
     consumed_.notify_one();
     reader_.join();
   }
-  std::free(memory_);
 }
 
 unsigned char* ReadAhead::BlockData(std::size_t index) const {
-  return memory_ + (index % blocks_.size()) * block_size_;
+  return memory_.data() + (index % blocks_.size()) * block_size_;
 }
 
 void ReadAhead::ReadBlocks() {
@@ -82,7 +79,7 @@ void ReadAhead::ReadBlocks() {
 }
 
 DosStatus ReadAhead::Next(const unsigned char*& data, std::size_t& got) {
-  if (memory_ == nullptr) return kDosNotEnoughMemory;
+  if (!ok()) return kDosNotEnoughMemory;
   if (handed_ > 0) {
     const Block& last = blocks_[(handed_ - 1) % blocks_.size()];
     if (IsLast(last)) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/aligned_buffer.h"
 #include "dos/dos.h"
 
 class ReadAhead {
@@ -24,7 +25,7 @@ class ReadAhead {
   ~ReadAhead();
 
   // False when the buffers could not be had; Next then fails.
-  bool ok() const { return memory_ != nullptr; }
+  bool ok() const { return memory_.data() != nullptr; }
 
   // The next block, valid until the next call: the status of its read and
   // its bytes, none at the end of the file. After a failed read or the end,
@@ -46,7 +47,7 @@ class ReadAhead {
   const DosHandle handle_;
   const std::size_t block_size_;
   std::vector<Block> blocks_;
-  unsigned char* memory_;
+  AlignedBuffer memory_;
   // Blocks read so far, and blocks given back by the consumer (kAbandoned
   // when it is gone); the ring holds filled_ - consumed_ waiting blocks.
   std::atomic<std::size_t> filled_{0};

@@ -1,0 +1,699 @@
+#include "dos/windows_dos.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "dos/cp866.h"
+#include "dos/text.h"
+#include "dos/wildcard.h"
+#include "dos/windows_api.h"
+#include "dos/windows_path.h"
+#include "dos/windows_status.h"
+
+namespace {
+
+// Other programs (the mailer, a scanner) may keep a file open while Korven
+// renames or erases it, and Korven may read a file another has open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Well under the 4 GiB a single ReadFile or WriteFile can move.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+DosStatus LastError() { return DosStatusFromWin32Error(::GetLastError()); }
+
+std::wstring CurrentDirectory() {
+  std::wstring directory(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()),
+                                                directory.data());
+    if (length < directory.size()) {
+      directory.resize(length);
+      return directory;
+    }
+    directory.resize(length);
+  }
+}
+
+// The verbatim system path of a Korven path; false for a name no file can
+// have (a NUL in it).
+bool ToSystem(const std::string& path, std::wstring& native) {
+  std::wstring wide;
+  if (!Cp866ToWide(path, wide)) return false;
+  native = VerbatimPath(wide, CurrentDirectory());
+  return true;
+}
+
+// Symbolic links and junctions are links; other reparse points (a
+// deduplicated or cloud file) are ordinary files to their readers.
+bool IsLink(DWORD attributes, DWORD reparse_tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsReparseTagNameSurrogate(reparse_tag);
+}
+
+bool IsHidden(std::wstring_view name, DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_HIDDEN) != 0 || (!name.empty() && name.front() == L'.');
+}
+
+std::wstring_view LastComponent(std::wstring_view native) {
+  while (native.size() > 1 && native.back() == L'\\') native.remove_suffix(1);
+  return native.substr(native.rfind(L'\\') + 1);
+}
+
+// The reparse tag of the entry at native, a reparse point; 0 when unknown.
+DWORD ReparseTagOf(const std::wstring& native) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileExW(native.c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  ::FindClose(find);
+  return data.dwReserved0;
+}
+
+bool IsLinkAt(const std::wstring& native, DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsLink(attributes, ReparseTagOf(native));
+}
+
+// True when the link at native leads to an entry that exists.
+bool LeadsSomewhere(const std::wstring& native) {
+  HANDLE handle = ::CreateFileW(native.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(handle);
+  return true;
+}
+
+// The system's words for error, without the closing period and line end.
+std::string SystemMessage(DWORD error) {
+  wchar_t buffer[512];
+  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, buffer, 512, nullptr);
+  std::wstring_view message(buffer, length);
+  while (!message.empty() && std::wstring_view(L"\r\n .").find(message.back()) !=
+                                 std::wstring_view::npos)
+    message.remove_suffix(1);
+  if (message.empty()) return "Error " + IntToText(static_cast<std::int32_t>(error));
+  return LossyCp866(message);
+}
+
+// A stop asked for by closing the console, logging off or shutting down.
+std::atomic<bool> stop_requested{false};
+HANDLE stop_event = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  // The break keys are ignored for the whole run, as on DOS.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  stop_requested = true;
+  if (stop_event != nullptr) ::SetEvent(stop_event);
+  // The system ends the process as soon as this returns: waiting here gives
+  // the run the time the system allows to finish the ticket in hand and
+  // end by itself.
+  ::Sleep(INFINITE);
+  return TRUE;
+}
+
+// Directory locks this process holds: a named mutex is its owning thread's
+// again and again, so a second holder inside the process is refused here.
+std::mutex held_locks_mutex;
+std::set<std::wstring> held_locks;
+
+// One name per directory, in the namespace every session shares, so that a
+// run from the Task Scheduler and one from the desktop exclude each other.
+std::wstring LockNameFor(const std::string& directory) {
+  std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  for (unsigned char ch : UpperCp866(directory)) {
+    hash ^= ch;
+    hash *= 0x100000001B3u;
+  }
+  std::wstring name = L"Global\\korven-dir-";
+  for (int shift = 60; shift >= 0; shift -= 4)
+    name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+  return name;
+}
+
+void WriteLineTo(DWORD which, const std::string& text) {
+  HANDLE out = ::GetStdHandle(which);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  std::wstring wide;
+  // A console shows the characters whatever its code page; a file or a pipe
+  // gets Korven's own bytes.
+  if (::GetConsoleMode(out, &mode) && Cp866ToWide(text + "\r\n", wide)) {
+    DWORD written = 0;
+    ::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  const std::string line = text + "\r\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(out, line.data() + done, static_cast<DWORD>(line.size() - done), &written,
+                     nullptr) ||
+        written == 0)
+      return;
+    done += written;
+  }
+}
+
+}  // namespace
+
+WindowsDos::~WindowsDos() {
+  for (auto& [handle, search] : searches_) {
+    if (search.find != nullptr) ::FindClose(search.find);
+  }
+}
+
+DosHandle WindowsDos::Adopt(Win32Handle handle, bool append) {
+  const DosHandle id = next_handle_++;
+  opened_[id] = Open{handle, append, std::wstring()};
+  return id;
+}
+
+WindowsDos::Open* WindowsDos::Opened(DosHandle handle) {
+  auto opened = opened_.find(handle);
+  return opened == opened_.end() ? nullptr : &opened->second;
+}
+
+DosStatus WindowsDos::LongFindFirst(const std::string& pattern, FindScope scope,
+                                    LongFindData& find) {
+  find.SearchHandle = 0;
+  const PathParts parts = SplitPath(pattern);
+  std::wstring directory;
+  if (!ToSystem(parts.directory.empty() ? std::string(".") : parts.directory, directory))
+    return kDosPathNotFound;
+  if (directory.back() != L'\\') directory += L'\\';
+  // Every name is listed and matched here, under the same rules as on every
+  // host: the system's own matching would also match the short 8.3 names.
+  WIN32_FIND_DATAW data;
+  HANDLE handle = ::FindFirstFileExW((directory + L"*").c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  Search search{nullptr, directory, pattern.substr(parts.directory.size()), scope, false, {}};
+  if (handle != INVALID_HANDLE_VALUE) {
+    search.find = handle;
+    search.has_entry = true;
+    search.entry = FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
+                              static_cast<std::int64_t>(data.nFileSizeHigh) << 32 |
+                                  data.nFileSizeLow};
+  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // Not found is an empty drive root, which lists no "." or "..".
+    return kDosPathNotFound;
+  }
+  const std::uint16_t id = next_search_++;
+  if (next_search_ == 0) next_search_ = 1;
+  searches_[id] = std::move(search);
+  find.SearchHandle = id;
+  const DosStatus status = LongFindNext(find);
+  if (status != kDosOk) LongFindClose(find);
+  return status;
+}
+
+DosStatus WindowsDos::LongFindNext(LongFindData& find) {
+  auto search = searches_.find(find.SearchHandle);
+  if (search == searches_.end()) return kDosInvalidHandle;
+  Search& state = search->second;
+  for (;;) {
+    if (!state.has_entry) {
+      WIN32_FIND_DATAW data;
+      if (state.find == nullptr || !::FindNextFileW(state.find, &data)) return kDosNoMoreFiles;
+      state.entry = FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
+                               static_cast<std::int64_t>(data.nFileSizeHigh) << 32 |
+                                   data.nFileSizeLow};
+    }
+    state.has_entry = false;
+    if (TakeEntry(state, find)) return kDosOk;
+  }
+}
+
+bool WindowsDos::TakeEntry(Search& search, LongFindData& find) {
+  const FoundEntry& entry = search.entry;
+  if (entry.name == L"." || entry.name == L"..") return false;
+  // A name outside code page 866 is left out: no ticket can name it.
+  std::string name;
+  if (!WideToCp866(entry.name, name) || !WildcardMatches(search.name_pattern, name)) return false;
+  // The listing was fetched in one go: an entry gone since (a ticket handled
+  // meanwhile) is passed over.
+  const std::wstring path = search.directory + entry.name;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const bool link = IsLink(attributes, entry.reparse_tag);
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool hidden = IsHidden(entry.name, attributes);
+  if (search.scope == FindScope::kOrdinaryFiles &&
+      (directory || link || hidden || (attributes & FILE_ATTRIBUTE_DEVICE) != 0))
+    return false;
+  if (search.scope == FindScope::kVisibleEntries && (hidden || (link && !LeadsSomewhere(path))))
+    return false;
+  find.LongName = name;
+  find.FileSize = directory || link ? -1 : entry.size;
+  return true;
+}
+
+DosStatus WindowsDos::LongFindClose(LongFindData& find) {
+  auto search = searches_.find(find.SearchHandle);
+  if (search == searches_.end()) return kDosInvalidHandle;
+  if (search->second.find != nullptr) ::FindClose(search->second.find);
+  searches_.erase(search);
+  find.SearchHandle = 0;
+  return kDosOk;
+}
+
+DosStatus WindowsDos::LongGetShortPath(const std::string& path, std::string& result) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosFileNotFound;
+  const bool trailing_separator = !path.empty() && IsPathSeparator(path.back());
+  // The name as the system spells it, so that two spellings of one entry
+  // give one path.
+  std::wstring spelled(native.size() + 1, L'\0');
+  for (;;) {
+    const DWORD length = ::GetLongPathNameW(native.c_str(), spelled.data(),
+                                            static_cast<DWORD>(spelled.size()));
+    if (length == 0) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+          ::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return DosStatusFromWin32Error(error);
+      spelled = native;  // an unreadable directory on the way: as given
+      break;
+    }
+    if (length < spelled.size()) {
+      spelled.resize(length);
+      break;
+    }
+    spelled.resize(length);
+  }
+  std::wstring plain = PlainPath(spelled);
+  if (trailing_separator && plain.back() != L'\\') plain += L'\\';
+  // A name the system spells outside code page 866 keeps the caller's
+  // spelling, which names the same entry.
+  if (!WideToCp866(plain, result)) {
+    plain = PlainPath(native);
+    if (trailing_separator && plain.back() != L'\\') plain += L'\\';
+    WideToCp866(plain, result);
+  }
+  return kDosOk;
+}
+
+DosStatus WindowsDos::LongMakeDir(const std::string& path) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosPathNotFound;
+  if (::CreateDirectoryW(native.c_str(), nullptr)) return kDosOk;
+  return ::GetLastError() == ERROR_ALREADY_EXISTS ? kDosAccessDenied : LastError();
+}
+
+DosStatus WindowsDos::Rename(const std::string& old_name, const std::string& new_name) {
+  std::wstring from, to;
+  if (!ToSystem(old_name, from)) return kDosFileNotFound;
+  if (!ToSystem(new_name, to)) return kDosPathNotFound;
+  // No MOVEFILE_REPLACE_EXISTING: an existing target is an error, and no
+  // MOVEFILE_COPY_ALLOWED: another volume is "not same device", for the
+  // caller to copy.
+  if (::MoveFileExW(from.c_str(), to.c_str(), 0)) return kDosOk;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kDosAccessDenied
+                                                                     : LastError();
+}
+
+DosStatus WindowsDos::OpenWithChecks(const std::string& path, OpenMode mode, bool regular_only,
+                                     DosHandle& handle) {
+  handle = kNoHandle;
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosFileNotFound;
+  const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | (regular_only ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  for (;;) {
+    HANDLE file =
+        ::CreateFileW(native.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    // The system refuses a directory and a read-only file opened for writing.
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) {
+      const DosStatus status = LastError();
+      ::CloseHandle(file);
+      return status;
+    }
+    const DWORD attributes = info.FileAttributes;
+    if (regular_only && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        !IsLink(attributes, info.ReparseTag) && (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0) {
+      // Not a link but a file some driver serves: opened through it.
+      ::CloseHandle(file);
+      flags &= ~static_cast<DWORD>(FILE_FLAG_OPEN_REPARSE_POINT);
+      continue;
+    }
+    // Checked again on the handle, where the file system would let an
+    // administrator write a read-only file.
+    bool refused = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+                   (mode != OpenMode::kRead && (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    if (regular_only)
+      refused = refused || IsLink(attributes, info.ReparseTag) ||
+                ::GetFileType(file) != FILE_TYPE_DISK;
+    if (refused) {
+      ::CloseHandle(file);
+      return kDosAccessDenied;
+    }
+    handle = Adopt(file, mode == OpenMode::kAppend);
+    return kDosOk;
+  }
+}
+
+DosStatus WindowsDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) {
+  return OpenWithChecks(path, mode, false, handle);
+}
+
+DosStatus WindowsDos::OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) {
+  return OpenWithChecks(path, mode, true, handle);
+}
+
+DosStatus WindowsDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
+                               std::size_t& got) {
+  got = 0;
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  char* data = static_cast<char*>(buffer);
+  while (got < count) {
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min(count - got, kMaxTransfer));
+    if (!::ReadFile(file->handle, data + got, wanted, &read, nullptr)) {
+      if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) break;
+      return LastError();
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return kDosOk;
+}
+
+DosStatus WindowsDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                                std::size_t& written) {
+  written = 0;
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  const char* data = static_cast<const char*>(buffer);
+  while (written < count) {
+    // An offset of all ones writes at the file's end as it is at that moment,
+    // whatever other writers added.
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    DWORD done = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min(count - written, kMaxTransfer));
+    if (!::WriteFile(file->handle, data + written, wanted, &done,
+                     file->append ? &at_end : nullptr))
+      return LastError();
+    if (done == 0) break;
+    written += done;
+  }
+  return kDosOk;
+}
+
+DosStatus WindowsDos::SeekFile(DosHandle handle, std::int64_t position) {
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  LARGE_INTEGER to;
+  to.QuadPart = position;
+  return ::SetFilePointerEx(file->handle, to, nullptr, FILE_BEGIN) ? kDosOk : LastError();
+}
+
+DosStatus WindowsDos::FileSize(DosHandle handle, std::int64_t& size) {
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  LARGE_INTEGER value;
+  if (!::GetFileSizeEx(file->handle, &value)) return LastError();
+  size = value.QuadPart;
+  return kDosOk;
+}
+
+DosStatus WindowsDos::TruncateFile(DosHandle handle, std::int64_t size) {
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  return ::SetFileInformationByHandle(file->handle, FileEndOfFileInfo, &end, sizeof end)
+             ? kDosOk
+             : LastError();
+}
+
+DosStatus WindowsDos::CommitFile(DosHandle handle) {
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  return ::FlushFileBuffers(file->handle) ? kDosOk : LastError();
+}
+
+DosStatus WindowsDos::CloseFile(DosHandle handle) {
+  auto opened = opened_.find(handle);
+  if (opened == opened_.end()) return kDosInvalidHandle;
+  const Open file = opened->second;
+  opened_.erase(opened);
+  if (!file.lock_name.empty()) {
+    ::ReleaseMutex(file.handle);
+    std::lock_guard<std::mutex> guard(held_locks_mutex);
+    held_locks.erase(file.lock_name);
+  }
+  return ::CloseHandle(file.handle) ? kDosOk : LastError();
+}
+
+DosStatus WindowsDos::EraseFile(const std::string& path) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosFileNotFound;
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  const bool link = IsLinkAt(native, attributes);
+  // Checked here too, where the file system would let an administrator
+  // erase a read-only file.
+  if (!link && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    return kDosAccessDenied;
+  // A link to a directory goes as a directory does; its target stays.
+  const bool erased = link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                          ? ::RemoveDirectoryW(native.c_str())
+                          : ::DeleteFileW(native.c_str());
+  return erased ? kDosOk : LastError();
+}
+
+DosStatus WindowsDos::EraseOpenFile(DosHandle handle, const std::string& path) {
+  // Closing costs no more than any close here, and an open file's name
+  // would linger until its last handle goes.
+  CloseFile(handle);
+  return EraseFile(path);
+}
+
+DosStatus WindowsDos::GetFileAttributes(const std::string& path, std::uint16_t& attributes) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosFileNotFound;
+  const DWORD system = ::GetFileAttributesW(native.c_str());
+  if (system == INVALID_FILE_ATTRIBUTES) return LastError();
+  std::uint16_t result = kAttrArchive;
+  if (IsLinkAt(native, system)) result = 0;
+  else if ((system & FILE_ATTRIBUTE_DIRECTORY) != 0) result = kAttrDirectory;
+  else if ((system & FILE_ATTRIBUTE_DEVICE) != 0) result = 0;
+  if ((system & FILE_ATTRIBUTE_READONLY) != 0) result |= kAttrReadOnly;
+  if (IsHidden(LastComponent(native), system)) result |= kAttrHidden;
+  attributes = result;
+  return kDosOk;
+}
+
+DosStatus WindowsDos::CreateNewFile(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosPathNotFound;
+  // Taken for the name itself: a dangling link there counts as taken.
+  HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A directory of that name refuses access rather than saying it exists.
+    if (error == ERROR_ACCESS_DENIED &&
+        ::GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return kDosFileExists;
+    return DosStatusFromWin32Error(error);
+  }
+  handle = Adopt(file, false);
+  return kDosOk;
+}
+
+DosStatus WindowsDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
+  std::wstring from, to;
+  if (!ToSystem(old_name, from)) return kDosFileNotFound;
+  if (!ToSystem(new_name, to)) return kDosPathNotFound;
+  const DWORD source = ::GetFileAttributesW(from.c_str());
+  if (source == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((source & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLinkAt(from, source)) return kDosAccessDenied;
+  const DWORD target = ::GetFileAttributesW(to.c_str());
+  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return kDosAccessDenied;
+  // One rename on the volume: the old file is replaced, never erased first.
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? kDosOk
+                                                                             : LastError();
+}
+
+DosStatus WindowsDos::LongRemoveDir(const std::string& path) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosPathNotFound;
+  return ::RemoveDirectoryW(native.c_str()) ? kDosOk : LastError();
+}
+
+DosStatus WindowsDos::CommitDirectory(const std::string& path) {
+  // NTFS writes every change to a directory's entries to its journal in the
+  // order they were made, so no later erase survives a crash that loses an
+  // earlier rename: there is nothing to force, only the directory to find.
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosPathNotFound;
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kDosOk : kDosPathNotFound;
+}
+
+DosStatus WindowsDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosPathNotFound;
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    return kDosAccessDenied;
+  HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  handle = Adopt(file, true);
+  return kDosOk;
+}
+
+DosStatus WindowsDos::TryLockDirectory(const std::string& path, DosHandle& lock) {
+  lock = kNoHandle;
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosPathNotFound;
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kDosPathNotFound;
+  std::string directory;
+  const DosStatus found = LongGetShortPath(path, directory);
+  if (found != kDosOk) return found;
+  while (directory.size() > 1 && IsPathSeparator(directory.back())) directory.pop_back();
+  const std::wstring name = LockNameFor(directory);
+  std::lock_guard<std::mutex> guard(held_locks_mutex);
+  if (held_locks.count(name) != 0) return kDosLockViolation;
+  // Not inheritable: a command left running in the background must not
+  // hold the next run off. A mutex whose holder died is abandoned, and
+  // taken over here.
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr)
+    return ::GetLastError() == ERROR_ACCESS_DENIED ? kDosLockViolation : LastError();
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return kDosLockViolation;
+  }
+  held_locks.insert(name);
+  lock = Adopt(mutex, false);
+  opened_[lock].lock_name = name;
+  return kDosOk;
+}
+
+DosStatus WindowsDos::ExecuteCommand(const std::string& command, int& exit_code) {
+  exit_code = 0;
+  std::wstring wide;
+  if (!Cp866ToWide(command, wide)) return kDosFileNotFound;
+  // The system's own cmd.exe, never one found in the current directory.
+  wchar_t system_directory[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system_directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return LastError();
+  const std::wstring interpreter = std::wstring(system_directory, length) + L"\\cmd.exe";
+  // With /s, cmd.exe takes off the outer quotes and runs what is between
+  // them exactly as written.
+  std::wstring command_line = L"\"" + interpreter + L"\" /s /c \"" + wide + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // The standard handles go to the command; Korven's own handles are not
+  // inheritable. Console event handlers are not inherited: the command gets
+  // the default handling of the break keys back.
+  if (!::CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process))
+    return LastError();
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  const bool known = ::GetExitCodeProcess(process.hProcess, &code);
+  const DosStatus status = known ? kDosOk : LastError();
+  ::CloseHandle(process.hProcess);
+  exit_code = static_cast<int>(code);
+  return status;
+}
+
+DosDateTime WindowsDos::Now() {
+  SYSTEMTIME local;
+  ::GetLocalTime(&local);
+  return DosDateTime{local.wYear, local.wMonth,  local.wDay,
+                     local.wHour, local.wMinute, local.wSecond};
+}
+
+void WindowsDos::Sleep(int milliseconds) {
+  const DWORD wait = static_cast<DWORD>(std::max(milliseconds, 0));
+  if (stop_event != nullptr) ::WaitForSingleObject(stop_event, wait);
+  else ::Sleep(wait);
+}
+
+std::uint64_t WindowsDos::LargestFreeBlock() {
+  // The least of the address space left, the commit charge the system can
+  // still grant, and the physical memory available.
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status)) return 0;
+  return std::min({status.ullAvailVirtual, status.ullAvailPageFile, status.ullAvailPhys});
+}
+
+std::string WindowsDos::ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::string result;
+  if (WideToCp866(PlainPath(path), result)) return result;
+  // A directory named outside code page 866: its short name, when the volume
+  // keeps short names.
+  std::wstring short_path(path.size() + 1, L'\0');
+  const DWORD length = ::GetShortPathNameW(path.c_str(), short_path.data(),
+                                           static_cast<DWORD>(short_path.size()));
+  if (length == 0 || length >= short_path.size()) return std::string();
+  short_path.resize(length);
+  return WideToCp866(PlainPath(short_path), result) ? result : std::string();
+}
+
+void WindowsDos::WriteConsoleLine(const std::string& text) {
+  WriteLineTo(STD_OUTPUT_HANDLE, text);
+}
+
+void WindowsDos::WriteErrorLine(const std::string& text) { WriteLineTo(STD_ERROR_HANDLE, text); }
+
+std::string WindowsDos::UnreadableFileReason(const std::string& path) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return SystemMessage(ERROR_INVALID_NAME);
+  HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemMessage(::GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::string reason;
+  if (!::GetFileInformationByHandle(file, &info)) reason = SystemMessage(::GetLastError());
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) reason = "Is a directory";
+  // A pipe or a device cannot be read again from its start, as the control
+  // file is for each section.
+  else if (::GetFileType(file) != FILE_TYPE_DISK) reason = "Not a regular file";
+  ::CloseHandle(file);
+  return reason;
+}
+
+void WindowsDos::DisableBreak() {
+  if (stop_event == nullptr) stop_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  stop_requested = false;
+  if (stop_event != nullptr) ::ResetEvent(stop_event);
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool WindowsDos::StopRequested() { return stop_requested; }
