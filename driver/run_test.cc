@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +44,7 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
   std::string control = "[Paths]\r\nLogPath " + node.root() + "logs\r\nFilesPath " + node.in() +
                         "\r\nEchosPath " + node.files() + "\r\n";
   WriteFileBytes(node.root() + "KORVEN.CTL", control);
-  PosixDos real;
+  HostDos real;
   ProgramDos dos(real, node.root() + "korven");
   dos.free_memory = kMemoryNeeded - 1;
   EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), kExitNotEnoughMemory);
@@ -58,6 +60,9 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
 // The real measure, reached by lowering the process's own data limit in a
 // child process.
 TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the test lowers its data limit with setrlimit in a forked child: POSIX only";
+#else
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any lowered limit";
 #endif
@@ -78,7 +83,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
     ::getrlimit(RLIMIT_DATA, &limit);
     limit.rlim_cur = static_cast<rlim_t>(data_kb * 1024 + 100000);
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(99);
-    PosixDos real;
+    HostDos real;
     FixedClockDos clock(real, kTestTime);
     struct ProgramHere : ForwardingDos {
       ProgramHere(Dos& d, std::string p) : ForwardingDos(d), path(std::move(p)) {}
@@ -93,6 +98,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
   EXPECT_EQ(WEXITSTATUS(status), kExitNotEnoughMemory);
   EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
                                            kTerminated));
+#endif
 }
 
 TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
@@ -125,7 +131,7 @@ class LockedInboundTest : public ::testing::Test {
       if (sleeps == stop_after) stop = true;
     }
     bool StopRequested() override { return stop; }
-    PosixDos* holder = nullptr;
+    HostDos* holder = nullptr;
     DosHandle held = kNoHandle;
     int slept = 0, sleeps = 0, release_after = -1, stop_after = -1;
     bool stop = false;
@@ -140,8 +146,8 @@ class LockedInboundTest : public ::testing::Test {
   void TearDown() override { other_run.CloseFile(dos.held); }
 
   TestNode node;
-  PosixDos other_run;
-  PosixDos real;
+  HostDos other_run;
+  HostDos real;
   WaitingDos dos{real, node.root() + "korven"};
 };
 
