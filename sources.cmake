@@ -33,7 +33,10 @@ set(KORVEN_WINDOWS_RULES_SOURCES
 )
 set(KORVEN_WINDOWS_DOS_SOURCES
   ${KORVEN_WINDOWS_RULES_SOURCES}
+  dos/windows_command.cc
+  dos/windows_console.cc
   dos/windows_dos.cc
+  dos/windows_lock.cc
   dos/windows_status.cc
 )
 if(WIN32)
