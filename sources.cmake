@@ -37,6 +37,7 @@ set(KORVEN_WINDOWS_DOS_SOURCES
   dos/windows_console.cc
   dos/windows_dos.cc
   dos/windows_lock.cc
+  dos/windows_memory.cc
   dos/windows_status.cc
 )
 if(WIN32)

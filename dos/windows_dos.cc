@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/cp866.h"
+#include "dos/host_memory.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
 #include "dos/windows_api.h"
@@ -562,14 +563,7 @@ DosDateTime WindowsDos::Now() {
 
 void WindowsDos::Sleep(int milliseconds) { WaitUnlessStopped(milliseconds); }
 
-std::uint64_t WindowsDos::LargestFreeBlock() {
-  // The least of the address space left, the commit charge the system can
-  // still grant, and the physical memory available.
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (!::GlobalMemoryStatusEx(&status)) return 0;
-  return std::min({status.ullAvailVirtual, status.ullAvailPageFile, status.ullAvailPhys});
-}
+std::uint64_t WindowsDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
 
 std::string WindowsDos::ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
