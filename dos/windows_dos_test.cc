@@ -143,6 +143,7 @@ TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
   EXPECT_EQ(dos.LongRemoveDir(tmp / "e"), kDosOk);
   EXPECT_EQ(dos.CommitDirectory(tmp / "e"), kDosFileNotFound);
   EXPECT_EQ(dos.CommitDirectory(tmp / ""), kDosOk);
+  EXPECT_EQ(dos.CommitDirectory(tmp / "old"), kDosPathNotFound);
 }
 
 TEST_F(WindowsDosTest, ReadOnlyAndHiddenAreTheAttributes) {
