@@ -10,19 +10,42 @@ set(KORVEN_CONFIG_SOURCES
   config/settings.cc
 )
 set(KORVEN_DOS_SOURCES
-  dos/background_closer.cc
   dos/dos_file.cc
-  dos/dos_status.cc
-  dos/directory_watch.cc
-  dos/host_memory.cc
-  dos/name_resolver.cc
   dos/paths.cc
-  dos/posix_dos.cc
   dos/read_ahead.cc
   dos/text.cc
   dos/text_file.cc
   dos/wildcard.cc
 )
+# The host layer: the one for the system being built for.
+set(KORVEN_POSIX_DOS_SOURCES
+  dos/background_closer.cc
+  dos/directory_watch.cc
+  dos/dos_status.cc
+  dos/host_memory.cc
+  dos/name_resolver.cc
+  dos/posix_dos.cc
+)
+# The Windows host's text and path rules call no system service, so the
+# tests check them on every host.
+set(KORVEN_WINDOWS_RULES_SOURCES
+  dos/cp866.cc
+  dos/windows_path.cc
+)
+set(KORVEN_WINDOWS_DOS_SOURCES
+  ${KORVEN_WINDOWS_RULES_SOURCES}
+  dos/windows_command.cc
+  dos/windows_console.cc
+  dos/windows_dos.cc
+  dos/windows_lock.cc
+  dos/windows_memory.cc
+  dos/windows_status.cc
+)
+if(WIN32)
+  list(APPEND KORVEN_DOS_SOURCES ${KORVEN_WINDOWS_DOS_SOURCES})
+else()
+  list(APPEND KORVEN_DOS_SOURCES ${KORVEN_POSIX_DOS_SOURCES})
+endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
   driver/exit_code.cc
@@ -75,13 +98,21 @@ set(KORVEN_CONFIG_TEST_SOURCES
   config/settings_test.cc
 )
 set(KORVEN_DOS_TEST_SOURCES
+  dos/cp866_test.cc
   dos/posix_dos_test.cc
   dos/read_ahead_test.cc
   dos/testing.cc
   dos/text_file_test.cc
   dos/text_test.cc
   dos/wildcard_test.cc
+  dos/windows_path_test.cc
 )
+# The Windows layer's own tests against the real system.
+if(WIN32)
+  list(APPEND KORVEN_DOS_TEST_SOURCES dos/windows_dos_test.cc)
+else()
+  list(APPEND KORVEN_DOS_TEST_SOURCES ${KORVEN_WINDOWS_RULES_SOURCES})
+endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/call_budget_test.cc
@@ -115,6 +146,12 @@ set(KORVEN_TICKET_TEST_SOURCES
   ticket/renamed_payload_test.cc
   ticket/ticket_check_test.cc
   ticket/ticket_reader_test.cc
+)
+# The tests of the POSIX layer itself, and the helpers of the tests that
+# preload a POSIX library into the built program.
+set(KORVEN_POSIX_ONLY_TEST_SOURCES
+  dos/posix_dos_test.cc
+  driver/testing_crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_CONFIG_TEST_SOURCES}

@@ -9,7 +9,7 @@ namespace {
 class FindControlFileTest : public ::testing::Test {
  protected:
   TempDir tmp;
-  PosixDos host;
+  HostDos host;
   ProgramDos dos{host, tmp / "bin/korven"};
   std::string etc = tmp / "etc/korven";  // as configured, without a trailing "/"
 };

@@ -23,10 +23,17 @@ class ControlFileTest : public ::testing::Test {
     return *reader_;
   }
   // Entry number (1 to 100) of the section loaded last.
-  const ControlEntry& Entry(std::size_t number) { return (*reader_->Entries())[number - 1]; }
+  const ControlEntry& Entry(std::size_t number) {
+    static const ControlEntry kNoEntry;
+    if (reader_->Entries() == nullptr) {
+      ADD_FAILURE() << "no section was loaded";
+      return kNoEntry;
+    }
+    return (*reader_->Entries())[number - 1];
+  }
 
   TempDir dir_;
-  PosixDos host_;
+  HostDos host_;
   std::string path_ = dir_ / "TEST.CTL";
   std::optional<ControlFile> reader_;
 };
@@ -324,6 +331,7 @@ TEST_F(ControlFileTest, ReadErrorWhileLoadingEndsTheLoadAndRestarts) {
   reader.FindSection("S");
   EXPECT_EQ(reader.Status, kCtlReadError);
   ASSERT_TRUE(faulty.failed());
+  ASSERT_NE(reader.Entries(), nullptr);
   EXPECT_EQ((*reader.Entries())[0].Name, "B");
   // The file was reopened: the next search starts at the beginning.
   reader.FindSection("S");

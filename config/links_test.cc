@@ -35,7 +35,7 @@ class ReadLinksTest : public ::testing::Test {
   FtnAddress Address(std::size_t i) const { return links_.Links.at(i).Address; }
 
   TempDir dir_;
-  PosixDos host_;
+  HostDos host_;
   SessionLog log_{host_};
   LinkList links_;
 };

@@ -77,7 +77,7 @@ class ReadSettingsTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  PosixDos host_;
+  HostDos host_;
   ProgramDos dos_{host_, dir_ / "korven"};
   SessionLog log_{dos_};
   Settings settings_;

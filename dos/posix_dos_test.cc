@@ -473,7 +473,9 @@ TEST_F(PosixDosTest, MemoryMeasureIsPositive) { EXPECT_GT(dos.LargestFreeBlock()
 TEST_F(PosixDosTest, ProgramPathIsThisTestBinary) {
   std::string path = dos.ProgramPath();
   EXPECT_TRUE(PathExists(path)) << path;
-  EXPECT_EQ(ProgramDirectory(dos).back(), '/');
+  const std::string directory = ProgramDirectory(dos);
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(directory.back(), '/');
 }
 
 TEST_F(PosixDosTest, UnreadableFileReasonNamesTheHostsReason) {

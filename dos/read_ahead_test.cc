@@ -36,7 +36,7 @@ class ReadAheadTest : public testing::Test {
     }
   }
   TempDir dir_;
-  PosixDos dos_;
+  HostDos dos_;
 };
 
 // Sizes around the block and around the ring, which the reader goes round

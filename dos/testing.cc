@@ -1,74 +1,164 @@
 #include "dos/testing.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "dos/text.h"
 
-TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+namespace fs = std::filesystem;
 
-TempDir::TempDir(const std::string& parent) {
+namespace {
+
+// Names are code page 866 bytes, as the Windows layer reads them; POSIX
+// takes the bytes as they are.
+#ifdef _WIN32
+fs::path HostPath(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  std::wstring wide(path.size(), L'\0');
+  const int made = ::MultiByteToWideChar(866, 0, path.data(), size, wide.data(), size);
+  wide.resize(static_cast<std::size_t>(made));
+  return fs::path(wide);
+}
+
+std::string HostName(const fs::path& name) {
+  const std::wstring& wide = name.native();
+  const int size = static_cast<int>(wide.size());
+  std::string bytes(wide.size() * 2, '\0');
+  const int made = ::WideCharToMultiByte(866, 0, wide.data(), size, bytes.data(),
+                                         static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(made));
+  return bytes;
+}
+
+// Windows refuses to remove a read-only entry.
+void ClearReadOnlyBelow(const fs::path& directory) {
+  std::error_code ignored;
+  for (fs::recursive_directory_iterator entry(directory, ignored), end; entry != end;
+       entry.increment(ignored))
+    fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+std::string MakeUniqueDirectory(const std::string& parent) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = parent + "/korven-test-" + std::to_string(random() % 1000000000u);
+    std::error_code error;
+    if (fs::create_directory(HostPath(path), error)) return path;
+  }
+  return std::string();
+}
+#else
+fs::path HostPath(const std::string& path) { return fs::path(path); }
+
+std::string HostName(const fs::path& name) { return name.native(); }
+
+// The host removes read-only entries whatever the owner's write bit says.
+void ClearReadOnlyBelow(const fs::path&) {}
+
+std::string MakeUniqueDirectory(const std::string& parent) {
   std::string pattern = parent + "/korven-test-XXXXXX";
   char* made = ::mkdtemp(pattern.data());
-  path_ = made == nullptr ? std::string() : std::string(made) + "/";
+  return made == nullptr ? std::string() : std::string(made);
+}
+#endif
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(fs::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+  const std::string made = MakeUniqueDirectory(parent);
+  path_ = made.empty() ? std::string() : made + "/";
 }
 
 TempDir::~TempDir() {
   if (path_.empty()) return;
+  ClearReadOnlyBelow(HostPath(path_));
   std::error_code ignored;
-  // Read-only entries would be refused by nothing here: the host removes
-  // them whatever the owner's write bit says.
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(HostPath(path_), ignored);
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(HostPath(path), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void MakeDirs(const std::string& path) { fs::create_directories(HostPath(path)); }
 
 bool PathExists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(HostPath(path), error));
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return fs::is_directory(fs::status(HostPath(path), error));
 }
 
 void SetReadOnly(const std::string& path, bool read_only) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return;
-  mode_t mode = info.st_mode & 07777;
-  ::chmod(path.c_str(),
-          read_only ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (mode | S_IWUSR));
+  std::error_code ignored;
+  if (read_only)
+    fs::permissions(HostPath(path),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ignored);
+  else
+    fs::permissions(HostPath(path), fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  std::error_code error;
+  fs::create_symlink(HostPath(target), HostPath(link), error);
+  return !error;
+}
+
+bool MakeFifo(const std::string& path) {
+#ifdef _WIN32
+  static_cast<void>(path);
+  return false;
+#else
+  return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
+std::string OtherFileSystemParent(const std::string& beside) {
+#ifdef _WIN32
+  static_cast<void>(beside);
+  return std::string();
+#else
+  struct stat memory {
+  }, here{};
+  if (::stat("/dev/shm", &memory) != 0 || !S_ISDIR(memory.st_mode) ||
+      ::stat(beside.c_str(), &here) != 0 || here.st_dev == memory.st_dev)
+    return std::string();
+  return "/dev/shm";
+#endif
 }
 
 std::vector<std::string> ListDir(const std::string& directory) {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  std::error_code error;
+  for (fs::directory_iterator entry(HostPath(directory), error), end; !error && entry != end;
+       entry.increment(error))
+    names.push_back(HostName(entry->path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

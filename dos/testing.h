@@ -10,7 +10,24 @@
 #include <vector>
 
 #include "dos/forwarding_dos.h"
+#ifdef _WIN32
+#include "dos/windows_dos.h"
+#else
 #include "dos/posix_dos.h"
+#endif
+
+// The real services of the machine the tests run on.
+#ifdef _WIN32
+using HostDos = WindowsDos;
+#else
+using HostDos = PosixDos;
+#endif
+// True on Windows, where tests of POSIX behaviour skip.
+#ifdef _WIN32
+constexpr bool kWindowsHost = true;
+#else
+constexpr bool kWindowsHost = false;
+#endif
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes. path() ends with "/".
@@ -34,8 +51,16 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 void MakeDirs(const std::string& path);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
-// Clears or sets the owner's write bit.
+// Clears or sets the owner's write bit (on Windows, the read-only
+// attribute).
 void SetReadOnly(const std::string& path, bool read_only);
+// A symbolic link at link to target; false when the host refuses it.
+bool MakeSymlink(const std::string& target, const std::string& link);
+// A named pipe at path; false where there are none (Windows).
+bool MakeFifo(const std::string& path);
+// A fresh parent for a TempDir on another file system than beside, or the
+// empty text when the machine offers none (/dev/shm serves on Linux).
+std::string OtherFileSystemParent(const std::string& beside);
 // Names in directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& directory);
 // Lines of a CR LF text, without their ends.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/posix_dos.h"
 #include "dos/testing.h"
 
 namespace {
@@ -35,7 +34,7 @@ TEST(SplitTextLinesTest, ListRulesKeepLinesWholeAndEndThemAtLineFeeds) {
 
 TEST(TextReaderTest, ReadsAcrossBlocksAndWritesCrLf) {
   TempDir tmp;
-  PosixDos dos;
+  HostDos dos;
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
   WriteFileBytes(tmp / "big.txt", text);
@@ -62,7 +61,7 @@ TEST(TextReaderTest, ReadsAcrossBlocksAndWritesCrLf) {
 
 TEST(TextReaderTest, ReadErrorEndsTheText) {
   TempDir tmp;
-  PosixDos real;
+  HostDos real;
   WriteFileBytes(tmp / "t.txt", "a\r\nb\r\n");
   FaultyDos dos(real, 2, kDosReadFault);  // the open succeeds, the first read fails
   DosFile file(dos);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/posix_dos.h"
 #include "dos/testing.h"
 #include "driver/testing_node.h"
 
@@ -37,7 +36,7 @@ int CallsOfARun(int tickets, int listed) {
   for (; number < listed; ++number) AddTicket(node, number, number % 2 ? "NEWS" : "SOFT");
   EXPECT_EQ(node.RunInProcess(), 0);
   for (int i = 0; i < tickets; ++i, ++number) AddTicket(node, number, number % 2 ? "NEWS" : "SOFT");
-  PosixDos host;
+  HostDos host;
   FaultyDos counting(host, INT_MAX);
   EXPECT_EQ(node.RunInProcess(counting), 0);
   EXPECT_TRUE(ListDir(node.in()).empty());

@@ -3,7 +3,6 @@
 // own files. Nothing outside the node may be read, moved or changed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -39,7 +38,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 }
 
 void Link(const std::string& target, const std::string& link) {
-  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+  ASSERT_TRUE(MakeSymlink(target, link)) << link;
 }
 
 void AddTicket(TestNode& node, const std::string& ticket, const std::string& file,
@@ -50,6 +49,7 @@ void AddTicket(TestNode& node, const std::string& ticket, const std::string& fil
 }
 
 TEST(HostileTreeTest, LinksAndReservedNamesInTheInboundTouchNothingOutside) {
+  if (kWindowsHost) GTEST_SKIP() << "symbolic links need privileges on Windows";
   for (bool move_invalid : {false, true}) {
     SCOPED_TRACE(move_invalid ? "MoveInvalid ON" : "MoveInvalid OFF");
     TempDir outside;

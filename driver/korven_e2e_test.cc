@@ -1,7 +1,6 @@
 // End-to-end runs of the built program on temporary node trees.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -203,6 +202,7 @@ TEST_F(KorvenRunTest, CommandsRunForMatchingFilesInRowOrder) {
   std::string stored = Area("NEWS") + "ARC.ZIP";
   EXPECT_EQ(ReadFileBytes(marker), "zip ARC.ZIP " + stored + "\nany ARC.ZIP 100%\n");
   Lines lines = node->RunLines();
+  ASSERT_GE(lines.size(), 6u);
   Lines tail(lines.end() - 6, lines.end());
   EXPECT_THAT(
       tail,
@@ -257,7 +257,7 @@ TEST_F(KorvenRunTest, HostileTicketsStayInsideTheNode) {
   EXPECT_EQ(ReadFileBytes(outside + "VICTIM.TXT"), "keep");
   EXPECT_THAT(ListDir(outside), ElementsAre("VICTIM.TXT"));
   EXPECT_THAT(ListDir(node->root()),
-              ElementsAre("KORVEN.CTL", "KORVEN.LOG", "files", "in", "korven", "outside"));
+              ElementsAre("KORVEN.CTL", "KORVEN.LOG", "files", "in", kProgramFile, "outside"));
   // Only UP000005 names a clean area and file: NEWS is its area.
   EXPECT_THAT(ListDir(node->files()), ElementsAre("NEWS"));
   EXPECT_THAT(ListDir(node->files() + "NEWS"), ElementsAre("ECHOINFO.TXT", "FILES.BBS", "X.ZIP"));
@@ -267,6 +267,7 @@ TEST_F(KorvenRunTest, HostileTicketsStayInsideTheNode) {
 // sends it to Korven) ends the run once that ticket is done; the break key
 // changes nothing.
 TEST_F(KorvenRunTest, StopSignalsEndTheRunAfterTheTicketInHand) {
+  if (kWindowsHost) GTEST_SKIP() << "the hook sends POSIX signals with kill";
   for (const char* signal_name : {"TERM", "HUP", "INT"}) {
     FreshNode();
     node->WriteControlFile("", std::string("*.* kill -") + signal_name + " $PPID\r\n");
@@ -274,11 +275,12 @@ TEST_F(KorvenRunTest, StopSignalsEndTheRunAfterTheTicketInHand) {
     AddGoodTicket("SIG00002.TIC", "NEWS", "TWO.ZIP", "two");
     EXPECT_EQ(node->RunProgram(), 0) << signal_name;
     Lines lines = node->LogLines();
+    ASSERT_FALSE(lines.empty()) << signal_name;
     EXPECT_THAT(lines.back(), ::testing::EndsWith(" session terminated.")) << signal_name;
     const bool stops = std::string(signal_name) != "INT";
-    const long loaded = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.rfind("Loading ", 0) == 0;
-    });
+    const std::ptrdiff_t loaded =
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.rfind("Loading ", 0) == 0; });
     EXPECT_EQ(loaded, stops ? 1 : 2) << signal_name;
     // The ticket in hand is finished: stored, listed and gone; the other
     // waits whole for the next run.
@@ -290,6 +292,8 @@ TEST_F(KorvenRunTest, StopSignalsEndTheRunAfterTheTicketInHand) {
 // Entries named like tickets that are no regular files are never read,
 // moved or saved, whatever they point at.
 TEST_F(KorvenRunTest, TicketsThatAreNoRegularFilesAreLeftAlone) {
+  if (kWindowsHost)
+    GTEST_SKIP() << "symbolic links need privileges on Windows, and it has no fifos";
   node->WriteControlFile();
   const std::string outside = node->root() + "outside/";
   MakeDirs(outside);
@@ -298,7 +302,7 @@ TEST_F(KorvenRunTest, TicketsThatAreNoRegularFilesAreLeftAlone) {
   std::filesystem::create_symlink(outside + "REAL.TIC", node->in() + "LINK.TIC");
   std::filesystem::create_symlink(outside, node->in() + "DIRLINK.TIC");
   MakeDirs(node->in() + "DIR.TIC");
-  ASSERT_EQ(::mkfifo((node->in() + "PIPE.TIC").c_str(), 0666), 0);
+  ASSERT_TRUE(MakeFifo(node->in() + "PIPE.TIC"));
   EXPECT_EQ(node->RunProgram(), 0);
   EXPECT_THAT(node->RunLines(), ::testing::UnorderedElementsAre(
                                     "!!! Error - Not a regular file, left alone: LINK.TIC",

@@ -2,6 +2,14 @@
 // over a small node, then run again on a healthy host: nothing is lost.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+
+TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
+  GTEST_SKIP() << "the kill test preloads a POSIX shim (LD_PRELOAD) into the program";
+}
+
+#else
+
 #include <map>
 #include <string>
 #include <vector>
@@ -70,3 +78,5 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

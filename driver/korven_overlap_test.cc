@@ -2,6 +2,14 @@
 // one stopped after checking a file and before storing it: nothing is lost
 // and the log keeps every line whole.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+
+TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
+  GTEST_SKIP() << "the first run is stopped by a POSIX shim (LD_PRELOAD) and SIGSTOP";
+}
+
+#else
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,3 +100,5 @@ TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

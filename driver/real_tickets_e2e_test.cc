@@ -50,8 +50,10 @@ TEST(RealTicketsTest, UnixLineEndsInTicketAndControlFile) {
   EXPECT_THAT(ListDir(node.in()), IsEmpty());
   const std::string area = node.files() + "UNIXNEWS/";
   EXPECT_EQ(ReadFileBytes(area + "NEWS.ZIP"), "news bytes");
-  EXPECT_EQ(CrLfLines(ReadFileBytes(area + "FILES.BBS")).back(), " >second long line");
-  EXPECT_THAT(CrLfLines(ReadFileBytes(area + "FILES.BBS")), Contains("NEWS.ZIP Weekly news"));
+  const std::vector<std::string> list = CrLfLines(ReadFileBytes(area + "FILES.BBS"));
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back(), " >second long line");
+  EXPECT_THAT(list, Contains("NEWS.ZIP Weekly news"));
 }
 
 TEST(RealTicketsTest, DirectoriesSpelledAsTheOperatorWroteThemWin) {

@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -43,7 +45,7 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
   std::string control = "[Paths]\r\nLogPath " + node.root() + "logs\r\nFilesPath " + node.in() +
                         "\r\nEchosPath " + node.files() + "\r\n";
   WriteFileBytes(node.root() + "KORVEN.CTL", control);
-  PosixDos real;
+  HostDos real;
   ProgramDos dos(real, node.root() + "korven");
   dos.free_memory = kMemoryNeeded - 1;
   EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), kExitNotEnoughMemory);
@@ -63,6 +65,9 @@ constexpr int kLimitNotLowered = 98;
 // The real measure, reached by lowering the process's own data limit in a
 // child process.
 TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the test lowers its data limit with setrlimit in a forked child: POSIX only";
+#else
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any lowered limit";
 #endif
@@ -86,7 +91,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
     struct rlimit lowered {};
     ::getrlimit(RLIMIT_DATA, &lowered);
     if (lowered.rlim_cur != limit.rlim_cur) ::_exit(kLimitNotLowered);
-    PosixDos real;
+    HostDos real;
     FixedClockDos clock(real, kTestTime);
     struct ProgramHere : ForwardingDos {
       ProgramHere(Dos& d, std::string p) : ForwardingDos(d), path(std::move(p)) {}
@@ -104,6 +109,7 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
   EXPECT_EQ(WEXITSTATUS(status), kExitNotEnoughMemory);
   EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
                                            kTerminated));
+#endif
 }
 
 TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
@@ -148,7 +154,7 @@ TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
   TestNode node;
   node.WriteControlFile();
   for (const char* name : {"A.TIC", "B.TIC", "C.TIC"}) node.AddTicket(name, {"Area X"});
-  PosixDos real;
+  HostDos real;
   ChangingDos dos(real, node.root() + "korven");
   dos.in = node.in();
   EXPECT_EQ(node.RunInProcess(dos), 0);
@@ -177,7 +183,7 @@ TEST(RunTest, TicketThatIsAnOrdinaryFileButDoesNotOpenIsStillLoaded) {
   TestNode node;
   node.WriteControlFile();
   node.AddTicket("D.TIC", {"Area X"});
-  PosixDos real;
+  HostDos real;
   DenyingDos dos(real, node.root() + "korven");
   EXPECT_EQ(node.RunInProcess(dos), 0);
   const std::vector<std::string> lines = node.RunLines();
@@ -199,7 +205,7 @@ class LockedInboundTest : public ::testing::Test {
       if (sleeps == stop_after) stop = true;
     }
     bool StopRequested() override { return stop; }
-    PosixDos* holder = nullptr;
+    HostDos* holder = nullptr;
     DosHandle held = kNoHandle;
     int slept = 0, sleeps = 0, release_after = -1, stop_after = -1;
     bool stop = false;
@@ -214,8 +220,8 @@ class LockedInboundTest : public ::testing::Test {
   void TearDown() override { other_run.CloseFile(dos.held); }
 
   TestNode node;
-  PosixDos other_run;
-  PosixDos real;
+  HostDos other_run;
+  HostDos real;
   WaitingDos dos{real, node.root() + "korven"};
 };
 

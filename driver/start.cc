@@ -10,6 +10,15 @@
 namespace {
 
 void ShowUsage(Dos& dos, const std::string& system_directory) {
+  // A build without a system-wide directory looks beside the program only.
+  const std::string where =
+      system_directory.empty()
+          ? std::string("Without -c, KORVEN.CTL is read from the program's directory.")
+          : "Without -c, KORVEN.CTL is read from the program's directory or, when it";
+  const std::string then = system_directory.empty()
+                               ? std::string("Other arguments are ignored.")
+                               : "is not there, from " + system_directory +
+                                     ". Other arguments are ignored.";
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [ARGUMENT]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
@@ -19,8 +28,8 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
-           std::string("Without -c, KORVEN.CTL is read from the program's directory or, when it"),
-           "is not there, from " + system_directory + ". Other arguments are ignored.",
+           where,
+           then,
            std::string("See korven(1)."),
        })
     dos.WriteConsoleLine(line);

@@ -99,7 +99,7 @@ TEST_F(StartTest, NamedControlFileThatCannotBeReadEndsWith3BeforeAnythingElse) {
       {deep + "KORVEN.CTL", "path longer than 255 characters"},
   };
   for (const auto& c : cases) {
-    PosixDos real;
+    HostDos real;
     DeniedDos dos(real, node.root() + "korven", node.root() + "denied.ctl");
     EXPECT_EQ(StartKorven(dos, ParseArguments({"-c", c.path}), node.system_directory()),
               kExitControlFileUnusable)

@@ -171,14 +171,14 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
   BuildNode(node);
   bool failed = false;
   {
-    PosixDos real;
+    HostDos real;
     FailingRenameDos crossing = CrossingRenamesFail(real);
     FaultyDos faulty(crossing, fail_at, status, sticky, scope);
     node.RunInProcess(faulty);
     failed = faulty.failed();
   }
   {
-    PosixDos real;
+    HostDos real;
     FailingRenameDos crossing = CrossingRenamesFail(real);
     EXPECT_EQ(node.RunInProcess(crossing), 0);
   }
@@ -207,7 +207,7 @@ class ScanSpotter : public ForwardingDos {
 int CallsBeforeScan() {
   TestNode node;
   BuildNode(node);
-  PosixDos real;
+  HostDos real;
   FaultyDos counting(real, std::numeric_limits<int>::max());
   ScanSpotter spotter(counting);
   node.RunInProcess(spotter);
@@ -227,7 +227,7 @@ void Sweep(DosStatus status, bool sticky, FaultScope scope) {
 TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
   TestNode node;
   BuildNode(node);
-  PosixDos real;
+  HostDos real;
   FailingRenameDos crossing = CrossingRenamesFail(real);
   EXPECT_EQ(node.RunInProcess(crossing), 0);
   ExpectNodeIntact(node);
@@ -288,7 +288,7 @@ TEST(StoreLeftoversTest, RunAfterAKilledOneRemovesThemEverywhere) {
 TEST(StoreOrderTest, NothingGoesBeforeWhatTakesItsPlaceIsOnStableStorage) {
   TestNode node;
   BuildNode(node);
-  PosixDos real;
+  HostDos real;
   FailingRenameDos crossing = CrossingRenamesFail(real);
   RecordingDos recording(crossing, node.root());
   ASSERT_EQ(node.RunInProcess(recording), 0);

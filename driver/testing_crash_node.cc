@@ -25,13 +25,11 @@ std::string Bytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-std::string OtherFileSystemParent() {
-  struct stat shm {
-  }, tmp{};
+// Another file system than the temporary directory's when there is one.
+std::string XfsParent() {
   const std::string temp = std::filesystem::temp_directory_path().string();
-  if (::stat("/dev/shm", &shm) == 0 && ::stat(temp.c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev)
-    return "/dev/shm";
-  return temp;
+  const std::string other = OtherFileSystemParent(temp);
+  return other.empty() ? temp : other;
 }
 
 bool HoldsBytes(const std::string& path, const std::string& bytes) {
@@ -57,7 +55,7 @@ const char kCrossList[] = "X1.ZIP One\r\n";
 
 }  // namespace
 
-CrashNode::CrashNode() : other_fs_(OtherFileSystemParent()) {
+CrashNode::CrashNode() : other_fs_(XfsParent()) {
   tickets_ = {
       {"NEWAREA1.TIC", "NEW", "NEW.ZIP", Bytes(3000, 1), "A file for a new area"},
       {"OLDCOPY1.TIC", "OLD", "OLD.ZIP", Bytes(5000, 2), "Newer copy"},

@@ -1,6 +1,8 @@
 #include "driver/testing_node.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +37,7 @@ std::string TestNode::AddFile(const std::string& name, const std::string& bytes)
 }
 
 int TestNode::RunInProcess(const Arguments& arguments) {
-  PosixDos real;
+  HostDos real;
   return RunInProcess(real, arguments);
 }
 
@@ -48,22 +50,32 @@ int TestNode::RunInProcess(Dos& host, const Arguments& arguments) {
 }
 
 std::string TestNode::InstallProgram() const {
-  const std::string program = root() + "korven";
+  const std::string program = root() + kProgramFile;
   if (!PathExists(program)) std::filesystem::copy_file(KORVEN_BINARY, program);
   return program;
 }
 
 int TestNode::RunProgram(const std::string& arguments) {
   const std::string program = InstallProgram();
+#ifdef _WIN32
+  // cmd.exe runs it; its exit code is the program's.
+  std::string command = "cd /d \"" + root() + "\" && \"" + program + "\" " + arguments + " 2>&1";
+  FILE* pipe = ::_popen(command.c_str(), "r");
+#else
   std::string command = "cd " + root() + " && " + program + " " + arguments + " 2>&1";
-  console.clear();
   FILE* pipe = ::popen(command.c_str(), "r");
+#endif
+  console.clear();
   if (pipe == nullptr) return -1;
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console.append(buffer, n);
+#ifdef _WIN32
+  return ::_pclose(pipe);
+#else
   int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 std::vector<std::string> TestNode::LogLines() const {

@@ -14,10 +14,17 @@
 #include "driver/arguments.h"
 #include "log/session_log.h"
 
+// The built program's file name, as it is installed into a node.
+#ifdef _WIN32
+constexpr char kProgramFile[] = "korven.exe";
+#else
+constexpr char kProgramFile[] = "korven";
+#endif
+
 class TestNode {
  public:
   TestNode();
-  // root/ holds korven, KORVEN.CTL, KORVEN.LOG; root/in/ the inbound;
+  // root/ holds the program, KORVEN.CTL, KORVEN.LOG; root/in/ the inbound;
   // root/files/ the fileecho root.
   std::string root() const { return dir_.path(); }
   std::string in() const { return dir_ / "in/"; }
@@ -68,7 +75,7 @@ struct SessionNode : TestNode {
   // The run over another host (a fault or recording double), same log.
   RunContext RunOver(Dos& dos) { return RunContext{dos, log, settings}; }
 
-  PosixDos host;
+  HostDos host;
   SessionLog log{host};
   Settings settings;
   RunContext run{host, log, settings};

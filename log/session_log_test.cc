@@ -1,9 +1,9 @@
 #include "log/session_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "dos/posix_dos.h"
+#include <filesystem>
+
 #include "dos/testing.h"
 
 namespace {
@@ -15,7 +15,7 @@ class SessionLogTest : public ::testing::Test {
   std::string LogText() { return ReadFileBytes(tmp / "KORVEN.LOG"); }
 
   TempDir tmp;
-  PosixDos real;
+  HostDos real;
   FixedClockDos dos{real, DosDateTime{1998, 2, 5, 7, 4, 9}};
 };
 
@@ -163,15 +163,14 @@ TEST_F(SessionLogTest, ClosingALogThatIsNotOpen) {
 }
 
 TEST_F(SessionLogTest, MissingDirectoryPutsTheLogInTheCurrentDirectory) {
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(tmp.path().c_str()), 0);
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(tmp.path());
   SessionLog log(dos);
   log.SetLogDirectory(tmp / "no/such/dir/");
   const LogStatus opened = log.Open();
   log.LogLine("here");
   log.Close();
-  ASSERT_EQ(::chdir(saved), 0);
+  std::filesystem::current_path(saved);
   EXPECT_EQ(opened, LogStatus::kOk);
   EXPECT_EQ(LogText(), "here\r\n");
 }

@@ -1,17 +1,22 @@
 #include "store/file_copy.h"
 
 #include <cstdint>
-#include <cstdlib>
 
-CopyBuffer::CopyBuffer(Dos& dos) {
+namespace {
+
+// The buffer's size for the memory the host has free; 0 when too little.
+std::size_t CopyBufferSizeFor(Dos& dos) {
   const std::uint64_t free_memory = dos.LargestFreeBlock();
-  if (free_memory < kCopyMemoryNeeded) return;
-  const std::size_t size = free_memory >= kCopyBufferSize ? kCopyBufferSize : kSmallCopyBufferSize;
-  data_ = static_cast<char*>(std::aligned_alloc(kCopyBufferAlignment, size));
-  if (data_ != nullptr) size_ = size;
+  if (free_memory < kCopyMemoryNeeded) return 0;
+  return free_memory >= kCopyBufferSize ? kCopyBufferSize : kSmallCopyBufferSize;
 }
 
-CopyBuffer::~CopyBuffer() { std::free(data_); }
+}  // namespace
+
+CopyBuffer::CopyBuffer(Dos& dos)
+    : size_(CopyBufferSizeFor(dos)), memory_(size_, kCopyBufferAlignment) {
+  if (memory_.data() == nullptr) size_ = 0;
+}
 
 CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buffer) {
   Dos& dos = source.dos();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "dos/aligned_buffer.h"
 #include "dos/dos.h"
 #include "dos/dos_file.h"
 
@@ -27,16 +28,14 @@ class CopyBuffer {
   explicit CopyBuffer(Dos& dos);
   CopyBuffer(const CopyBuffer&) = delete;
   CopyBuffer& operator=(const CopyBuffer&) = delete;
-  ~CopyBuffer();
-
   // False when the memory could not be had.
-  bool ok() const { return data_ != nullptr; }
-  char* data() const { return data_; }
+  bool ok() const { return size_ != 0; }
+  char* data() const { return reinterpret_cast<char*>(memory_.data()); }
   std::size_t size() const { return size_; }
 
  private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
+  std::size_t size_;
+  AlignedBuffer memory_;
 };
 
 enum class CopyResult { kDone, kReadError, kWriteError };

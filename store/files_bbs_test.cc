@@ -320,7 +320,7 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       SCOPED_TRACE(testing::Message() << "call " << fail_at << (sticky ? " sticky" : ""));
       for (const std::string& name : ListDir(area)) std::remove((area + name).c_str());
       WriteFileBytes(area + "FILES.BBS", list);
-      PosixDos dos;
+      HostDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
       RunContext run = Run(faulty);
       const bool removed = RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP");

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/posix_dos.h"
 #include "dos/testing.h"
 
 namespace {
@@ -29,7 +28,7 @@ TEST(ListScanTest, JudgesLinesAcrossBlockEnds) {
       {"empty list", "", false},
   };
   TempDir tmp;
-  PosixDos dos;
+  HostDos dos;
   for (const Case& c : cases) {
     // Shift the lines against the block ends in several ways.
     for (std::size_t pad : {0, 1, 65535, 65536 - 9}) {

@@ -1,7 +1,6 @@
 #include "store/place_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -130,7 +129,7 @@ TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
     const std::string area = MakeArea(copy ? "COPIED" : "RENAMED");
     WriteFileBytes(area + "foo.zip", "old contents");
     WriteFileBytes(Inbound("foo.zip"), "new");
-    PosixDos dos;
+    HostDos dos;
     RunContext run = Run(dos);
     StoreTicket ticket = MakeTicket(copy ? "COPIED" : "RENAMED", "FOO.ZIP");
     PlaceFile(run, ticket);
@@ -177,7 +176,7 @@ TEST_F(PlaceFileTest, CopyMovesEveryByte) {
     const std::string area = MakeArea("SIZE" + std::to_string(size));
     const std::string bytes = Bytes(size);
     WriteFileBytes(Inbound("foo.zip"), bytes);
-    PosixDos dos;
+    HostDos dos;
     RunContext run = Run(dos);
     StoreTicket ticket = MakeTicket("SIZE" + std::to_string(size), "FOO.ZIP");
     PlaceFile(run, ticket);
@@ -226,7 +225,7 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
     SCOPED_TRACE(copy ? "copy" : "rename");
     if (copy) UseBackslashEchosPath(settings_);
     WriteFileBytes(Inbound("foo.zip"), "only copy");
-    PosixDos dos;
+    HostDos dos;
     RunContext run = Run(dos);
     StoreTicket ticket = MakeTicket("IN", "FOO.ZIP");
     PlaceFile(run, ticket);
@@ -309,7 +308,9 @@ TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines().back(), "!!! Error - DOS reported error while reading \"FOO.ZIP\" !");
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "!!! Error - DOS reported error while reading \"FOO.ZIP\" !");
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
 }
 
@@ -323,8 +324,9 @@ TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
   PlaceFile(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines().back(),
-            "!!! Error - DOS reported error while moving file to fileecho directory !");
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "!!! Error - DOS reported error while moving file to fileecho directory !");
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
 }
 
@@ -373,7 +375,7 @@ TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
       SCOPED_TRACE(testing::Message() << "call " << fail_at << (sticky ? " sticky" : ""));
       for (const std::string& name : ListDir(area)) std::remove((area + name).c_str());
       WriteFileBytes(Inbound("foo.zip"), bytes);
-      PosixDos dos;
+      HostDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
       RunContext run = Run(faulty);
       StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
@@ -393,14 +395,11 @@ TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
 }
 
 TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
-  struct stat disk, memory;
-  if (::stat("/dev/shm", &memory) != 0 || !S_ISDIR(memory.st_mode)) {
-    GTEST_SKIP() << "no /dev/shm on this machine: no second file system to move across";
-  }
-  if (::stat(node_.root().c_str(), &disk) != 0 || disk.st_dev == memory.st_dev) {
-    GTEST_SKIP() << "/dev/shm lies on the same file system as " << node_.root();
-  }
-  TempDir shm("/dev/shm");
+  const std::string other = OtherFileSystemParent(node_.root());
+  if (other.empty())
+    GTEST_SKIP() << "no second file system beside " << node_.root()
+                 << " to move across (/dev/shm on Linux)";
+  TempDir shm(other);
   MakeDirs(shm / "echos/newfiles");
   settings_.EchosPath = UpperCp866(shm / "echos/");
   ASSERT_EQ(settings_.FilesPath[0], settings_.EchosPath[0]);

@@ -94,7 +94,7 @@ class StoreTest : public ::testing::Test {
   }
 
   SessionNode node_;
-  PosixDos& dos_ = node_.host;
+  HostDos& dos_ = node_.host;
   SessionLog& log_ = node_.log;
   Settings& settings_ = node_.settings;
 };

@@ -2,8 +2,7 @@
 // reference, the fast block fold built on it, and the register of a file.
 #include "ticket/crc32.h"
 
-#include <cstdlib>
-
+#include "dos/aligned_buffer.h"
 #include "dos/dos_file.h"
 #include "dos/read_ahead.h"
 #include "ticket/crc32_kernels.h"
@@ -44,20 +43,6 @@ CrcFold PickKernel() {
   if (Crc32WideClmulSupported()) return Crc32WideClmul;
   return Crc32ClmulSupported() ? Crc32Clmul : Crc32Slice8;
 }
-
-// A page-aligned heap block, given back on every way out. data() is null
-// when the memory could not be had.
-class PageBuffer {
- public:
-  explicit PageBuffer(std::size_t size) : data_(std::aligned_alloc(kPageSize, size)) {}
-  PageBuffer(const PageBuffer&) = delete;
-  PageBuffer& operator=(const PageBuffer&) = delete;
-  ~PageBuffer() { std::free(data_); }
-  void* data() const { return data_; }
-
- private:
-  void* data_;
-};
 
 static_assert(kFileCrcBlockSize % kPageSize == 0);
 
@@ -124,7 +109,7 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
   std::size_t block = kFileCrcBlockSize;
   if (sized && static_cast<std::uint64_t>(size) < block)
     block = (static_cast<std::size_t>(size) / kPageSize + 1) * kPageSize;
-  PageBuffer buffer(block);
+  AlignedBuffer buffer(block, kPageSize);
   if (buffer.data() == nullptr) return kStartRegister;
   for (;;) {
     std::size_t got = 0;

@@ -163,7 +163,7 @@ class FileCrc32Test : public testing::Test {
     return dir_ / name;
   }
   TempDir dir_;
-  PosixDos dos_;
+  HostDos dos_;
   // Several read blocks, and a part block at the end.
   const std::string large_ = PatternBytes(3 * kFileCrcBlockSize + 1234);
   // Read ahead by a second thread, round its ring and on.

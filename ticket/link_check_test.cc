@@ -157,8 +157,9 @@ TEST(LinkCheckTest, ForgedTicketIsSetAsideBeforeItsFileArrives) {
       JoinLines({"Area NEWS", "Origin 1:2/3", "From 1:2/3", "File late.zip", "Pw Xyzzy"}));
   ProcessTicket(node.run, good);
   EXPECT_THAT(ListDir(node.in()), ElementsAre("news0001.TI!", "news0002.tic"));
-  EXPECT_EQ(node.LogLines().back(),
-            "!!! Error - Cannot find file LATE.ZIP, that described in TIC file.");
+  const std::vector<std::string> log = node.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "!!! Error - Cannot find file LATE.ZIP, that described in TIC file.");
 }
 
 TEST(LinkCheckTest, ReplacesFollowTheSwitchOrTheLinksRight) {
@@ -186,7 +187,9 @@ TEST(LinkCheckTest, ReplacesFollowTheSwitchOrTheLinksRight) {
     ProcessTicket(node.run, path);
     EXPECT_EQ(PathExists(node.files() + "news/arc.old"), !c.replaced) << c.label;
     EXPECT_TRUE(PathExists(node.files() + "news/ARC.ZIP")) << c.label;
-    EXPECT_EQ(node.LogLines()[4] == ">>> Replaces are NOT allowed.", !c.replaced) << c.label;
+    const std::vector<std::string> log = node.LogLines();
+    ASSERT_GE(log.size(), 5u) << c.label;
+    EXPECT_EQ(log[4] == ">>> Replaces are NOT allowed.", !c.replaced) << c.label;
   }
 }
 

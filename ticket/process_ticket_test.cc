@@ -163,8 +163,9 @@ TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
   const std::string path = node_.AddFile("news0001.tic", GoodTicket());
   ProcessTicket(node_.run, path);
   EXPECT_THAT(ListDir(node_.in()), ElementsAre("news0001.tic"));
-  EXPECT_EQ(node_.LogLines().back(),
-            "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
+  const std::vector<std::string> log = node_.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
 }
 
 // A run killed after the move leaves the file in the area and its ticket
@@ -212,8 +213,9 @@ TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
     const std::string path = node_.AddFile("news0001.tic", c.ticket);
     ProcessTicket(node_.run, path);
     EXPECT_THAT(ListDir(node_.in()), ElementsAre("news0001.tic")) << c.label;
-    EXPECT_EQ(node_.LogLines().back(),
-              "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.")
+    const std::vector<std::string> log = node_.LogLines();
+    ASSERT_FALSE(log.empty()) << c.label;
+    EXPECT_EQ(log.back(), "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.")
         << c.label;
   }
 }
@@ -252,7 +254,9 @@ TEST_F(ProcessTicketTest, TicketWithErrorsStoresNothingAndIsSaved) {
   EXPECT_THAT(ListDir(node_.files()), IsEmpty());
   EXPECT_TRUE(PathExists(node_.root() + "arc.zip"));
   EXPECT_FALSE(PathExists(node_.root() + "marker"));
-  EXPECT_EQ(node_.LogLines().back(), ">>> Errors have been found - autosaving bad.tic.");
+  const std::vector<std::string> log = node_.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), ">>> Errors have been found - autosaving bad.tic.");
 }
 
 TEST_F(ProcessTicketTest, ReplacesNotAllowedIsLoggedAndTheFileStored) {

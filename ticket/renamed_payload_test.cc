@@ -1,7 +1,5 @@
 #include "ticket/renamed_payload.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -63,7 +61,9 @@ TEST_F(RenamedPayloadTest, TicketWaitsWhileItsNameHoldsAnotherFile) {
   EXPECT_FALSE(CheckTicket(node_.run, ticket));
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_THAT(ListDir(node_.in()), ElementsAre("ARC.ZIP", "arc.zip.1"));
-  EXPECT_EQ(node_.LogLines().back(),
+  const std::vector<std::string> log = node_.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
             ">>> Inbound file arc.zip.1 is this ticket's ARC.ZIP; it waits until that name is "
             "free.");
 }
@@ -96,9 +96,10 @@ TEST_F(RenamedPayloadTest, TicketWaitsWhenNoFileQualifies) {
 }
 
 TEST_F(RenamedPayloadTest, SymlinkIsNeverTaken) {
+  if (kWindowsHost) GTEST_SKIP() << "symbolic links need privileges on Windows";
   TempDir outside;
   WriteFileBytes(outside / "secret", "archive bytes");
-  ASSERT_EQ(::symlink((outside / "secret").c_str(), (node_.in() + "arc.zip.1").c_str()), 0);
+  ASSERT_TRUE(MakeSymlink(outside / "secret", node_.in() + "arc.zip.1"));
   Ticket ticket = TicketFor("archive bytes");
   EXPECT_FALSE(CheckTicket(node_.run, ticket));
   EXPECT_THAT(ListDir(node_.in()), ElementsAre("arc.zip.1"));

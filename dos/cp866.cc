@@ -1,0 +1,78 @@
+#include "dos/cp866.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// The characters of bytes 80h to FFh; bytes below are ASCII.
+constexpr std::array<std::uint16_t, 128> kUpperHalf = {
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 80h
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 88h
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 90h
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 98h
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // A0h
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // A8h
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0h
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8h
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0h
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8h
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0h
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8h
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // E0h
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // E8h
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,  // F0h
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,  // F8h
+};
+
+// byte is left unchanged when ch has none.
+bool ByteOf(wchar_t ch, char& byte) {
+  if (ch < 0x80) {
+    byte = static_cast<char>(ch);
+    return true;
+  }
+  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+    if (kUpperHalf[i] == static_cast<std::uint32_t>(ch)) {
+      byte = static_cast<char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Cp866ToWide(std::string_view text, std::wstring& wide) {
+  std::wstring result;
+  result.reserve(text.size());
+  for (char byte : text) {
+    const unsigned char ch = static_cast<unsigned char>(byte);
+    if (ch == 0) return false;
+    result += static_cast<wchar_t>(ch < 0x80 ? ch : kUpperHalf[ch - 0x80]);
+  }
+  wide = std::move(result);
+  return true;
+}
+
+bool WideToCp866(std::wstring_view wide, std::string& text) {
+  std::string result;
+  result.reserve(wide.size());
+  for (wchar_t ch : wide) {
+    char byte = 0;
+    if (!ByteOf(ch, byte)) return false;
+    result += byte;
+  }
+  text = std::move(result);
+  return true;
+}
+
+std::string LossyCp866(std::wstring_view wide) {
+  std::string text;
+  text.reserve(wide.size());
+  for (wchar_t ch : wide) {
+    char byte = '?';
+    ByteOf(ch, byte);
+    text += byte;
+  }
+  return text;
+}

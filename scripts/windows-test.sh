@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Cross-builds Korven and its tests for 64-bit Windows with mingw-w64 and runs
+# the whole test suite under wine64: no display, a fresh wine prefix under the
+# build directory, booted once, and one wineserver kept for the whole run.
+#   scripts/windows-test.sh [build directory, build-win by default]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-win}
+jobs=${KORVEN_JOBS:-$(nproc)}
+
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+[ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+command -v wine >/dev/null || missing+=(wine)
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$build"
+export WINEPREFIX="$PWD/$build/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and asking for them would wait.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# A server left by an earlier run of this prefix goes first.
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k || true' EXIT
+wine64=/usr/lib/wine/wine64
+"$wine64" wineboot -i
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEN_WERROR=ON -DKORVEN_WINE="$wine64"
+cmake --build "$build" -j"$jobs"
+# A test hung under wine fails alone instead of holding up the run.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
