@@ -53,7 +53,7 @@ std::string MakeUniqueDirectory(const std::string& parent) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = parent + "/korven-test-" + std::to_string(random() % 1000000000u);
+    const std::string path = parent + "korven-test-" + std::to_string(random() % 1000000000u);
     std::error_code error;
     if (fs::create_directory(HostPath(path), error)) return path;
   }
@@ -68,7 +68,7 @@ std::string HostName(const fs::path& name) { return name.native(); }
 void ClearReadOnlyBelow(const fs::path&) {}
 
 std::string MakeUniqueDirectory(const std::string& parent) {
-  std::string pattern = parent + "/korven-test-XXXXXX";
+  std::string pattern = parent + "korven-test-XXXXXX";
   char* made = ::mkdtemp(pattern.data());
   return made == nullptr ? std::string() : std::string(made);
 }
@@ -79,7 +79,9 @@ std::string MakeUniqueDirectory(const std::string& parent) {
 TempDir::TempDir() : TempDir(fs::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& parent) {
-  const std::string made = MakeUniqueDirectory(parent);
+  // Windows gives its temporary directory with a trailing "\\".
+  const bool separated = !parent.empty() && (parent.back() == '/' || parent.back() == '\\');
+  const std::string made = MakeUniqueDirectory(separated ? parent : parent + "/");
   path_ = made.empty() ? std::string() : made + "/";
 }
 
