@@ -165,6 +165,18 @@ std::vector<std::string> ListDir(const std::string& directory) {
   return names;
 }
 
+std::string AsHostCompares(const std::string& text) {
+  if (!kWindowsHost) return text;
+  std::string key = UpperCp866(text);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+std::vector<std::string> AsHostCompares(std::vector<std::string> lines) {
+  for (std::string& line : lines) line = AsHostCompares(line);
+  return lines;
+}
+
 std::vector<std::string> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

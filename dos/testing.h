@@ -63,6 +63,10 @@ bool MakeFifo(const std::string& path);
 std::string OtherFileSystemParent(const std::string& beside);
 // Names in directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& directory);
+// text as the host compares the paths in it: on Windows neither letter case
+// nor "/" against "\" tells two apart; POSIX compares bytes.
+std::string AsHostCompares(const std::string& text);
+std::vector<std::string> AsHostCompares(std::vector<std::string> lines);
 // Lines of a CR LF text, without their ends.
 std::vector<std::string> CrLfLines(const std::string& text);
 // The lines joined, each ended by line_end.
