@@ -177,6 +177,14 @@ std::vector<std::string> AsHostCompares(std::vector<std::string> lines) {
   return lines;
 }
 
+std::string MissingFileReason() {
+  if (!kWindowsHost) return "No such file or directory";
+  // Windows words it in the system's language.
+  HostDos host;
+  TempDir empty;
+  return host.UnreadableFileReason(empty / "missing");
+}
+
 std::vector<std::string> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -199,8 +207,12 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 }
 
 std::string RecordingDos::Below(const std::string& path) const {
-  const std::string upper = UpperCp866(path);
-  const std::string root = UpperCp866(root_);
+  std::string upper = UpperCp866(path);
+  std::string root = UpperCp866(root_);
+  if (kWindowsHost) {
+    std::replace(upper.begin(), upper.end(), '\\', '/');
+    std::replace(root.begin(), root.end(), '\\', '/');
+  }
   return upper.starts_with(root) ? upper.substr(root.size()) : upper;
 }
 
