@@ -33,7 +33,11 @@ set(KORVEN_WINDOWS_RULES_SOURCES
 )
 set(KORVEN_WINDOWS_DOS_SOURCES
   ${KORVEN_WINDOWS_RULES_SOURCES}
+  dos/windows_command.cc
+  dos/windows_console.cc
   dos/windows_dos.cc
+  dos/windows_lock.cc
+  dos/windows_memory.cc
   dos/windows_status.cc
 )
 if(WIN32)
@@ -102,7 +106,11 @@ set(KORVEN_DOS_TEST_SOURCES
   dos/wildcard_test.cc
   dos/windows_path_test.cc
 )
-if(NOT WIN32)
+# Each host layer has its own tests against the real system.
+if(WIN32)
+  list(REMOVE_ITEM KORVEN_DOS_TEST_SOURCES dos/posix_dos_test.cc)
+  list(APPEND KORVEN_DOS_TEST_SOURCES dos/windows_dos_test.cc)
+else()
   list(APPEND KORVEN_DOS_TEST_SOURCES ${KORVEN_WINDOWS_RULES_SOURCES})
 endif()
 set(KORVEN_DRIVER_TEST_SOURCES

@@ -7,7 +7,7 @@ namespace {
 constexpr std::size_t kPageSize = 4096;
 // Reader and consumer usually run at about the same speed, so each waits for
 // the other often and only briefly: a spin this long before sleeping saves
-// the futex sleep and wake-up that would cost more than a block's worth of
+// the sleep and wake-up that would cost more than a block's worth of
 // work.
 constexpr int kSpinsBeforeSleep = 10000;
 
@@ -19,22 +19,39 @@ void CpuRelax() {
 #endif
 }
 
-// Waits until ready(value of counter) holds, and gives that value.
+}  // namespace
+
+// Waits until ready(value of counter) holds, and gives that value. A side
+// that sleeps says so first, and the other wakes it only then, so that the
+// common case, a short spin, takes no lock. (The standard atomic wait loses
+// wake-ups where it has no futex, as with mingw-w64.) Every access to the
+// counters and to sleepers_ is sequentially consistent: of a sleeper's
+// announcement and the other side's new count, at least one is seen.
 template <typename Ready>
-std::size_t WaitFor(const std::atomic<std::size_t>& counter, Ready ready) {
-  std::size_t value = counter.load(std::memory_order_acquire);
+std::size_t ReadAhead::WaitFor(const std::atomic<std::size_t>& counter, Ready ready) {
+  std::size_t value = counter.load();
   for (int spin = 0; spin < kSpinsBeforeSleep && !ready(value); ++spin) {
     CpuRelax();
-    value = counter.load(std::memory_order_acquire);
+    value = counter.load();
   }
-  while (!ready(value)) {
-    counter.wait(value, std::memory_order_acquire);
-    value = counter.load(std::memory_order_acquire);
-  }
+  if (ready(value)) return value;
+  std::unique_lock<std::mutex> lock(sleep_mutex_);
+  sleepers_.fetch_add(1);
+  wake_.wait(lock, [&] {
+    value = counter.load();
+    return ready(value);
+  });
+  sleepers_.fetch_sub(1);
   return value;
 }
 
-}  // namespace
+void ReadAhead::WakeSleeper() {
+  if (sleepers_.load() == 0) return;
+  // Taken once, so that a sleeper between its last look and its wait is
+  // waiting by the time it is woken.
+  { std::lock_guard<std::mutex> lock(sleep_mutex_); }
+  wake_.notify_all();
+}
 
 ReadAhead::ReadAhead(Dos& dos, DosHandle handle, std::size_t block_size, std::size_t blocks)
     : dos_(dos),
@@ -53,8 +70,8 @@ ReadAhead::ReadAhead(Dos& dos, DosHandle handle, std::size_t block_size, std::si
 
 ReadAhead::~ReadAhead() {
   if (threaded_) {
-    consumed_.store(kAbandoned, std::memory_order_release);
-    consumed_.notify_one();
+    consumed_.store(kAbandoned);
+    WakeSleeper();
     reader_.join();
   }
 }
@@ -72,8 +89,8 @@ void ReadAhead::ReadBlocks() {
     if (consumed == kAbandoned) return;
     Block& block = blocks_[index % blocks_.size()];
     block.status = dos_.ReadFile(handle_, BlockData(index), block_size_, block.got);
-    filled_.store(index + 1, std::memory_order_release);
-    filled_.notify_one();
+    filled_.store(index + 1);
+    WakeSleeper();
     if (IsLast(block)) return;
   }
 }
@@ -91,8 +108,8 @@ DosStatus ReadAhead::Next(const unsigned char*& data, std::size_t& got) {
   if (threaded_) {
     // Gives the block handed out last back to the reader, then waits for
     // the next one.
-    consumed_.store(handed_, std::memory_order_release);
-    consumed_.notify_one();
+    consumed_.store(handed_);
+    WakeSleeper();
     WaitFor(filled_, [this](std::size_t value) { return value > handed_; });
   } else {
     Block& block = blocks_[handed_ % blocks_.size()];

@@ -5,7 +5,9 @@
 #define KORVEN_DOS_READ_AHEAD_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,9 @@ class ReadAhead {
   static constexpr std::size_t kAbandoned = ~std::size_t{0};
 
   unsigned char* BlockData(std::size_t index) const;
+  template <typename Ready>
+  std::size_t WaitFor(const std::atomic<std::size_t>& counter, Ready ready);
+  void WakeSleeper();
   void ReadBlocks();
   static bool IsLast(const Block& block) { return block.status != kDosOk || block.got == 0; }
 
@@ -53,6 +58,10 @@ class ReadAhead {
   std::atomic<std::size_t> filled_{0};
   std::atomic<std::size_t> consumed_{0};
   std::size_t handed_ = 0;  // blocks returned by Next
+  // Where a side that ran out of spinning sleeps; sleepers_ counts them.
+  std::mutex sleep_mutex_;
+  std::condition_variable wake_;
+  std::atomic<int> sleepers_{0};
   bool threaded_ = false;   // false: Next reads in place, the thread could not start
   std::thread reader_;
 };

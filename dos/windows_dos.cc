@@ -1,14 +1,15 @@
 #include "dos/windows_dos.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <set>
 
 #include "dos/cp866.h"
+#include "dos/host_memory.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
 #include "dos/windows_api.h"
+#include "dos/windows_command.h"
+#include "dos/windows_console.h"
+#include "dos/windows_lock.h"
 #include "dos/windows_path.h"
 #include "dos/windows_status.h"
 
@@ -36,10 +37,10 @@ std::wstring CurrentDirectory() {
 }
 
 // The verbatim system path of a Korven path; false for a name no file can
-// have (a NUL in it).
+// have (empty, or with a NUL in it).
 bool ToSystem(const std::string& path, std::wstring& native) {
   std::wstring wide;
-  if (!Cp866ToWide(path, wide)) return false;
+  if (path.empty() || !Cp866ToWide(path, wide)) return false;
   native = VerbatimPath(wide, CurrentDirectory());
   return true;
 }
@@ -97,63 +98,46 @@ std::string SystemMessage(DWORD error) {
   return LossyCp866(message);
 }
 
-// A stop asked for by closing the console, logging off or shutting down.
-std::atomic<bool> stop_requested{false};
-HANDLE stop_event = nullptr;
-
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  // The break keys are ignored for the whole run, as on DOS.
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-  stop_requested = true;
-  if (stop_event != nullptr) ::SetEvent(stop_event);
-  // The system ends the process as soon as this returns: waiting here gives
-  // the run the time the system allows to finish the ticket in hand and
-  // end by itself.
-  ::Sleep(INFINITE);
-  return TRUE;
-}
-
-// Directory locks this process holds: a named mutex is its owning thread's
-// again and again, so a second holder inside the process is refused here.
-std::mutex held_locks_mutex;
-std::set<std::wstring> held_locks;
-
-// One name per directory, in the namespace every session shares, so that a
-// run from the Task Scheduler and one from the desktop exclude each other.
-std::wstring LockNameFor(const std::string& directory) {
-  std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
-  for (unsigned char ch : UpperCp866(directory)) {
-    hash ^= ch;
-    hash *= 0x100000001B3u;
+// The path of the existing entry at native (verbatim, no trailing
+// separator) with every name as the system spells it, so that two
+// spellings of one entry give one path: each name is looked up in its
+// directory, as the system's own GetLongPathName does.
+DosStatus SystemSpelling(const std::wstring& native, std::wstring& spelled) {
+  const std::size_t root = VerbatimRootLength(native);
+  // A root, or a root of another kind: there is no name to look up.
+  if (root == 0 || root == native.size()) {
+    if (::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES) return LastError();
+    spelled = native;
+    return kDosOk;
   }
-  std::wstring name = L"Global\\korven-dir-";
-  for (int shift = 60; shift >= 0; shift -= 4)
-    name += L"0123456789abcdef"[(hash >> shift) & 0xF];
-  return name;
-}
-
-void WriteLineTo(DWORD which, const std::string& text) {
-  HANDLE out = ::GetStdHandle(which);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-  DWORD mode = 0;
-  std::wstring wide;
-  // A console shows the characters whatever its code page; a file or a pipe
-  // gets Korven's own bytes.
-  if (::GetConsoleMode(out, &mode) && Cp866ToWide(text + "\r\n", wide)) {
-    DWORD written = 0;
-    ::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+  spelled = native.substr(0, root);
+  for (std::size_t start = root; start < native.size();) {
+    std::size_t end = native.find(L'\\', start);
+    if (end == std::wstring::npos) end = native.size();
+    const bool last = end == native.size();
+    const std::wstring name = native.substr(start, end - start);
+    // A search would take these as wildcards; no name has them.
+    if (name.find_first_of(L"*?<>\"") != std::wstring::npos)
+      return last ? kDosFileNotFound : kDosPathNotFound;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileExW((spelled + name).c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+          error == ERROR_DIRECTORY)
+        return last ? kDosFileNotFound : kDosPathNotFound;
+      // A directory that may not be listed: the rest as given.
+      if (::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES) return LastError();
+      spelled = native;
+      return kDosOk;
+    }
+    ::FindClose(find);
+    spelled += data.cFileName;
+    if (!last) spelled += L'\\';
+    start = end + 1;
   }
-  const std::string line = text + "\r\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    DWORD written = 0;
-    if (!::WriteFile(out, line.data() + done, static_cast<DWORD>(line.size() - done), &written,
-                     nullptr) ||
-        written == 0)
-      return;
-    done += written;
-  }
+  return kDosOk;
 }
 
 }  // namespace
@@ -262,26 +246,10 @@ DosStatus WindowsDos::LongGetShortPath(const std::string& path, std::string& res
   std::wstring native;
   if (!ToSystem(path, native)) return kDosFileNotFound;
   const bool trailing_separator = !path.empty() && IsPathSeparator(path.back());
-  // The name as the system spells it, so that two spellings of one entry
-  // give one path.
-  std::wstring spelled(native.size() + 1, L'\0');
-  for (;;) {
-    const DWORD length = ::GetLongPathNameW(native.c_str(), spelled.data(),
-                                            static_cast<DWORD>(spelled.size()));
-    if (length == 0) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-          ::GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return DosStatusFromWin32Error(error);
-      spelled = native;  // an unreadable directory on the way: as given
-      break;
-    }
-    if (length < spelled.size()) {
-      spelled.resize(length);
-      break;
-    }
-    spelled.resize(length);
-  }
+  if (trailing_separator && native.size() > VerbatimRootLength(native)) native.pop_back();
+  std::wstring spelled;
+  const DosStatus status = SystemSpelling(native, spelled);
+  if (status != kDosOk) return status;
   std::wstring plain = PlainPath(spelled);
   if (trailing_separator && plain.back() != L'\\') plain += L'\\';
   // A name the system spells outside code page 866 keeps the caller's
@@ -436,7 +404,15 @@ DosStatus WindowsDos::TruncateFile(DosHandle handle, std::int64_t size) {
 DosStatus WindowsDos::CommitFile(DosHandle handle) {
   Open* file = Opened(handle);
   if (file == nullptr) return kDosInvalidHandle;
-  return ::FlushFileBuffers(file->handle) ? kDosOk : LastError();
+  if (::FlushFileBuffers(file->handle)) return kDosOk;
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return LastError();
+  // The system flushes only through a handle that may write: a file opened
+  // for reading is flushed through a second one.
+  HANDLE writable = ::ReOpenFile(file->handle, GENERIC_READ | GENERIC_WRITE, kShareAll, 0);
+  if (writable == INVALID_HANDLE_VALUE) return LastError();
+  const DosStatus status = ::FlushFileBuffers(writable) ? kDosOk : LastError();
+  ::CloseHandle(writable);
+  return status;
 }
 
 DosStatus WindowsDos::CloseFile(DosHandle handle) {
@@ -444,11 +420,7 @@ DosStatus WindowsDos::CloseFile(DosHandle handle) {
   if (opened == opened_.end()) return kDosInvalidHandle;
   const Open file = opened->second;
   opened_.erase(opened);
-  if (!file.lock_name.empty()) {
-    ::ReleaseMutex(file.handle);
-    std::lock_guard<std::mutex> guard(held_locks_mutex);
-    held_locks.erase(file.lock_name);
-  }
+  if (!file.lock_name.empty()) GiveDirectoryLockUp(file.handle, file.lock_name);
   return ::CloseHandle(file.handle) ? kDosOk : LastError();
 }
 
@@ -569,55 +541,17 @@ DosStatus WindowsDos::TryLockDirectory(const std::string& path, DosHandle& lock)
   const DosStatus found = LongGetShortPath(path, directory);
   if (found != kDosOk) return found;
   while (directory.size() > 1 && IsPathSeparator(directory.back())) directory.pop_back();
-  const std::wstring name = LockNameFor(directory);
-  std::lock_guard<std::mutex> guard(held_locks_mutex);
-  if (held_locks.count(name) != 0) return kDosLockViolation;
-  // Not inheritable: a command left running in the background must not
-  // hold the next run off. A mutex whose holder died is abandoned, and
-  // taken over here.
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr)
-    return ::GetLastError() == ERROR_ACCESS_DENIED ? kDosLockViolation : LastError();
-  const DWORD waited = ::WaitForSingleObject(mutex, 0);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    ::CloseHandle(mutex);
-    return kDosLockViolation;
-  }
-  held_locks.insert(name);
+  void* mutex = nullptr;
+  std::wstring name;
+  const DosStatus status = TakeDirectoryLock(directory, mutex, name);
+  if (status != kDosOk) return status;
   lock = Adopt(mutex, false);
   opened_[lock].lock_name = name;
   return kDosOk;
 }
 
 DosStatus WindowsDos::ExecuteCommand(const std::string& command, int& exit_code) {
-  exit_code = 0;
-  std::wstring wide;
-  if (!Cp866ToWide(command, wide)) return kDosFileNotFound;
-  // The system's own cmd.exe, never one found in the current directory.
-  wchar_t system_directory[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(system_directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return LastError();
-  const std::wstring interpreter = std::wstring(system_directory, length) + L"\\cmd.exe";
-  // With /s, cmd.exe takes off the outer quotes and runs what is between
-  // them exactly as written.
-  std::wstring command_line = L"\"" + interpreter + L"\" /s /c \"" + wide + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  // The standard handles go to the command; Korven's own handles are not
-  // inheritable. Console event handlers are not inherited: the command gets
-  // the default handling of the break keys back.
-  if (!::CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process))
-    return LastError();
-  ::CloseHandle(process.hThread);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  const bool known = ::GetExitCodeProcess(process.hProcess, &code);
-  const DosStatus status = known ? kDosOk : LastError();
-  ::CloseHandle(process.hProcess);
-  exit_code = static_cast<int>(code);
-  return status;
+  return RunThroughCmd(command, exit_code);
 }
 
 DosDateTime WindowsDos::Now() {
@@ -627,20 +561,9 @@ DosDateTime WindowsDos::Now() {
                      local.wHour, local.wMinute, local.wSecond};
 }
 
-void WindowsDos::Sleep(int milliseconds) {
-  const DWORD wait = static_cast<DWORD>(std::max(milliseconds, 0));
-  if (stop_event != nullptr) ::WaitForSingleObject(stop_event, wait);
-  else ::Sleep(wait);
-}
+void WindowsDos::Sleep(int milliseconds) { WaitUnlessStopped(milliseconds); }
 
-std::uint64_t WindowsDos::LargestFreeBlock() {
-  // The least of the address space left, the commit charge the system can
-  // still grant, and the physical memory available.
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (!::GlobalMemoryStatusEx(&status)) return 0;
-  return std::min({status.ullAvailVirtual, status.ullAvailPageFile, status.ullAvailPhys});
-}
+std::uint64_t WindowsDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
 
 std::string WindowsDos::ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
@@ -667,14 +590,17 @@ std::string WindowsDos::ProgramPath() {
 }
 
 void WindowsDos::WriteConsoleLine(const std::string& text) {
-  WriteLineTo(STD_OUTPUT_HANDLE, text);
+  WriteConsoleText(ConsoleStream::kOutput, text);
 }
 
-void WindowsDos::WriteErrorLine(const std::string& text) { WriteLineTo(STD_ERROR_HANDLE, text); }
+void WindowsDos::WriteErrorLine(const std::string& text) {
+  WriteConsoleText(ConsoleStream::kError, text);
+}
 
 std::string WindowsDos::UnreadableFileReason(const std::string& path) {
   std::wstring native;
-  if (!ToSystem(path, native)) return SystemMessage(ERROR_INVALID_NAME);
+  if (!ToSystem(path, native))
+    return SystemMessage(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
   HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemMessage(::GetLastError());
@@ -689,11 +615,6 @@ std::string WindowsDos::UnreadableFileReason(const std::string& path) {
   return reason;
 }
 
-void WindowsDos::DisableBreak() {
-  if (stop_event == nullptr) stop_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  stop_requested = false;
-  if (stop_event != nullptr) ::ResetEvent(stop_event);
-  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
+void WindowsDos::DisableBreak() { CatchConsoleEvents(); }
 
-bool WindowsDos::StopRequested() { return stop_requested; }
+bool WindowsDos::StopRequested() { return ConsoleStopRequested(); }

@@ -91,6 +91,18 @@ std::wstring VerbatimPath(std::wstring_view path, std::wstring_view current_dire
   return result;
 }
 
+std::size_t VerbatimRootLength(std::wstring_view verbatim) {
+  if (verbatim.substr(0, kVerbatimUnc.size()) == kVerbatimUnc) {
+    std::wstring_view rest = verbatim.substr(kVerbatimUnc.size());
+    TakeComponent(rest);
+    TakeComponent(rest);
+    return verbatim.size() - rest.size();
+  }
+  if (verbatim.substr(0, kVerbatim.size()) != kVerbatim) return 0;
+  const std::wstring_view rest = verbatim.substr(kVerbatim.size());
+  return HasDrive(rest) && rest.size() >= 3 && rest[2] == L'\\' ? kVerbatim.size() + 3 : 0;
+}
+
 std::wstring PlainPath(std::wstring_view verbatim) {
   std::wstring plain;
   if (verbatim.substr(0, kVerbatimUnc.size()) == kVerbatimUnc)

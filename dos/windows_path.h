@@ -17,6 +17,10 @@
 // in verbatim form is taken as it is.
 std::wstring VerbatimPath(std::wstring_view path, std::wstring_view current_directory);
 
+// The length of the root of a verbatim path ("\\?\C:\", "\\?\UNC\server\share\"),
+// the part no directory search can look at; 0 for another kind of root.
+std::size_t VerbatimRootLength(std::wstring_view verbatim);
+
 // The ordinary form of a verbatim path, with the drive letter in upper
 // case: "\\?\c:\a" gives "C:\a", "\\?\UNC\server\share\a" "\\server\share\a".
 std::wstring PlainPath(std::wstring_view verbatim);

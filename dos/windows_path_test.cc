@@ -45,6 +45,14 @@ TEST(VerbatimPathTest, LongPathsAndOtherCurrentDirectories) {
   EXPECT_EQ(VerbatimPath(L"\\x", L"\\\\srv\\share\\dir"), L"\\\\?\\UNC\\srv\\share\\x");
 }
 
+TEST(VerbatimRootLengthTest, DriveAndShareRoots) {
+  EXPECT_EQ(VerbatimRootLength(L"\\\\?\\C:\\FTN"), 7u);
+  EXPECT_EQ(VerbatimRootLength(L"\\\\?\\C:\\"), 7u);
+  EXPECT_EQ(VerbatimRootLength(L"\\\\?\\UNC\\srv\\share\\in"), 18u);
+  EXPECT_EQ(VerbatimRootLength(L"\\\\?\\Volume{x}\\in"), 0u);
+  EXPECT_EQ(VerbatimRootLength(L"C:\\FTN"), 0u);
+}
+
 TEST(PlainPathTest, DropsTheVerbatimPrefixAndUppercasesTheDrive) {
   EXPECT_EQ(PlainPath(L"\\\\?\\c:\\Ftn\\in\\"), L"C:\\Ftn\\in\\");
   EXPECT_EQ(PlainPath(L"\\\\?\\UNC\\srv\\share\\a"), L"\\\\srv\\share\\a");

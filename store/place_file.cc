@@ -18,7 +18,7 @@ StoreStatus Fail(RunContext& run, const std::string& message) {
 }
 
 std::string DirectoryOf(const std::string& native_path) {
-  return native_path.substr(0, native_path.rfind('/'));
+  return native_path.substr(0, native_path.find_last_of("/\\"));
 }
 
 // An older file of the ticket's name in the area, found at short_target,

@@ -1,0 +1,400 @@
+// The Windows host layer against real directories of the system it runs on
+// (Windows, or wine in CI).
+#include "dos/windows_dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "dos/cp866.h"
+#include "dos/dos_file.h"
+#include "dos/paths.h"
+#include "dos/windows_api.h"
+
+#include <winioctl.h>
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  EXPECT_TRUE(Cp866ToWide(text, wide)) << text;
+  return wide;
+}
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it at the end.
+class TempTree {
+ public:
+  TempTree() {
+    wchar_t base[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
+    static int count = 0;
+    path_ = std::filesystem::path(std::wstring(base, length)) /
+            (L"korven-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+             std::to_wstring(++count));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempTree() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error))
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(path_, error);
+  }
+  // A path below the tree in Korven's text: ASCII, "\" separators.
+  std::string operator/(const std::string& name) const { return path_.string() + "\\" + name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+}
+
+void AddAttribute(const std::string& path, DWORD attribute) {
+  const std::wstring wide = Wide(path);
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), ::GetFileAttributesW(wide.c_str()) | attribute))
+      << path;
+}
+
+bool Exists(const std::string& path) {
+  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadAll(WindowsDos& dos, const std::string& path) {
+  DosFile file(dos);
+  if (file.Open(path, OpenMode::kRead) != kDosOk) return "<unopened>";
+  std::string data(256, '\0');
+  std::size_t got = 0;
+  dos.ReadFile(file.handle(), data.data(), data.size(), got);
+  data.resize(got);
+  return data;
+}
+
+class WindowsDosTest : public ::testing::Test {
+ protected:
+  std::set<std::string> FindAll(const std::string& pattern,
+                                FindScope scope = FindScope::kEveryEntry) {
+    std::set<std::string> names;
+    LongFindData find;
+    for (DosStatus s = dos.LongFindFirst(pattern, scope, find); s == kDosOk;
+         s = dos.LongFindNext(find))
+      names.insert(find.LongName);
+    dos.LongFindClose(find);
+    return names;
+  }
+
+  TempTree tmp;
+  WindowsDos dos;
+};
+
+TEST_F(WindowsDosTest, SearchScopesIgnoringCase) {
+  WriteBytes(tmp / "a.tic", "1234");
+  WriteBytes(tmp / "B.TIC", "");
+  WriteBytes(tmp / ".dot.tic", "");
+  WriteBytes(tmp / "attr.tic", "");
+  AddAttribute(tmp / "attr.tic", FILE_ATTRIBUTE_HIDDEN);
+  WriteBytes(tmp / "c.ti!", "");
+  ASSERT_EQ(dos.LongMakeDir(tmp / "dir.tic"), kDosOk);
+  WriteBytes(tmp / "ro.tic", "");
+  AddAttribute(tmp / "ro.tic", FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(FindAll(tmp / "*.TIC"), (std::set<std::string>{"a.tic", "B.TIC", ".dot.tic",
+                                                             "attr.tic", "dir.tic", "ro.tic"}));
+  EXPECT_EQ(FindAll(tmp / "*.tic", FindScope::kOrdinaryFiles),
+            (std::set<std::string>{"a.tic", "B.TIC", "ro.tic"}));
+  EXPECT_EQ(FindAll(tmp / "*.TIC", FindScope::kVisibleEntries),
+            (std::set<std::string>{"a.tic", "B.TIC", "dir.tic", "ro.tic"}));
+  // Matched by Korven's rules on the long names only: "*.TI" is no "*.TIC".
+  EXPECT_EQ(FindAll(tmp / "*.TI"), std::set<std::string>{});
+  LongFindData find;
+  ASSERT_EQ(dos.LongFindFirst(tmp / "A.TIC", FindScope::kEveryEntry, find), kDosOk);
+  EXPECT_EQ(find.FileSize, 4);
+  EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
+  EXPECT_EQ(dos.LongFindClose(find), kDosOk);
+  EXPECT_EQ(dos.LongFindClose(find), kDosInvalidHandle);
+  ASSERT_EQ(dos.LongFindFirst(tmp / "DIR.*", FindScope::kEveryEntry, find), kDosOk);
+  EXPECT_EQ(find.FileSize, -1);
+  dos.LongFindClose(find);
+  EXPECT_EQ(dos.LongFindFirst(tmp / "*.xyz", FindScope::kEveryEntry, find), kDosNoMoreFiles);
+  EXPECT_EQ(dos.LongFindFirst(tmp / "missing/*.TIC", FindScope::kEveryEntry, find),
+            kDosPathNotFound);
+}
+
+TEST_F(WindowsDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
+  for (const char* name : {"1.tic", "2.tic", "3.tic"}) WriteBytes(tmp / name, "");
+  LongFindData find;
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.tic", FindScope::kEveryEntry, find), kDosOk);
+  const std::string first = find.LongName;
+  std::set<std::string> others = {"1.tic", "2.tic", "3.tic"};
+  others.erase(first);
+  ASSERT_EQ(dos.EraseFile(tmp / *others.begin()), kDosOk);
+  std::set<std::string> rest;
+  while (dos.LongFindNext(find) == kDosOk) rest.insert(find.LongName);
+  dos.LongFindClose(find);
+  EXPECT_EQ(rest, std::set<std::string>{*others.rbegin()});
+}
+
+TEST_F(WindowsDosTest, ShortPathIsTheSystemsSpellingWithTheTrailingSeparatorKept) {
+  ASSERT_EQ(dos.LongMakeDir(tmp / "Inbound"), kDosOk);
+  WriteBytes(tmp / "Inbound\\NodeDiff.Z45", "");
+  const std::string spelled = ShortPathName(dos, tmp / "Inbound\\NodeDiff.Z45");
+  EXPECT_EQ(ShortPathName(dos, tmp / "INBOUND/nodediff.z45"), spelled);
+  EXPECT_EQ(spelled.substr(spelled.size() - 21), "\\Inbound\\NodeDiff.Z45");
+  EXPECT_EQ(ShortPathName(dos, tmp / "inbound/"), ShortPathName(dos, tmp / "Inbound") + "\\");
+  std::string unchanged = "unchanged";
+  EXPECT_EQ(dos.LongGetShortPath(tmp / "inbound\\missing", unchanged), kDosFileNotFound);
+  EXPECT_EQ(dos.LongGetShortPath(tmp / "missing\\x", unchanged), kDosPathNotFound);
+  EXPECT_EQ(dos.LongGetShortPath("", unchanged), kDosFileNotFound);
+  EXPECT_EQ(unchanged, "unchanged");
+  // A drive's root is a directory like any other.
+  EXPECT_EQ(ShortPathName(dos, "c:/"), "C:\\");
+  const std::string system32 = ShortPathName(dos, "C:\\..\\windows\\SYSTEM32\\");
+  EXPECT_EQ(system32, ShortPathName(dos, "c:/WINDOWS/system32/"));
+  EXPECT_EQ(system32.size(), 20u) << system32;
+}
+
+TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
+  EXPECT_EQ(dos.LongMakeDir(tmp / "d"), kDosOk);
+  EXPECT_EQ(dos.LongMakeDir(tmp / "D"), kDosAccessDenied);
+  EXPECT_EQ(dos.LongMakeDir(tmp / "missing\\d"), kDosPathNotFound);
+  WriteBytes(tmp / "old", "old");
+  WriteBytes(tmp / "new", "new");
+  // A rename never replaces; a replace does, in one step.
+  EXPECT_EQ(dos.Rename(tmp / "new", tmp / "OLD"), kDosAccessDenied);
+  EXPECT_EQ(ReadAll(dos, tmp / "old"), "old");
+  EXPECT_EQ(dos.Rename(tmp / "missing", tmp / "x"), kDosFileNotFound);
+  EXPECT_EQ(dos.Rename(tmp / "new", tmp / "d\\moved"), kDosOk);
+  EXPECT_EQ(dos.ReplaceFile(tmp / "d\\moved", tmp / "old"), kDosOk);
+  EXPECT_EQ(ReadAll(dos, tmp / "old"), "new");
+  EXPECT_FALSE(Exists(tmp / "d\\moved"));
+  // Never a directory, either way.
+  EXPECT_EQ(dos.ReplaceFile(tmp / "old", tmp / "d"), kDosAccessDenied);
+  EXPECT_EQ(dos.ReplaceFile(tmp / "d", tmp / "old"), kDosAccessDenied);
+  EXPECT_EQ(dos.Rename(tmp / "d", tmp / "e"), kDosOk);
+  EXPECT_EQ(dos.LongRemoveDir(tmp / "e"), kDosOk);
+  EXPECT_EQ(dos.CommitDirectory(tmp / "e"), kDosFileNotFound);
+  EXPECT_EQ(dos.CommitDirectory(tmp / ""), kDosOk);
+}
+
+TEST_F(WindowsDosTest, ReadOnlyAndHiddenAreTheAttributes) {
+  WriteBytes(tmp / "ro", "data");
+  AddAttribute(tmp / "ro", FILE_ATTRIBUTE_READONLY);
+  WriteBytes(tmp / "hidden", "");
+  AddAttribute(tmp / "hidden", FILE_ATTRIBUTE_HIDDEN);
+  WriteBytes(tmp / ".dot", "");
+  ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
+  const struct {
+    const char* name;
+    std::uint16_t attributes;
+  } cases[] = {
+      {"ro", kAttrArchive | kAttrReadOnly},
+      {"hidden", kAttrArchive | kAttrHidden},
+      {".dot", kAttrArchive | kAttrHidden},
+      {"dir", kAttrDirectory},
+  };
+  for (const auto& c : cases) {
+    std::uint16_t attributes = 0;
+    ASSERT_EQ(dos.GetFileAttributes(tmp / c.name, attributes), kDosOk) << c.name;
+    EXPECT_EQ(attributes, c.attributes) << c.name;
+  }
+  DosHandle handle = kNoHandle;
+  EXPECT_EQ(dos.OpenFile(tmp / "ro", OpenMode::kReadWrite, handle), kDosAccessDenied);
+  EXPECT_EQ(dos.OpenRegularFile(tmp / "ro", OpenMode::kAppend, handle), kDosAccessDenied);
+  EXPECT_EQ(dos.OpenOrCreateAppending(tmp / "ro", handle), kDosAccessDenied);
+  EXPECT_EQ(dos.EraseFile(tmp / "ro"), kDosAccessDenied);
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_EQ(ReadAll(dos, tmp / "ro"), "data");
+  EXPECT_EQ(dos.Rename(tmp / "ro", tmp / "ro2"), kDosOk);
+  // Directories are no files.
+  EXPECT_EQ(dos.OpenFile(tmp / "dir", OpenMode::kRead, handle), kDosAccessDenied);
+  EXPECT_EQ(dos.OpenRegularFile(tmp / "dir", OpenMode::kRead, handle), kDosAccessDenied);
+  EXPECT_EQ(dos.EraseFile(tmp / "dir"), kDosAccessDenied);
+  EXPECT_EQ(dos.OpenOrCreateAppending(tmp / "dir", handle), kDosAccessDenied);
+}
+
+TEST_F(WindowsDosTest, CreateNewFailsForAnyTakenName) {
+  WriteBytes(tmp / "file", "keep");
+  ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
+  DosHandle handle = kNoHandle;
+  EXPECT_EQ(dos.CreateNewFile(tmp / "FILE", handle), kDosFileExists);
+  EXPECT_EQ(dos.CreateNewFile(tmp / "dir", handle), kDosFileExists);
+  EXPECT_EQ(dos.CreateNewFile(tmp / "missing\\new", handle), kDosPathNotFound);
+  EXPECT_EQ(ReadAll(dos, tmp / "file"), "keep");
+  ASSERT_EQ(dos.CreateNewFile(tmp / "new", handle), kDosOk);
+  std::size_t written = 0;
+  EXPECT_EQ(dos.WriteFile(handle, "abc", 3, written), kDosOk);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(dos.CommitFile(handle), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
+  EXPECT_EQ(dos.CommitFile(handle), kDosInvalidHandle);
+  EXPECT_EQ(ReadAll(dos, tmp / "new"), "abc");
+  // Committed through a handle that only reads, too.
+  ASSERT_EQ(dos.OpenRegularFile(tmp / "new", OpenMode::kRead, handle), kDosOk);
+  EXPECT_EQ(dos.CommitFile(handle), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
+}
+
+TEST_F(WindowsDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
+  DosHandle first = kNoHandle, second = kNoHandle;
+  ASSERT_EQ(dos.OpenOrCreateAppending(tmp / "log", first), kDosOk);
+  ASSERT_EQ(dos.OpenFile(tmp / "LOG", OpenMode::kAppend, second), kDosOk);
+  std::size_t written = 0;
+  for (const auto& [handle, text] : {std::pair{first, "one "}, std::pair{second, "two "},
+                                     std::pair{first, "three"}}) {
+    ASSERT_EQ(dos.WriteFile(handle, text, std::strlen(text), written), kDosOk);
+  }
+  // Reading starts where the handle is; cutting works on an appending handle.
+  ASSERT_EQ(dos.SeekFile(first, 0), kDosOk);
+  char data[32] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(dos.ReadFile(first, data, sizeof data, got), kDosOk);
+  EXPECT_EQ(std::string(data, got), "one two three");
+  EXPECT_EQ(dos.TruncateFile(first, 3), kDosOk);
+  EXPECT_EQ(dos.WriteFile(second, "!", 1, written), kDosOk);
+  EXPECT_EQ(dos.CloseFile(first), kDosOk);
+  EXPECT_EQ(dos.CloseFile(second), kDosOk);
+  EXPECT_EQ(ReadAll(dos, tmp / "log"), "one!");
+}
+
+TEST_F(WindowsDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
+  WriteBytes(tmp / "payload", "data");
+  DosHandle handle = kNoHandle;
+  ASSERT_EQ(dos.OpenRegularFile(tmp / "payload", OpenMode::kRead, handle), kDosOk);
+  EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "PAYLOAD"), kDosOk);
+  EXPECT_FALSE(Exists(tmp / "payload"));
+  EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
+  WriteBytes(tmp / "ro", "data");
+  AddAttribute(tmp / "ro", FILE_ATTRIBUTE_READONLY);
+  ASSERT_EQ(dos.OpenFile(tmp / "ro", OpenMode::kRead, handle), kDosOk);
+  EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "ro"), kDosAccessDenied);
+  EXPECT_TRUE(Exists(tmp / "ro"));
+  EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
+}
+
+TEST_F(WindowsDosTest, PathsLongerThan260Characters) {
+  std::string directory = tmp / std::string(120, 'a');
+  ASSERT_EQ(dos.LongMakeDir(directory), kDosOk);
+  directory += "\\" + std::string(120, 'b');
+  ASSERT_EQ(dos.LongMakeDir(directory), kDosOk);
+  const std::string file = directory + "/" + std::string(60, 'c') + ".TXT";
+  ASSERT_GT(file.size(), 300u);
+  DosHandle handle = kNoHandle;
+  ASSERT_EQ(dos.CreateNewFile(file, handle), kDosOk);
+  std::size_t written = 0;
+  EXPECT_EQ(dos.WriteFile(handle, "deep", 4, written), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
+  EXPECT_EQ(ReadAll(dos, file), "deep");
+  EXPECT_EQ(FindAll(directory + "\\*.txt"), std::set<std::string>{std::string(60, 'c') + ".TXT"});
+  EXPECT_EQ(ShortPathName(dos, file).size(), file.size());
+  EXPECT_EQ(dos.Rename(file, directory + "\\moved"), kDosOk);
+  EXPECT_EQ(dos.EraseFile(directory + "\\moved"), kDosOk);
+  EXPECT_EQ(dos.LongRemoveDir(directory), kDosOk);
+}
+
+TEST_F(WindowsDosTest, FilesBeyond4GiBSeekReadAndTruncate) {
+  // Sparse, so that only the last bytes take room on NTFS as well.
+  HANDLE sparse = ::CreateFileW(Wide(tmp / "big").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(sparse, INVALID_HANDLE_VALUE);
+  DWORD returned = 0;
+  ::DeviceIoControl(sparse, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  ::CloseHandle(sparse);
+  DosHandle handle = kNoHandle;
+  ASSERT_EQ(dos.OpenFile(tmp / "big", OpenMode::kReadWrite, handle), kDosOk);
+  const std::int64_t beyond = (std::int64_t{5} << 30) + 7;
+  ASSERT_EQ(dos.SeekFile(handle, beyond), kDosOk);
+  std::size_t written = 0;
+  ASSERT_EQ(dos.WriteFile(handle, "tail", 4, written), kDosOk);
+  std::int64_t size = 0;
+  EXPECT_EQ(dos.FileSize(handle, size), kDosOk);
+  EXPECT_EQ(size, beyond + 4);
+  ASSERT_EQ(dos.SeekFile(handle, beyond + 1), kDosOk);
+  char data[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(dos.ReadFile(handle, data, sizeof data, got), kDosOk);
+  EXPECT_EQ(std::string(data, got), "ail");
+  EXPECT_EQ(dos.TruncateFile(handle, beyond + 2), kDosOk);
+  EXPECT_EQ(dos.FileSize(handle, size), kDosOk);
+  EXPECT_EQ(size, beyond + 2);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
+  LongFindData find;
+  ASSERT_EQ(dos.LongFindFirst(tmp / "big", FindScope::kOrdinaryFiles, find), kDosOk);
+  EXPECT_EQ(find.FileSize, beyond + 2);
+  dos.LongFindClose(find);
+}
+
+TEST_F(WindowsDosTest, Cp866NamesReachTheSystemAsTheirCharacters) {
+  // "Привет.ТХТ" in code page 866.
+  const std::string name = "\x8F\xE0\xA8\xA2\xA5\xE2.\x92\x95\x92";
+  DosHandle handle = kNoHandle;
+  ASSERT_EQ(dos.CreateNewFile(tmp / name, handle), kDosOk);
+  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
+  std::wstring system_path = Wide(tmp / "") + L"\u041F\u0440\u0438\u0432\u0435\u0442.\u0422\u0425\u0422";
+  EXPECT_NE(::GetFileAttributesW(system_path.c_str()), INVALID_FILE_ATTRIBUTES);
+  // Found again by its lower-case spelling, and listed as it was written.
+  EXPECT_EQ(ReadAll(dos, tmp / "\x8F\xE0\xA8\xA2\xA5\xE2.\xE2\xE5\xE2"), "");
+  // A name outside code page 866 cannot come from a ticket: not listed.
+  const std::wstring foreign = Wide(tmp / "") + L"Zo\u00EB.txt";
+  ::CloseHandle(::CreateFileW(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  EXPECT_EQ(FindAll(tmp / "*.*"), std::set<std::string>{name});
+  EXPECT_EQ(dos.OpenFile(tmp / std::string("a\0b", 3), OpenMode::kRead, handle), kDosFileNotFound);
+}
+
+TEST_F(WindowsDosTest, CommandsRunThroughCmdWithTheirQuotesKept) {
+  int code = -1;
+  EXPECT_EQ(dos.ExecuteCommand("exit 7", code), kDosOk);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(dos.ExecuteCommand("if \"a b\"==\"a b\" exit 4", code), kDosOk);
+  EXPECT_EQ(code, 4);
+  WriteBytes(tmp / "in.txt", "x");
+  EXPECT_EQ(dos.ExecuteCommand("copy \"" + (tmp / "in.txt") + "\" \"" + (tmp / "out.txt") +
+                                   "\" >nul",
+                               code),
+            kDosOk);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadAll(dos, tmp / "out.txt"), "x");
+}
+
+TEST_F(WindowsDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {
+  ASSERT_EQ(dos.LongMakeDir(tmp / "in"), kDosOk);
+  WindowsDos other_run;
+  DosHandle first = kNoHandle, second = kNoHandle;
+  ASSERT_EQ(dos.TryLockDirectory(tmp / "IN", first), kDosOk);
+  EXPECT_EQ(FindAll(tmp / "in\\*.*"), std::set<std::string>{});
+  EXPECT_EQ(other_run.TryLockDirectory(tmp / "in\\", second), kDosLockViolation);
+  EXPECT_EQ(dos.TryLockDirectory(tmp / "in", second), kDosLockViolation);
+  EXPECT_EQ(second, kNoHandle);
+  EXPECT_EQ(dos.CloseFile(first), kDosOk);
+  ASSERT_EQ(other_run.TryLockDirectory(tmp / "in", second), kDosOk);
+  EXPECT_EQ(other_run.CloseFile(second), kDosOk);
+  EXPECT_EQ(dos.TryLockDirectory(tmp / "gone", second), kDosFileNotFound);
+}
+
+TEST_F(WindowsDosTest, HostFacts) {
+  EXPECT_GT(dos.LargestFreeBlock(), 145126u);
+  const std::string program = dos.ProgramPath();
+  EXPECT_TRUE(Exists(program)) << program;
+  EXPECT_EQ(ProgramDirectory(dos).back(), '\\');
+  WriteBytes(tmp / "KORVEN.CTL", "[Paths]\r\n");
+  ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
+  EXPECT_EQ(dos.UnreadableFileReason(tmp / "KORVEN.CTL"), "");
+  EXPECT_EQ(dos.UnreadableFileReason(tmp / "dir"), "Is a directory");
+  EXPECT_NE(dos.UnreadableFileReason(tmp / "missing.ctl"), "");
+  EXPECT_EQ(dos.UnreadableFileReason(""), dos.UnreadableFileReason(tmp / "missing.ctl"));
+  const DosDateTime now = dos.Now();
+  EXPECT_GE(now.year, 2024);
+  dos.DisableBreak();
+  EXPECT_FALSE(dos.StopRequested());
+}
+
+}  // namespace
