@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 // two file systems, so those files are copied.
 FailingRenameDos CrossingRenamesFail(Dos& target) {
   return FailingRenameDos(target, kDosNotSameDevice, [](const std::string& path) {
-    return UpperCp866(path).find("/IN/CROSS") != std::string::npos;
+    return AsHostCompares(UpperCp866(path)).find(AsHostCompares("/IN/CROSS")) != std::string::npos;
   });
 }
 
