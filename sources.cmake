@@ -106,9 +106,8 @@ set(KORVEN_DOS_TEST_SOURCES
   dos/wildcard_test.cc
   dos/windows_path_test.cc
 )
-# Each host layer has its own tests against the real system.
+# The Windows layer's own tests against the real system.
 if(WIN32)
-  list(REMOVE_ITEM KORVEN_DOS_TEST_SOURCES dos/posix_dos_test.cc)
   list(APPEND KORVEN_DOS_TEST_SOURCES dos/windows_dos_test.cc)
 else()
   list(APPEND KORVEN_DOS_TEST_SOURCES ${KORVEN_WINDOWS_RULES_SOURCES})

@@ -505,14 +505,33 @@ DosStatus WindowsDos::LongRemoveDir(const std::string& path) {
 }
 
 DosStatus WindowsDos::CommitDirectory(const std::string& path) {
-  // NTFS writes every change to a directory's entries to its journal in the
-  // order they were made, so no later erase survives a crash that loses an
-  // earlier rename: there is nothing to force, only the directory to find.
   std::wstring native;
   if (!ToSystem(path, native)) return kDosPathNotFound;
-  const DWORD attributes = ::GetFileAttributesW(native.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kDosOk : kDosPathNotFound;
+  // Flushing a directory needs a handle that may write to it.
+  HANDLE directory = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return LastError();
+    // Not to be written by this user: nothing can be forced, only found.
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kDosOk : kDosPathNotFound;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  DosStatus status = kDosOk;
+  if (!::GetFileInformationByHandle(directory, &info)) status = LastError();
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) status = kDosPathNotFound;
+  else if (!::FlushFileBuffers(directory)) {
+    // A file system that cannot flush a directory keeps its entries in
+    // order by itself (NTFS journals each change in turn), so that no later
+    // erase outlives an earlier rename: that refusal is no failure.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_ACCESS_DENIED)
+      status = DosStatusFromWin32Error(error);
+  }
+  ::CloseHandle(directory);
+  return status;
 }
 
 DosStatus WindowsDos::OpenOrCreateAppending(const std::string& path, DosHandle& handle) {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
 #include "dos/cp866.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
+#include "dos/testing.h"
 #include "dos/windows_api.h"
 
 #include <winioctl.h>
@@ -24,49 +24,10 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end.
-class TempTree {
- public:
-  TempTree() {
-    wchar_t base[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
-    static int count = 0;
-    path_ = std::filesystem::path(std::wstring(base, length)) /
-            (L"korven-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-             std::to_wstring(++count));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempTree() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error))
-      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::filesystem::remove_all(path_, error);
-  }
-  // A path below the tree in Korven's text: ASCII, "\" separators.
-  std::string operator/(const std::string& name) const { return path_.string() + "\\" + name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ::CloseHandle(file);
-}
-
 void AddAttribute(const std::string& path, DWORD attribute) {
   const std::wstring wide = Wide(path);
   ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), ::GetFileAttributesW(wide.c_str()) | attribute))
       << path;
-}
-
-bool Exists(const std::string& path) {
-  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string ReadAll(WindowsDos& dos, const std::string& path) {
@@ -92,20 +53,20 @@ class WindowsDosTest : public ::testing::Test {
     return names;
   }
 
-  TempTree tmp;
+  TempDir tmp;
   WindowsDos dos;
 };
 
 TEST_F(WindowsDosTest, SearchScopesIgnoringCase) {
-  WriteBytes(tmp / "a.tic", "1234");
-  WriteBytes(tmp / "B.TIC", "");
-  WriteBytes(tmp / ".dot.tic", "");
-  WriteBytes(tmp / "attr.tic", "");
+  WriteFileBytes(tmp / "a.tic", "1234");
+  WriteFileBytes(tmp / "B.TIC", "");
+  WriteFileBytes(tmp / ".dot.tic", "");
+  WriteFileBytes(tmp / "attr.tic", "");
   AddAttribute(tmp / "attr.tic", FILE_ATTRIBUTE_HIDDEN);
-  WriteBytes(tmp / "c.ti!", "");
+  WriteFileBytes(tmp / "c.ti!", "");
   ASSERT_EQ(dos.LongMakeDir(tmp / "dir.tic"), kDosOk);
-  WriteBytes(tmp / "ro.tic", "");
-  AddAttribute(tmp / "ro.tic", FILE_ATTRIBUTE_READONLY);
+  WriteFileBytes(tmp / "ro.tic", "");
+  SetReadOnly(tmp / "ro.tic", true);
   EXPECT_EQ(FindAll(tmp / "*.TIC"), (std::set<std::string>{"a.tic", "B.TIC", ".dot.tic",
                                                              "attr.tic", "dir.tic", "ro.tic"}));
   EXPECT_EQ(FindAll(tmp / "*.tic", FindScope::kOrdinaryFiles),
@@ -129,7 +90,7 @@ TEST_F(WindowsDosTest, SearchScopesIgnoringCase) {
 }
 
 TEST_F(WindowsDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
-  for (const char* name : {"1.tic", "2.tic", "3.tic"}) WriteBytes(tmp / name, "");
+  for (const char* name : {"1.tic", "2.tic", "3.tic"}) WriteFileBytes(tmp / name, "");
   LongFindData find;
   ASSERT_EQ(dos.LongFindFirst(tmp / "*.tic", FindScope::kEveryEntry, find), kDosOk);
   const std::string first = find.LongName;
@@ -144,7 +105,7 @@ TEST_F(WindowsDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
 
 TEST_F(WindowsDosTest, ShortPathIsTheSystemsSpellingWithTheTrailingSeparatorKept) {
   ASSERT_EQ(dos.LongMakeDir(tmp / "Inbound"), kDosOk);
-  WriteBytes(tmp / "Inbound\\NodeDiff.Z45", "");
+  WriteFileBytes(tmp / "Inbound\\NodeDiff.Z45", "");
   const std::string spelled = ShortPathName(dos, tmp / "Inbound\\NodeDiff.Z45");
   EXPECT_EQ(ShortPathName(dos, tmp / "INBOUND/nodediff.z45"), spelled);
   EXPECT_EQ(spelled.substr(spelled.size() - 21), "\\Inbound\\NodeDiff.Z45");
@@ -165,8 +126,8 @@ TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
   EXPECT_EQ(dos.LongMakeDir(tmp / "d"), kDosOk);
   EXPECT_EQ(dos.LongMakeDir(tmp / "D"), kDosAccessDenied);
   EXPECT_EQ(dos.LongMakeDir(tmp / "missing\\d"), kDosPathNotFound);
-  WriteBytes(tmp / "old", "old");
-  WriteBytes(tmp / "new", "new");
+  WriteFileBytes(tmp / "old", "old");
+  WriteFileBytes(tmp / "new", "new");
   // A rename never replaces; a replace does, in one step.
   EXPECT_EQ(dos.Rename(tmp / "new", tmp / "OLD"), kDosAccessDenied);
   EXPECT_EQ(ReadAll(dos, tmp / "old"), "old");
@@ -174,7 +135,7 @@ TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
   EXPECT_EQ(dos.Rename(tmp / "new", tmp / "d\\moved"), kDosOk);
   EXPECT_EQ(dos.ReplaceFile(tmp / "d\\moved", tmp / "old"), kDosOk);
   EXPECT_EQ(ReadAll(dos, tmp / "old"), "new");
-  EXPECT_FALSE(Exists(tmp / "d\\moved"));
+  EXPECT_FALSE(PathExists(tmp / "d\\moved"));
   // Never a directory, either way.
   EXPECT_EQ(dos.ReplaceFile(tmp / "old", tmp / "d"), kDosAccessDenied);
   EXPECT_EQ(dos.ReplaceFile(tmp / "d", tmp / "old"), kDosAccessDenied);
@@ -182,14 +143,15 @@ TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
   EXPECT_EQ(dos.LongRemoveDir(tmp / "e"), kDosOk);
   EXPECT_EQ(dos.CommitDirectory(tmp / "e"), kDosFileNotFound);
   EXPECT_EQ(dos.CommitDirectory(tmp / ""), kDosOk);
+  EXPECT_EQ(dos.CommitDirectory(tmp / "old"), kDosPathNotFound);
 }
 
 TEST_F(WindowsDosTest, ReadOnlyAndHiddenAreTheAttributes) {
-  WriteBytes(tmp / "ro", "data");
-  AddAttribute(tmp / "ro", FILE_ATTRIBUTE_READONLY);
-  WriteBytes(tmp / "hidden", "");
+  WriteFileBytes(tmp / "ro", "data");
+  SetReadOnly(tmp / "ro", true);
+  WriteFileBytes(tmp / "hidden", "");
   AddAttribute(tmp / "hidden", FILE_ATTRIBUTE_HIDDEN);
-  WriteBytes(tmp / ".dot", "");
+  WriteFileBytes(tmp / ".dot", "");
   ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
   const struct {
     const char* name;
@@ -221,7 +183,7 @@ TEST_F(WindowsDosTest, ReadOnlyAndHiddenAreTheAttributes) {
 }
 
 TEST_F(WindowsDosTest, CreateNewFailsForAnyTakenName) {
-  WriteBytes(tmp / "file", "keep");
+  WriteFileBytes(tmp / "file", "keep");
   ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
   DosHandle handle = kNoHandle;
   EXPECT_EQ(dos.CreateNewFile(tmp / "FILE", handle), kDosFileExists);
@@ -266,17 +228,17 @@ TEST_F(WindowsDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
 }
 
 TEST_F(WindowsDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
-  WriteBytes(tmp / "payload", "data");
+  WriteFileBytes(tmp / "payload", "data");
   DosHandle handle = kNoHandle;
   ASSERT_EQ(dos.OpenRegularFile(tmp / "payload", OpenMode::kRead, handle), kDosOk);
   EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "PAYLOAD"), kDosOk);
-  EXPECT_FALSE(Exists(tmp / "payload"));
+  EXPECT_FALSE(PathExists(tmp / "payload"));
   EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
-  WriteBytes(tmp / "ro", "data");
-  AddAttribute(tmp / "ro", FILE_ATTRIBUTE_READONLY);
+  WriteFileBytes(tmp / "ro", "data");
+  SetReadOnly(tmp / "ro", true);
   ASSERT_EQ(dos.OpenFile(tmp / "ro", OpenMode::kRead, handle), kDosOk);
   EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "ro"), kDosAccessDenied);
-  EXPECT_TRUE(Exists(tmp / "ro"));
+  EXPECT_TRUE(PathExists(tmp / "ro"));
   EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
 }
 
@@ -294,7 +256,8 @@ TEST_F(WindowsDosTest, PathsLongerThan260Characters) {
   EXPECT_EQ(dos.CloseFile(handle), kDosOk);
   EXPECT_EQ(ReadAll(dos, file), "deep");
   EXPECT_EQ(FindAll(directory + "\\*.txt"), std::set<std::string>{std::string(60, 'c') + ".TXT"});
-  EXPECT_EQ(ShortPathName(dos, file).size(), file.size());
+  EXPECT_EQ(ShortPathName(dos, file),
+            ShortPathName(dos, directory) + "\\" + std::string(60, 'c') + ".TXT");
   EXPECT_EQ(dos.Rename(file, directory + "\\moved"), kDosOk);
   EXPECT_EQ(dos.EraseFile(directory + "\\moved"), kDosOk);
   EXPECT_EQ(dos.LongRemoveDir(directory), kDosOk);
@@ -338,12 +301,12 @@ TEST_F(WindowsDosTest, Cp866NamesReachTheSystemAsTheirCharacters) {
   DosHandle handle = kNoHandle;
   ASSERT_EQ(dos.CreateNewFile(tmp / name, handle), kDosOk);
   EXPECT_EQ(dos.CloseFile(handle), kDosOk);
-  std::wstring system_path = Wide(tmp / "") + L"\u041F\u0440\u0438\u0432\u0435\u0442.\u0422\u0425\u0422";
+  std::wstring system_path = Wide(tmp.path()) + L"\u041F\u0440\u0438\u0432\u0435\u0442.\u0422\u0425\u0422";
   EXPECT_NE(::GetFileAttributesW(system_path.c_str()), INVALID_FILE_ATTRIBUTES);
   // Found again by its lower-case spelling, and listed as it was written.
   EXPECT_EQ(ReadAll(dos, tmp / "\x8F\xE0\xA8\xA2\xA5\xE2.\xE2\xE5\xE2"), "");
   // A name outside code page 866 cannot come from a ticket: not listed.
-  const std::wstring foreign = Wide(tmp / "") + L"Zo\u00EB.txt";
+  const std::wstring foreign = Wide(tmp.path()) + L"Zo\u00EB.txt";
   ::CloseHandle(::CreateFileW(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_EQ(FindAll(tmp / "*.*"), std::set<std::string>{name});
@@ -356,7 +319,7 @@ TEST_F(WindowsDosTest, CommandsRunThroughCmdWithTheirQuotesKept) {
   EXPECT_EQ(code, 7);
   EXPECT_EQ(dos.ExecuteCommand("if \"a b\"==\"a b\" exit 4", code), kDosOk);
   EXPECT_EQ(code, 4);
-  WriteBytes(tmp / "in.txt", "x");
+  WriteFileBytes(tmp / "in.txt", "x");
   EXPECT_EQ(dos.ExecuteCommand("copy \"" + (tmp / "in.txt") + "\" \"" + (tmp / "out.txt") +
                                    "\" >nul",
                                code),
@@ -383,9 +346,9 @@ TEST_F(WindowsDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {
 TEST_F(WindowsDosTest, HostFacts) {
   EXPECT_GT(dos.LargestFreeBlock(), 145126u);
   const std::string program = dos.ProgramPath();
-  EXPECT_TRUE(Exists(program)) << program;
+  EXPECT_TRUE(PathExists(program)) << program;
   EXPECT_EQ(ProgramDirectory(dos).back(), '\\');
-  WriteBytes(tmp / "KORVEN.CTL", "[Paths]\r\n");
+  WriteFileBytes(tmp / "KORVEN.CTL", "[Paths]\r\n");
   ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
   EXPECT_EQ(dos.UnreadableFileReason(tmp / "KORVEN.CTL"), "");
   EXPECT_EQ(dos.UnreadableFileReason(tmp / "dir"), "Is a directory");
