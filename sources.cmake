@@ -146,9 +146,10 @@ set(KORVEN_TICKET_TEST_SOURCES
   ticket/ticket_check_test.cc
   ticket/ticket_reader_test.cc
 )
-# The helpers of the tests that preload a POSIX library into the built
-# program.
+# The tests of the POSIX layer itself, and the helpers of the tests that
+# preload a POSIX library into the built program.
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
+  dos/posix_dos_test.cc
   driver/testing_crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
