@@ -53,7 +53,7 @@ std::string MakeUniqueDirectory(const std::string& parent) {
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = parent + "/korven-test-" + std::to_string(random() % 1000000000u);
+    const std::string path = parent + "korven-test-" + std::to_string(random() % 1000000000u);
     std::error_code error;
     if (fs::create_directory(HostPath(path), error)) return path;
   }
@@ -68,7 +68,7 @@ std::string HostName(const fs::path& name) { return name.native(); }
 void ClearReadOnlyBelow(const fs::path&) {}
 
 std::string MakeUniqueDirectory(const std::string& parent) {
-  std::string pattern = parent + "/korven-test-XXXXXX";
+  std::string pattern = parent + "korven-test-XXXXXX";
   char* made = ::mkdtemp(pattern.data());
   return made == nullptr ? std::string() : std::string(made);
 }
@@ -79,7 +79,9 @@ std::string MakeUniqueDirectory(const std::string& parent) {
 TempDir::TempDir() : TempDir(fs::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& parent) {
-  const std::string made = MakeUniqueDirectory(parent);
+  // Windows gives its temporary directory with a trailing "\\".
+  const bool separated = !parent.empty() && (parent.back() == '/' || parent.back() == '\\');
+  const std::string made = MakeUniqueDirectory(separated ? parent : parent + "/");
   path_ = made.empty() ? std::string() : made + "/";
 }
 
@@ -163,6 +165,26 @@ std::vector<std::string> ListDir(const std::string& directory) {
   return names;
 }
 
+std::string AsHostCompares(const std::string& text) {
+  if (!kWindowsHost) return text;
+  std::string key = UpperCp866(text);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+std::vector<std::string> AsHostCompares(std::vector<std::string> lines) {
+  for (std::string& line : lines) line = AsHostCompares(line);
+  return lines;
+}
+
+std::string MissingFileReason() {
+  if (!kWindowsHost) return "No such file or directory";
+  // Windows words it in the system's language.
+  HostDos host;
+  TempDir empty;
+  return host.UnreadableFileReason(empty / "missing");
+}
+
 std::vector<std::string> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -185,8 +207,12 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 }
 
 std::string RecordingDos::Below(const std::string& path) const {
-  const std::string upper = UpperCp866(path);
-  const std::string root = UpperCp866(root_);
+  std::string upper = UpperCp866(path);
+  std::string root = UpperCp866(root_);
+  if (kWindowsHost) {
+    std::replace(upper.begin(), upper.end(), '\\', '/');
+    std::replace(root.begin(), root.end(), '\\', '/');
+  }
   return upper.starts_with(root) ? upper.substr(root.size()) : upper;
 }
 

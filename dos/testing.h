@@ -63,6 +63,12 @@ bool MakeFifo(const std::string& path);
 std::string OtherFileSystemParent(const std::string& beside);
 // Names in directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& directory);
+// text as the host compares the paths in it: on Windows neither letter case
+// nor "/" against "\" tells two apart; POSIX compares bytes.
+std::string AsHostCompares(const std::string& text);
+std::vector<std::string> AsHostCompares(std::vector<std::string> lines);
+// The host's reason, in its own words, why a missing file cannot be read.
+std::string MissingFileReason();
 // Lines of a CR LF text, without their ends.
 std::vector<std::string> CrLfLines(const std::string& text);
 // The lines joined, each ended by line_end.
@@ -167,8 +173,8 @@ class FailingRenameDos : public ForwardingDos {
 // "commit P" (the file's data), "commit-dir P", "rename P -> Q",
 // "replace P -> Q", "erase P", "mkdir P", "rmdir P", "run COMMAND".
 // Paths are given below root and in upper case, however the caller spelled
-// them; writes in a row to one file are one line. Failed calls changed
-// nothing and are not recorded.
+// them (on Windows with "/" for "\" too); writes in a row to one file are
+// one line. Failed calls changed nothing and are not recorded.
 class RecordingDos : public ForwardingDos {
  public:
   RecordingDos(Dos& target, std::string root) : ForwardingDos(target), root_(std::move(root)) {}

@@ -11,6 +11,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::string kHeader = "ECHOINFO.TXT \x88\xAD\xE4\xAEp\xAC\xA0\xE6\xA8\xEF \xAE ";
@@ -194,22 +195,24 @@ TEST_F(KorvenRunTest, ReplacesNotAllowedOnlyLogsAndAreaWithoutListStopsTheRemova
 
 TEST_F(KorvenRunTest, CommandsRunForMatchingFilesInRowOrder) {
   std::string marker = node->root() + "ran.txt";
-  node->WriteControlFile(
-      "", "*.ZIP echo zip %1 %2 >> " + marker + "\r\n" + "*.TXT echo txt %1 >> " + marker + "\r\n" +
-              "*.* echo any %1 100%% >> " + marker + "\r\n" + "*.ZIP exit 3\r\n");
+  node->WriteControlFile("", "*.ZIP " + AppendHook("zip %1 %2", marker) + "\r\n" + "*.TXT " +
+                                 AppendHook("txt %1", marker) + "\r\n" + "*.* " +
+                                 AppendHook("any %1 100%%", marker) + "\r\n" + "*.ZIP exit 3\r\n");
   AddGoodTicket("CMD00001.TIC", "NEWS", "ARC.ZIP", "zip bytes", "arc.zip");
   EXPECT_EQ(node->RunProgram(), 0);
   std::string stored = Area("NEWS") + "ARC.ZIP";
-  EXPECT_EQ(ReadFileBytes(marker), "zip ARC.ZIP " + stored + "\nany ARC.ZIP 100%\n");
+  EXPECT_EQ(
+      AsHostCompares(ReadFileBytes(marker)),
+      AsHostCompares("zip ARC.ZIP " + stored + kHookLineEnd + "any ARC.ZIP 100%" + kHookLineEnd));
   Lines lines = node->RunLines();
   ASSERT_GE(lines.size(), 6u);
   Lines tail(lines.end() - 6, lines.end());
-  EXPECT_THAT(
-      tail,
-      ElementsAre(">>> Executing command \"echo zip ARC.ZIP " + stored + " >> " + marker + "\".",
+  EXPECT_THAT(AsHostCompares(tail),
+              ElementsAreArray(AsHostCompares(Lines{
+                  ">>> Executing command \"" + AppendHook("zip ARC.ZIP " + stored, marker) + "\".",
                   ">>> Exit code: 0.",
-                  ">>> Executing command \"echo any ARC.ZIP 100% >> " + marker + "\".",
-                  ">>> Exit code: 0.", ">>> Executing command \"exit 3\".", ">>> Exit code: 3."));
+                  ">>> Executing command \"" + AppendHook("any ARC.ZIP 100%", marker) + "\".",
+                  ">>> Exit code: 0.", ">>> Executing command \"exit 3\".", ">>> Exit code: 3."})));
 }
 
 TEST_F(KorvenRunTest, TicketValuesNeverReachTheShell) {

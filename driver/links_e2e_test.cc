@@ -37,7 +37,7 @@ std::string AreaSnapshot(const std::string& area) {
 TEST(LinksRunTest, ForgedTicketsLeaveTheAreaUntouchedAndAreNotRetried) {
   TestNode node;
   const std::string marker = node.root() + "stored.txt";
-  node.WriteControlFile("ReplacesAllowed ON\r\n", "*.* echo %1 >> " + marker + "\r\n",
+  node.WriteControlFile("ReplacesAllowed ON\r\n", "*.* " + AppendHook("%1", marker) + "\r\n",
                         "2:5020/10 Sesame R  ; the uplink\r\n");
   const std::string area = node.files() + "NODELIST/";
   MakeDirs(area);
@@ -59,7 +59,7 @@ TEST(LinksRunTest, ForgedTicketsLeaveTheAreaUntouchedAndAreNotRetried) {
   EXPECT_THAT(ListDir(node.in()), ElementsAre("EVIL1.ZIP", "EVIL2.ZIP", "EVIL3.ZIP", "FORGED01.TI!",
                                               "FORGED02.TI!", "FORGED03.TI!"));
   EXPECT_EQ(ReadFileBytes(node.files() + "NEWS/NEWS.ZIP"), "news");
-  EXPECT_EQ(ReadFileBytes(marker), "NEWS.ZIP\n");
+  EXPECT_EQ(ReadFileBytes(marker), std::string("NEWS.ZIP") + kHookLineEnd);
 
   const Lines lines = node.RunLines();
   for (const char* error : {"!!! Error - TIC file comes from unknown link \"2:5020/99\" !",

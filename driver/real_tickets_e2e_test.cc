@@ -57,6 +57,7 @@ TEST(RealTicketsTest, UnixLineEndsInTicketAndControlFile) {
 }
 
 TEST(RealTicketsTest, DirectoriesSpelledAsTheOperatorWroteThemWin) {
+  if (kWindowsHost) GTEST_SKIP() << "Windows ignores letter case: In/ and in/ are one directory";
   TestNode node;
   for (const char* twin : {"In/", "Files/", "Logs/", "logs/"}) MakeDirs(node.root() + twin);
   WriteFileBytes(node.root() + "KORVEN.CTL", "[Paths]\r\nLogPath " + node.root() +

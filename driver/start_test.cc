@@ -93,7 +93,7 @@ TEST_F(StartTest, NamedControlFileThatCannotBeReadEndsWith3BeforeAnythingElse) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {node.root() + "missing.ctl", "No such file or directory"},
+      {node.root() + "missing.ctl", MissingFileReason()},
       {node.root() + "ctl.d", "Is a directory"},
       {node.root() + "denied.ctl", "Permission denied"},
       {deep + "KORVEN.CTL", "path longer than 255 characters"},
@@ -156,7 +156,7 @@ TEST_F(StartTest, ProgramShowsItsVersionAndRefusesAMissingControlFile) {
   EXPECT_EQ(node.console, "korven 2.03\n");
   EXPECT_EQ(node.RunProgram("-c missing.ctl"), kExitControlFileUnusable);
   EXPECT_EQ(node.console,
-            "korven: cannot read control file missing.ctl: No such file or directory\n");
+            "korven: cannot read control file missing.ctl: " + MissingFileReason() + "\n");
   EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
   EXPECT_THAT(ListDir(node.in()), ElementsAre("NEWS.TXT", "WAITING.TIC"));
 }

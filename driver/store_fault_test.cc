@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 // two file systems, so those files are copied.
 FailingRenameDos CrossingRenamesFail(Dos& target) {
   return FailingRenameDos(target, kDosNotSameDevice, [](const std::string& path) {
-    return UpperCp866(path).find("/IN/CROSS") != std::string::npos;
+    return AsHostCompares(UpperCp866(path)).find(AsHostCompares("/IN/CROSS")) != std::string::npos;
   });
 }
 
@@ -64,7 +64,7 @@ std::string Entry(const std::string& file) { return file + " About " + file; }
 
 void BuildNode(TestNode& node) {
   node.WriteControlFile("ReplacesAllowed ON\r\n",
-                        "*.ZIP echo %1 >> " + node.root() + "hooks.txt\r\n");
+                        "*.ZIP " + AppendHook("%1", node.root() + "hooks.txt") + "\r\n");
   for (const auto& [path, bytes] : kOlderFiles) {
     MakeDirs(node.files() + path.substr(0, path.find('/')));
     WriteFileBytes(node.files() + path, bytes);
@@ -118,7 +118,8 @@ void ExpectNodeIntact(TestNode& node) {
   for (const std::string& path : stored) {
     const std::string file = path.substr(path.find('/') + 1);
     EXPECT_TRUE(hooks.find(file) != std::string::npos ||
-                log.find(">>> Executing command \"echo " + file) != std::string::npos)
+                log.find(">>> Executing command \"" +
+                         AppendHook(file, node.root() + "hooks.txt")) != std::string::npos)
         << "no command for " << file;
   }
 

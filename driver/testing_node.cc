@@ -99,6 +99,22 @@ SessionNode::SessionNode() {
   log.Open();
 }
 
+#ifdef _WIN32
+// The redirection first, so that cmd.exe neither keeps a space before it nor
+// takes a last digit of words for a handle number.
+std::string AppendHook(const std::string& words, const std::string& file) {
+  return ">>" + file + " echo " + words;
+}
+
+std::string TouchHook(const std::string& file) { return "type nul >>" + file; }
+#else
+std::string AppendHook(const std::string& words, const std::string& file) {
+  return "echo " + words + " >> " + file;
+}
+
+std::string TouchHook(const std::string& file) { return "touch " + file; }
+#endif
+
 std::string TicketCrc(const std::string& bytes) {
   std::uint32_t crc = ~Crc32Block(0xFFFFFFFFu, bytes.data(), bytes.size());
   char text[9];

@@ -81,6 +81,16 @@ struct SessionNode : TestNode {
   RunContext run{host, log, settings};
 };
 
+// Hooks in the syntax of the host's command interpreter (sh, cmd.exe): one
+// that appends words and kHookLineEnd to file, one that makes file exist.
+std::string AppendHook(const std::string& words, const std::string& file);
+std::string TouchHook(const std::string& file);
+#ifdef _WIN32
+constexpr char kHookLineEnd[] = "\r\n";
+#else
+constexpr char kHookLineEnd[] = "\n";
+#endif
+
 // Standard CRC-32 of bytes, as hatchers write it into a ticket.
 std::string TicketCrc(const std::string& bytes);
 

@@ -2,10 +2,10 @@
 # Cross-builds Korven and its tests for 64-bit Windows with mingw-w64 and runs
 # the whole test suite under wine64: no display, a fresh wine prefix under the
 # build directory, booted once, and one wineserver kept for the whole run.
-#   scripts/windows-test.sh [build directory, build-win by default]
+#   scripts/windows-test.sh [build directory, build-win-tests by default]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-win}
+build=${1:-build-win-tests}
 jobs=${KORVEN_JOBS:-$(nproc)}
 
 missing=()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -103,9 +104,14 @@ class HugeSourceDos : public ForwardingDos {
   DosHandle target_handle_ = kNoHandle;
 };
 
-// EchosPath spelled with "\": the same tree, but its first character differs
-// from FilesPath's, so the file is copied.
-void UseBackslashEchosPath(Settings& settings) {
+// EchosPath spelled so that it names the same tree but its first character
+// differs from FilesPath's, so the file is copied: with "\" on POSIX, with
+// the drive letter in lower case on Windows.
+void SpellEchosPathApart(Settings& settings) {
+  if (kWindowsHost) {
+    settings.EchosPath[0] = static_cast<char>(std::tolower(settings.EchosPath[0]));
+    return;
+  }
   std::replace(settings.EchosPath.begin(), settings.EchosPath.end(), '/', '\\');
 }
 
@@ -125,7 +131,7 @@ TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
 TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
   for (bool copy : {false, true}) {
     SCOPED_TRACE(copy ? "copy" : "rename");
-    if (copy) UseBackslashEchosPath(settings_);
+    if (copy) SpellEchosPathApart(settings_);
     const std::string area = MakeArea(copy ? "COPIED" : "RENAMED");
     WriteFileBytes(area + "foo.zip", "old contents");
     WriteFileBytes(Inbound("foo.zip"), "new");
@@ -169,7 +175,7 @@ TEST_F(PlaceFileTest, ReadOnlyOlderFileStopsBeforeAnythingMoves) {
 
 // Sizes around the copy block: none, less than one, exactly one, one more.
 TEST_F(PlaceFileTest, CopyMovesEveryByte) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   for (std::size_t size : {std::size_t{0}, std::size_t{3}, kCopyBufferSize, kCopyBufferSize + 1,
                            3 * kCopyBufferSize + 17}) {
     SCOPED_TRACE(size);
@@ -223,7 +229,7 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
   settings_.EchosPath = UpperCp866(node_.root());
   for (bool copy : {false, true}) {
     SCOPED_TRACE(copy ? "copy" : "rename");
-    if (copy) UseBackslashEchosPath(settings_);
+    if (copy) SpellEchosPathApart(settings_);
     WriteFileBytes(Inbound("foo.zip"), "only copy");
     HostDos dos;
     RunContext run = Run(dos);
@@ -238,7 +244,7 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
 }
 
 TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingAndKeepsTheOlderFile) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   const std::string area = MakeArea("NEWFILES");
   WriteFileBytes(area + "FOO.ZIP", "old");
   WriteFileBytes(Inbound("foo.zip"), "new");
@@ -261,7 +267,7 @@ TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingAndKeepsTheOlderFile) {
 // One classic transfer block of free memory is enough for a copy, in
 // smaller blocks.
 TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   const std::string bytes = Bytes(3 * kSmallCopyBufferSize + 5);
   for (std::uint64_t free_memory :
        {std::uint64_t{kCopyMemoryNeeded}, std::uint64_t{kCopyBufferSize - 1}}) {
@@ -282,7 +288,7 @@ TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
 }
 
 TEST_F(PlaceFileTest, UnreadableSourceIsAReadError) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
   SetReadOnly(Inbound("foo.zip"), true);  // opened for reading and writing
@@ -299,7 +305,7 @@ TEST_F(PlaceFileTest, UnreadableSourceIsAReadError) {
 }
 
 TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
   ShrinkingSourceDos shrinking(dos_);
@@ -315,7 +321,7 @@ TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
 }
 
 TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
   ShortWriteDos short_write(dos_);
@@ -332,7 +338,7 @@ TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
 
 // Counts of 32 bits would turn negative past 2 GiB and end the copy early.
 TEST_F(PlaceFileTest, CopyCountsPastTwoGibibytes) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "x");
   const std::int64_t size = (std::int64_t{1} << 32) + 5;
@@ -367,7 +373,7 @@ TEST_F(PlaceFileTest, NamesThatAreNoNameMoveNothing) {
 // Fails each host call of one copy in turn, once or for good: the file is
 // never lost, and a source is erased only after a complete copy.
 TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   const std::string area = MakeArea("NEWFILES");
   const std::string bytes = Bytes(2 * kCopyBufferSize + 10);
   for (bool sticky : {false, true}) {
@@ -420,7 +426,7 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
 // The inbound file is the only other copy of the file: it goes only once the
 // copy's data and its name in the area are both on stable storage.
 TEST_F(PlaceFileTest, InboundFileIsErasedOnlyAfterTheCopyIsOnStableStorage) {
-  UseBackslashEchosPath(settings_);
+  SpellEchosPathApart(settings_);
   const std::string area = MakeArea("COPIED");
   WriteFileBytes(area + "foo.zip", "old contents");
   WriteFileBytes(Inbound("foo.zip"), "new");

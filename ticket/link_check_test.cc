@@ -85,7 +85,7 @@ TEST(LinkCheckTest, TicketIsStoredOnlyFromAListedLinkWithItsPassword) {
   for (const TrustCase& c : cases) {
     SessionNode node;
     ReadLinksFrom(node, kLinksSection);
-    node.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node.root() + "marker"};
+    node.settings.Processes[0] = ProcessEntry{"*.*", TouchHook(node.root() + "marker")};
     Strings lines = {"Area NEWS", "Origin 1:2/3", "File arc.zip", "Desc An archive",
                      "Crc CBF43926"};
     if (!c.from.empty()) lines.push_back(c.from);

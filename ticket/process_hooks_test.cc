@@ -72,9 +72,7 @@ class ProcessHooksTest : public ::testing::Test {
   }
   std::string Marker() const { return node_.root() + "marker"; }
   // A command that appends its arguments to the marker file.
-  std::string Record(const std::string& arguments) const {
-    return "echo " + arguments + " >> " + Marker();
-  }
+  std::string Record(const std::string& arguments) const { return AppendHook(arguments, Marker()); }
 
   SessionNode node_;
   Ticket ticket_;
@@ -103,7 +101,8 @@ TEST_F(ProcessHooksTest, ExpandsTheTemplateSequences) {
       {"%x%", "x%"},
   };
   for (const ExpandCase& c : cases) {
-    EXPECT_EQ(ExpandCommand(node_.run, c.command_template, ticket_), c.expected)
+    EXPECT_EQ(AsHostCompares(ExpandCommand(node_.run, c.command_template, ticket_)),
+              AsHostCompares(c.expected))
         << "template: " << c.command_template;
   }
 }
@@ -123,9 +122,11 @@ TEST_F(ProcessHooksTest, RunsEveryMatchingRowInOrder) {
   SetRow(49, "*.*", Record("last"));
   RunProcessHooks(node_.run, ticket_);
   const std::string stored = node_.files() + "news/arc.zip";
-  EXPECT_EQ(ReadFileBytes(Marker()), "first ARC.ZIP\nsecond " + stored + "\nlast\n");
-  EXPECT_EQ(node_.LogLines(),
-            (std::vector<std::string>{
+  EXPECT_EQ(AsHostCompares(ReadFileBytes(Marker())),
+            AsHostCompares(std::string("first ARC.ZIP") + kHookLineEnd + "second " + stored +
+                           kHookLineEnd + "last" + kHookLineEnd));
+  EXPECT_EQ(AsHostCompares(node_.LogLines()),
+            AsHostCompares(std::vector<std::string>{
                 ">>> Executing command \"" + Record("first ARC.ZIP") + "\".",
                 ">>> Exit code: 0.",
                 ">>> Executing command \"" + Record("second " + stored) + "\".",
@@ -136,17 +137,20 @@ TEST_F(ProcessHooksTest, RunsEveryMatchingRowInOrder) {
 }
 
 TEST_F(ProcessHooksTest, LogsTheExitCodeOfEveryCommand) {
-  SetRow(0, "*.*", "exit 3");
-  SetRow(1, "*.*", "kill -9 $$");
-  SetRow(2, "*.*", "");
-  SetRow(3, "*.*", "no-such-program-here 2>/dev/null");
+  const std::vector<std::pair<std::string, int>> posix_rows = {
+      {"exit 3", 3}, {"kill -9 $$", 137}, {"", 0}, {"no-such-program-here 2>/dev/null", 127}};
+  // cmd.exe has no signals; 9009 is its code for a command it cannot find.
+  const std::vector<std::pair<std::string, int>> windows_rows = {
+      {"exit 3", 3}, {"", 0}, {"no-such-program-here 2>nul", 9009}};
+  std::vector<std::string> expected;
+  int row = 0;
+  for (const auto& [command, code] : kWindowsHost ? windows_rows : posix_rows) {
+    SetRow(row++, "*.*", command);
+    expected.push_back(">>> Executing command \"" + command + "\".");
+    expected.push_back(">>> Exit code: " + std::to_string(code) + ".");
+  }
   RunProcessHooks(node_.run, ticket_);
-  EXPECT_THAT(node_.LogLines(),
-              ElementsAre(">>> Executing command \"exit 3\".", ">>> Exit code: 3.",
-                          ">>> Executing command \"kill -9 $$\".", ">>> Exit code: 137.",
-                          ">>> Executing command \"\".", ">>> Exit code: 0.",
-                          ">>> Executing command \"no-such-program-here 2>/dev/null\".",
-                          ">>> Exit code: 127."));
+  EXPECT_EQ(node_.LogLines(), expected);
 }
 
 TEST_F(ProcessHooksTest, AFailedStartLogsItsStatusAndTheNextRowRuns) {
@@ -155,7 +159,7 @@ TEST_F(ProcessHooksTest, AFailedStartLogsItsStatusAndTheNextRowRuns) {
   FaultyDos faulty(node_.host, 1, kDosFileNotFound);
   RunContext run = node_.RunOver(faulty);
   RunProcessHooks(run, ticket_);
-  EXPECT_EQ(ReadFileBytes(Marker()), "two\n");
+  EXPECT_EQ(ReadFileBytes(Marker()), std::string("two") + kHookLineEnd);
   EXPECT_THAT(node_.LogLines(),
               ElementsAre(">>> Executing command \"" + Record("one") + "\".", ">>> Exit code: 2.",
                           ">>> Executing command \"" + Record("two") + "\".", ">>> Exit code: 0."));
@@ -164,7 +168,7 @@ TEST_F(ProcessHooksTest, AFailedStartLogsItsStatusAndTheNextRowRuns) {
 TEST_F(ProcessHooksTest, ValuesTheShellWouldInterpretRunNoCommand) {
   SetRow(0, "*", Record("%1 %2"));
   SetRow(1, "*.*", Record("%1 %2"));
-  SetRow(2, "*.*", "touch " + Marker());
+  SetRow(2, "*.*", TouchHook(Marker()));
   const std::string unsafe[] = {
       "A;B.ZIP", "A&B.ZIP", "A|B.ZIP", "$(X).ZIP", "`X`.ZIP", "A'B.ZIP", "A\"B.ZIP",
       "A B.ZIP", "A\nB.ZIP", "-RF.ZIP", "-", "A>B.ZIP", "A<B.ZIP", "A*B.ZIP", "A?B.ZIP",
@@ -186,6 +190,14 @@ TEST_F(ProcessHooksTest, PlainNamesOfEveryAllowedCharacterRun) {
   ticket_.FileName = "AZ09._-+@,=\x80\xff.ZIP";
   ticket_.Area = "N-E_W.S+@,=\xa0";
   RunProcessHooks(node_.run, ticket_);
+  if (kWindowsHost) {
+    // cmd.exe writes the name in the console's code page, which need not be
+    // 866: that the command ran is what can be checked.
+    EXPECT_THAT(node_.LogLines(),
+                ElementsAre(">>> Executing command \"" + Record(ticket_.FileName) + "\".",
+                            ">>> Exit code: 0."));
+    return;
+  }
   EXPECT_EQ(ReadFileBytes(Marker()), ticket_.FileName + "\n");
 }
 

@@ -141,7 +141,7 @@ class ProcessTicketTest : public ::testing::Test {
 };
 
 TEST_F(ProcessTicketTest, GoodTicketIsStoredListedAndDeleted) {
-  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root() + "marker"};
+  node_.settings.Processes[0] = ProcessEntry{"*.zip", AppendHook("%1", node_.root() + "marker")};
   const std::string path = node_.AddFile("news0001.tic", GoodTicket());
   WriteFileBytes(node_.in() + "arc.zip", "123456789");
   ProcessTicket(node_.run, path);
@@ -149,7 +149,7 @@ TEST_F(ProcessTicketTest, GoodTicketIsStoredListedAndDeleted) {
   EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));
   EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), "123456789");
   EXPECT_THAT(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"), HasSubstr("An archive"));
-  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), "ARC.ZIP\n");
+  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), std::string("ARC.ZIP") + kHookLineEnd);
   const std::vector<std::string> lines = node_.LogLines();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 5),
@@ -172,7 +172,7 @@ TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
 // behind: the next run knows the file by the ticket's CRC (and SIZE) and
 // finishes the ticket instead of waiting for the file for ever.
 TEST_F(ProcessTicketTest, TicketWhoseFileAKilledRunStoredIsFinished) {
-  node_.settings.Processes[0] = ProcessEntry{"*.zip", "echo %1 >> " + node_.root() + "marker"};
+  node_.settings.Processes[0] = ProcessEntry{"*.zip", AppendHook("%1", node_.root() + "marker")};
   MakeDirs(node_.files() + "NEWS");
   WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", "123456789");
   WriteFileBytes(node_.files() + "NEWS/FILES.BBS", "ARC.ZIP An archive\r\nOTHER.ZIP x\r\n");
@@ -181,7 +181,7 @@ TEST_F(ProcessTicketTest, TicketWhoseFileAKilledRunStoredIsFinished) {
   EXPECT_THAT(ListDir(node_.in()), IsEmpty());
   EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"),
             "OTHER.ZIP x\r\nARC.ZIP An archive\r\n");
-  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), "ARC.ZIP\n");
+  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), std::string("ARC.ZIP") + kHookLineEnd);
   EXPECT_THAT(node_.LogLines(),
               Contains(">>> File ARC.ZIP is already in fileecho NEWS - finishing its ticket."));
   EXPECT_THAT(node_.LogLines(), Not(Contains(HasSubstr("Cannot find file"))));
@@ -246,7 +246,7 @@ TEST_F(ProcessTicketTest, ReservedFileNamesAreRefused) {
 }
 
 TEST_F(ProcessTicketTest, TicketWithErrorsStoresNothingAndIsSaved) {
-  node_.settings.Processes[0] = ProcessEntry{"*.*", "touch " + node_.root() + "marker"};
+  node_.settings.Processes[0] = ProcessEntry{"*.*", TouchHook(node_.root() + "marker")};
   const std::string path = node_.AddFile("bad.tic", JoinLines({"File ../arc.zip"}));
   WriteFileBytes(node_.root() + "arc.zip", "123456789");
   ProcessTicket(node_.run, path);

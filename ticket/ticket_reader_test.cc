@@ -186,7 +186,7 @@ TEST_F(TicketReaderTest, LongLinesAreCutAt255) {
 }
 
 TEST_F(TicketReaderTest, NulBytesStayInTheirValues) {
-  const Ticket ticket = Read("nul.tic", std::string("AREA NE\0WS\r\n\0\0\r\nFILE A.ZIP\r\n", 26));
+  const Ticket ticket = Read("nulbytes.tic", std::string("AREA NE\0WS\r\n\0\0\r\nFILE A.ZIP\r\n", 26));
   EXPECT_EQ(ticket.Area, std::string("NE\0WS", 5));
   EXPECT_EQ(ticket.FileName, "A.ZIP");
 }
