@@ -132,6 +132,7 @@ TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
 // The scan takes each entry's kind from the listing; what became of the
 // entry by the time it is reached is the ticket's open to tell.
 TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
+  if (kWindowsHost) GTEST_SKIP() << "Windows has no fifos";
   struct ChangingDos : ProgramDos {
     using ProgramDos::ProgramDos;
     DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
@@ -143,7 +144,7 @@ TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
           if (find.LongName == name) continue;
           std::filesystem::remove(in + name);
           // The second one left becomes a pipe.
-          if (!made_pipe) made_pipe = ::mkfifo((in + name).c_str(), 0644) == 0;
+          if (!made_pipe) made_pipe = MakeFifo(in + name);
         }
       }
       return status;
