@@ -125,8 +125,10 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
   Listing* listing = nullptr;
   auto known = resolved_directories_.find(directory);
   if (known != resolved_directories_.end() && listings_.count(known->second) != 0) {
-    listing = ListingOf(known->second);
-    if (listing != nullptr) parent = known->second;
+    // A copy: catching up with the watch may forget the directory.
+    const std::string remembered = known->second;
+    listing = ListingOf(remembered);
+    if (listing != nullptr) parent = remembered;
   }
   if (listing == nullptr && !directory.empty()) {
     parent = ResolveExisting(directory);
