@@ -125,8 +125,10 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
   Listing* listing = nullptr;
   auto known = resolved_directories_.find(directory);
   if (known != resolved_directories_.end() && listings_.count(known->second) != 0) {
-    listing = ListingOf(known->second);
-    if (listing != nullptr) parent = known->second;
+    // A copy: catching up with the watch may forget the directory.
+    const std::string remembered = known->second;
+    listing = ListingOf(remembered);
+    if (listing != nullptr) parent = remembered;
   }
   if (listing == nullptr && !directory.empty()) {
     parent = ResolveExisting(directory);
@@ -217,6 +219,7 @@ void NameResolver::CatchUp() {
       std::erase_if(resolved_directories_, [&](const auto& known) { return known.second == gone; });
       continue;
     }
+    NameChanged(directory->second, change.name);
     Listing& listing = listings_[directory->second];
     if (change.kind == DirectoryWatch::Kind::kAdded)
       listing.Add(change.name);
@@ -228,6 +231,10 @@ void NameResolver::CatchUp() {
 void NameResolver::DropListing(const std::string& directory) {
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
+  // Without the listing's watch nothing more is heard of its names.
+  auto guarded = guards_.find(directory);
+  if (guarded != guards_.end())
+    for (auto& [name, unchanged] : guarded->second) unchanged = false;
   if (cached->second.watch >= 0) {
     watch_.Remove(cached->second.watch);
     watched_.erase(cached->second.watch);
@@ -288,9 +295,45 @@ void NameResolver::Touch(const std::string& directory) {
   cached->second.mtime = info.st_mtim;
 }
 
+bool NameResolver::Guard(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end() || cached->second.watch < 0) return false;
+  guards_[directory][UpperCp866(name)] = true;
+  return true;
+}
+
+bool NameResolver::Unchanged(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  if (WatchedListing(directory) == nullptr) return false;
+  auto guarded = guards_.find(directory);
+  if (guarded == guards_.end()) return false;
+  auto unchanged = guarded->second.find(UpperCp866(name));
+  return unchanged != guarded->second.end() && unchanged->second;
+}
+
+void NameResolver::Unguard(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  auto guarded = guards_.find(directory);
+  if (guarded == guards_.end()) return;
+  guarded->second.erase(UpperCp866(name));
+  if (guarded->second.empty()) guards_.erase(guarded);
+}
+
+void NameResolver::NameChanged(const std::string& directory, const std::string& name) {
+  auto guarded = guards_.find(directory);
+  if (guarded == guards_.end()) return;
+  auto unchanged = guarded->second.find(UpperCp866(name));
+  if (unchanged != guarded->second.end()) unchanged->second = false;
+}
+
 void NameResolver::BeforeChange(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
+  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end() || cached->second.watch >= 0) return;
   struct stat info;
@@ -302,6 +345,7 @@ void NameResolver::BeforeChange(const std::string& native_path) {
 void NameResolver::Added(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
+  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
   cached->second.Add(name);
@@ -311,6 +355,7 @@ void NameResolver::Added(const std::string& native_path) {
 void NameResolver::Removed(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
+  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
   cached->second.Remove(name);

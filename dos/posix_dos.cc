@@ -91,6 +91,41 @@ void RequestStop(int) { stop_requested = 1; }
 
 PosixDos::~PosixDos() {
   for (auto& [handle, search] : searches_) ::closedir(search.dir);
+  CloseKeptAppends();
+}
+
+void PosixDos::WaitForClosedFiles() {
+  CloseKeptAppends();
+  closer_.Wait();
+}
+
+void PosixDos::CloseKeptAppends() {
+  for (auto& [native, kept] : kept_appends_) {
+    resolver_.Unguard(native);
+    // One still in use is closed by its own CloseFile.
+    if (!kept.in_use) ::close(kept.fd);
+  }
+  kept_appends_.clear();
+  kept_paths_.clear();
+}
+
+bool PosixDos::TakeKeptAppend(const std::string& native, int& fd) {
+  auto kept = kept_appends_.find(native);
+  if (kept == kept_appends_.end() || kept->second.in_use) return false;
+  fd = kept->second.fd;
+  struct stat info;
+  if (resolver_.Unchanged(native) && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      !IsReadOnly(info)) {
+    kept->second.in_use = true;
+    TrackOpened(fd, info);
+    return true;
+  }
+  // Replaced, erased, moved or made read-only since: opened again by name.
+  ::close(fd);
+  kept_paths_.erase(fd);
+  kept_appends_.erase(kept);
+  resolver_.Unguard(native);
+  return false;
 }
 
 DosStatus PosixDos::LongFindFirst(const std::string& pattern, FindScope scope,
@@ -287,6 +322,11 @@ DosStatus PosixDos::CommitFile(DosHandle handle) {
 
 DosStatus PosixDos::CloseFile(DosHandle handle) {
   opened_.erase(handle);
+  auto kept = kept_paths_.find(handle);
+  if (kept != kept_paths_.end()) {
+    kept_appends_[kept->second].in_use = false;
+    return kDosOk;
+  }
   return ::close(handle) != 0 ? LastError() : kDosOk;
 }
 
@@ -500,7 +540,20 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   // disk.
   const int flags = AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   std::string native = resolver_.AsSpelled(path);
-  int fd = native.empty() ? -1 : ::open(native.c_str(), flags);
+  int fd = -1;
+  if (mode == OpenMode::kAppend && !native.empty() && TakeKeptAppend(native, fd)) {
+    handle = fd;
+    return kDosOk;
+  }
+  // The guard is set before the open, so that no change after it goes
+  // unheard; a name that is not kept drops it again.
+  bool keep = mode == OpenMode::kAppend && !native.empty() &&
+              kept_appends_.count(native) == 0 && resolver_.Guard(native);
+  fd = native.empty() ? -1 : ::open(native.c_str(), flags);
+  if (keep && fd < 0) {
+    resolver_.Unguard(native);
+    keep = false;
+  }
   if (fd < 0 && (native.empty() || errno == ENOENT)) {
     const std::string found = resolver_.ResolveExisting(path);
     if (found.empty()) return MissingStatus(resolver_, path);
@@ -512,9 +565,14 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       (mode != OpenMode::kRead && IsReadOnly(info))) {
     ::close(fd);
+    if (keep) resolver_.Unguard(native);
     return kDosAccessDenied;
   }
   TrackOpened(fd, info);
+  if (keep) {
+    kept_appends_[native] = KeptAppend{fd, true};
+    kept_paths_[fd] = native;
+  }
   handle = fd;
   return kDosOk;
 }

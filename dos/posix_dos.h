@@ -38,7 +38,7 @@ class PosixDos : public Dos {
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
-  void WaitForClosedFiles() override { closer_.Wait(); }
+  void WaitForClosedFiles() override;
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
@@ -69,6 +69,11 @@ class PosixDos : public Dos {
   };
   // Records the size a file had when it was opened for reading.
   void TrackOpened(int fd, const struct stat& info);
+  // The kept append descriptor of native, when the watch tells that the name
+  // still leads to it and it is still a writable ordinary file; otherwise it
+  // is closed and false returned.
+  bool TakeKeptAppend(const std::string& native, int& fd);
+  void CloseKeptAppends();
 
   // What a file opened for reading is known to hold, from the check made at
   // its open: its size then, and how far it has been read. Dropped once
@@ -79,8 +84,19 @@ class PosixDos : public Dos {
     bool read_only = false;
   };
 
+  // A file opened for appending (a list that each ticket extends) is kept
+  // open past its close while the watch on its directory guards its name,
+  // so that the next append to it costs no open and no close. Only the
+  // first handle of a name is kept; all are closed by WaitForClosedFiles.
+  struct KeptAppend {
+    int fd = -1;
+    bool in_use = false;  // handed out by an open, not closed since
+  };
+
   NameResolver resolver_;
   std::unordered_map<int, OpenedFile> opened_;
+  std::unordered_map<std::string, KeptAppend> kept_appends_;  // native path ->
+  std::unordered_map<int, std::string> kept_paths_;           // fd -> native path
   // Declared last, so that it is done before anything else goes.
   BackgroundCloser closer_;
   std::map<std::uint16_t, Search> searches_;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
@@ -427,6 +429,86 @@ TEST_F(PosixDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
   SetReadOnly(tmp / "kept", true);
   EXPECT_EQ(file.OpenOrCreateForAppend(tmp / "kept"), kDosAccessDenied);
   EXPECT_EQ(file.OpenOrCreateForAppend(tmp / "no/such/dir"), kDosPathNotFound);
+}
+
+// A list appended to by each ticket keeps its descriptor past the close
+// while the watch on its directory guards the name; whatever another
+// process does to the name sends the next append to the file the name
+// leads to by then, and a list made read-only is not written.
+TEST_F(PosixDosTest, KeptAppendFollowsTheListsName) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& area)> change;
+    const char* list_after;  // "" when the append is refused
+    std::map<std::string, std::string> others;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](const std::string&) {}, "a\r\nbc", {}},
+      {"replaced by a rename over it",
+       [](const std::string& area) {
+         WriteFileBytes(area + "/new", "x");
+         fs::rename(area + "/new", area + "/FILES.BBS");
+       },
+       "xc", {}},
+      {"erased and made again",
+       [](const std::string& area) {
+         fs::remove(area + "/FILES.BBS");
+         WriteFileBytes(area + "/FILES.BBS", "y");
+       },
+       "yc", {}},
+      {"moved away, a new one made",
+       [](const std::string& area) {
+         fs::rename(area + "/FILES.BBS", area + "/FILES.OLD");
+         WriteFileBytes(area + "/FILES.BBS", "z");
+       },
+       "zc", {{"FILES.OLD", "a\r\nb"}}},
+      {"another spelling made beside",
+       [](const std::string& area) { WriteFileBytes(area + "/files.bbs", "w"); }, "a\r\nbc",
+       {{"files.bbs", "w"}}},
+      {"its directory moved away, another made",
+       [](const std::string& area) {
+         fs::rename(area, area + ".old");
+         MakeDirs(area);
+         WriteFileBytes(area + "/FILES.BBS", "v");
+       },
+       "vc", {{"../area.old/FILES.BBS", "a\r\nb"}}},
+      {"made read-only",
+       [](const std::string& area) { SetReadOnly(area + "/FILES.BBS", true); }, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir node;
+    PosixDos host;
+    const std::string area = node / "area";
+    MakeDirs(area);
+    WriteFileBytes(area + "/FILES.BBS", "a\r\n");
+    // A name made through the layer has the directory listed and watched.
+    DosFile made(host);
+    ASSERT_EQ(made.CreateNew(area + "/NEW"), kDosOk);
+    made.Close();
+    DosFile list(host);
+    std::size_t written = 0;
+    ASSERT_EQ(list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend), kDosOk);
+    ASSERT_EQ(host.WriteFile(list.handle(), "b", 1, written), kDosOk);
+    const DosHandle first = list.handle();
+    list.Close();
+    EXPECT_NE(::fcntl(first, F_GETFD), -1) << "kept past its close";
+    c.change(area);
+    const DosStatus reopened = list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend);
+    if (*c.list_after == '\0') {
+      EXPECT_EQ(reopened, kDosAccessDenied);
+      EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), "a\r\nb");
+    } else {
+      ASSERT_EQ(reopened, kDosOk);
+      ASSERT_EQ(host.WriteFile(list.handle(), "c", 1, written), kDosOk);
+      list.Close();
+      EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), c.list_after);
+    }
+    for (const auto& [name, bytes] : c.others) EXPECT_EQ(ReadFileBytes(area + "/" + name), bytes);
+    host.WaitForClosedFiles();
+    EXPECT_EQ(::fcntl(first, F_GETFD), -1) << "closed once the run waits for its files";
+  }
 }
 
 TEST_F(PosixDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {

@@ -13,9 +13,10 @@
 namespace {
 
 // Every Dos call of one such ticket: find it, read it, find and check its
-// file, resolve the area, move the file, append its entry, erase the
-// ticket, write its log lines.
-constexpr int kCallsPerTicket = 17;
+// file, move the file into the area found for an earlier ticket, append its
+// entry, erase the ticket, write its log lines. (The host makes fewer calls
+// than the seam: PosixDos keeps the list open between appends.)
+constexpr int kCallsPerTicket = 16;
 
 void AddTicket(TestNode& node, int number, const std::string& area) {
   const std::string file = "F" + std::to_string(number) + ".ZIP";

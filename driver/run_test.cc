@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "driver/inbound_lock.h"
 #include "log/session_log.h"
 
+#include "dos/testing.h"
 #include "driver/testing_node.h"
 
 namespace {
@@ -282,6 +284,47 @@ TEST(RunTest, ProgramReportsALogItCannotCreate) {
   EXPECT_EQ(node.RunProgram(), kExitLogCannotBeCreated);
   EXPECT_NE(node.console.find("Cannot create LOG file !\n"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(node.root() + "KORVEN.LOG"), "old\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An area erased while the run goes on, after a ticket was stored in it:
+// the next ticket for it does not trust the run's memory of the area but
+// makes it anew, logged as for an area never seen.
+TEST(RunTest, AnAreaErasedDuringTheRunIsMadeAgain) {
+  TestNode node;
+  node.WriteControlFile();
+  for (const char* number : {"1", "2"}) {
+    const std::string file = std::string("F") + number + ".ZIP";
+    node.AddFile(file, "bytes");
+    node.AddTicket(std::string("T") + number + ".TIC",
+                   {"Area SOFT", "Origin 2:5020/1", "From 2:5020/10", "File " + file,
+                    "Desc About " + file, "Crc " + TicketCrc("bytes")});
+  }
+  struct ErasingDos : ForwardingDos {
+    ErasingDos(Dos& target, std::string area) : ForwardingDos(target), area_(std::move(area)) {}
+    DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
+      if (path.ends_with(".TIC") && ++tickets_ == 2) std::filesystem::remove_all(area_);
+      return target_.OpenRegularFile(path, mode, handle);
+    }
+    std::string area_;
+    int tickets_ = 0;
+  };
+  HostDos host;
+  ErasingDos erasing(host, node.files() + "SOFT");
+  EXPECT_EQ(node.RunInProcess(erasing), 0);
+  const std::vector<std::string> lines = node.RunLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), ">>> Creating new fileecho: SOFT"), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), ">>> Moving file F1.ZIP to fileecho SOFT."), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), ">>> Moving file F2.ZIP to fileecho SOFT."), 1);
+  EXPECT_TRUE(ListDir(node.in()).empty());
+  const std::vector<std::string> stored = ListDir(node.Area("SOFT"));
+  EXPECT_EQ(stored.size(), 3u);  // the second ticket's file, its list and ECHOINFO.TXT
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("!!!", 0) == 0; }),
+            0);
 }
 
 }  // namespace

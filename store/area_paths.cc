@@ -2,6 +2,7 @@
 
 #include "dos/paths.h"
 #include "dos/text.h"
+#include "store/store_session.h"
 
 bool IsPlainName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -28,5 +29,6 @@ bool ResolveStoreTarget(RunContext& run, const std::string& area, const std::str
   while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
   if (directory.empty()) return false;
   target = StoreTarget{area, file_name, directory, std::string()};
+  if (run.store != nullptr) run.store->AreaFound(area, directory);
   return true;
 }

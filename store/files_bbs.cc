@@ -92,10 +92,23 @@ bool RewriteList(RunContext& run, const std::string& directory, const std::strin
          new_list.Install(list_path, true) == kDosOk;
 }
 
+// After an append that failed with written bytes of it in the list, which
+// ended at end before: those bytes are cut off again, but only while they
+// are the list's last. Nothing was written, or another writer appended
+// around them: then nothing is cut, since that would cut the other
+// writer's lines too.
+void CutFailedAppend(RunContext& run, DosFile& list, std::int64_t end, std::size_t written) {
+  std::int64_t size = 0;
+  if (written == 0 || run.dos.FileSize(list.handle(), size) != kDosOk ||
+      size != end + static_cast<std::int64_t>(written))
+    return;
+  run.dos.TruncateFile(list.handle(), end);
+}
+
 // Appends the entry in one write to list, opened for appending when it is
-// not open; a write that fails is cut off again, so the list ends as it
-// was. The end is remembered, so that the next append to the list in this
-// run need not look for a Ctrl-Z again.
+// not open; what a failed write left of the entry is cut off again, so the
+// list ends as it was. The end is remembered, so that the next append to
+// the list in this run need not look for a Ctrl-Z again.
 bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
                  const std::string& file_name, const ListEntry& entry) {
   if (!list.IsOpen() && list.OpenRegular(list_path, OpenMode::kAppend) != kDosOk) return false;
@@ -103,8 +116,10 @@ bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
   std::int64_t end = 0;
   if (list.CutEndOfText(known_end, end) != kDosOk) return false;
   const std::string text = EntryText(file_name, entry);
-  if (WriteAll(list, text.data(), text.size()) != kDosOk) {
-    run.dos.TruncateFile(list.handle(), end);
+  std::size_t written = 0;
+  const DosStatus status = run.dos.WriteFile(list.handle(), text.data(), text.size(), written);
+  if (status != kDosOk || written != text.size()) {
+    CutFailedAppend(run, list, end, written);
     return false;
   }
   NoteFileChanged(run, list_path);

@@ -196,6 +196,53 @@ TEST_F(FilesBbsTest, FailedAppendLeavesTheListAsItWas) {
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "BAR.ZIP b\r\n");
 }
 
+// Another writer appends to the list while the entry's write fails: no
+// line of theirs is cut with what is cut off of the entry.
+TEST_F(FilesBbsTest, FailedAppendNeverCutsAnotherWritersLines) {
+  struct Case {
+    const char* label;
+    bool half_written;  // else nothing of the entry reached the list
+    bool theirs_first;  // their line lands before the write, else after it
+    const char* list_after;
+  };
+  const Case cases[] = {
+      {"nothing written, their line before", false, true, "BAR.ZIP b\r\nTHEIRS.ZIP t\r\n"},
+      {"half written, their line before", true, true, "BAR.ZIP b\r\nTHEIRS.ZIP t\r\nFOO.ZIP"},
+      {"half written, their line after", true, false, "BAR.ZIP b\r\nFOO.ZIPTHEIRS.ZIP t\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string area = MakeArea("AREA");
+    WriteFileBytes(area + "FOO.ZIP", "x");
+    WriteFileBytes(area + "FILES.BBS", "BAR.ZIP b\r\n");
+    struct RacingDos : ForwardingDos {
+      RacingDos(Dos& target, std::string list, const Case& c)
+          : ForwardingDos(target), list_(std::move(list)), case_(c) {}
+      DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
+                          std::size_t& written) override {
+        written = 0;
+        if (case_.theirs_first) Theirs();
+        if (case_.half_written) target_.WriteFile(handle, buffer, std::min<std::size_t>(count, 7), written);
+        if (!case_.theirs_first) Theirs();
+        return kDosDiskFull;
+      }
+      void Theirs() {
+        std::FILE* file = std::fopen(list_.c_str(), "ab");
+        std::fputs("THEIRS.ZIP t\r\n", file);
+        std::fclose(file);
+      }
+      std::string list_;
+      const Case& case_;
+    } racing(dos_, area + "FILES.BBS", c);
+    StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run(racing);
+    UpdateFilesBbs(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), c.list_after);
+  }
+}
+
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
   StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";

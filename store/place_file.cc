@@ -78,6 +78,16 @@ StoreStatus Moved(RunContext& run, const StoreTarget& target, const std::string&
 
 }  // namespace
 
+bool MoveIntoFoundArea(RunContext& run, const StoreTarget& target) {
+  const std::string& source = target.source;
+  if (run.settings.FilesPath[0] != run.settings.EchosPath[0] || source.empty() ||
+      DirectoryOf(source) == target.directory)
+    return false;
+  if (run.dos.Rename(source, target.directory + "/" + target.file_name) != kDosOk) return false;
+  Moved(run, target, source);
+  return true;
+}
+
 StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced) {
   const std::string source = run.settings.FilesPath + target.file_name;
   const std::string target_path = target.directory + "/" + target.file_name;

@@ -16,4 +16,11 @@
 // tells whether an older file of the name was in the area.
 StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced = nullptr);
 
+// The move alone, into an area this run has found already: the no-replace
+// rename, which looks at the area itself. True when the file is in the
+// area; false, with nothing logged or changed, for whatever the rename
+// refuses (no area there now, an older copy, another file system), which
+// PlaceFile then meets in full.
+bool MoveIntoFoundArea(RunContext& run, const StoreTarget& target);
+
 #endif  // KORVEN_STORE_PLACE_FILE_H_

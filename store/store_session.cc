@@ -70,6 +70,11 @@ void StoreSession::Finish(RunContext& run) {
   if (marked_ && all_committed && run.dos.EraseFile(MarkPath(run)) == kDosOk) marked_ = false;
 }
 
+const std::string* StoreSession::FoundArea(const std::string& area) const {
+  auto found = found_areas_.find(area);
+  return found == found_areas_.end() ? nullptr : &found->second;
+}
+
 std::int64_t StoreSession::ListEnd(const std::string& path) const {
   auto known = list_ends_.find(path);
   return known == list_ends_.end() ? -1 : known->second;

@@ -27,6 +27,12 @@ class StoreSession {
   // The inbound's native path, ending with "/", looked up at the first call
   // of the run; empty when it cannot be found.
   const std::string& NativeInbound(RunContext& run);
+  // The native directory (no trailing "/") this run found for an area tag,
+  // or null when it has not looked for the area yet.
+  const std::string* FoundArea(const std::string& area) const;
+  void AreaFound(const std::string& area, const std::string& directory) {
+    found_areas_[area] = directory;
+  }
   // Where this run's last append left a list (native path), or -1.
   std::int64_t ListEnd(const std::string& path) const;
   void SetListEnd(const std::string& path, std::int64_t end) { list_ends_[path] = end; }
@@ -38,6 +44,7 @@ class StoreSession {
   std::set<std::string> directories_;
   std::set<std::string> files_;
   std::map<std::string, std::int64_t> list_ends_;
+  std::map<std::string, std::string> found_areas_;
   std::string native_inbound_;
   bool inbound_looked_up_ = false;
   bool marked_ = false;

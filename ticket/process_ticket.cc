@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "dos/paths.h"
 #include "store/area_paths.h"
@@ -9,6 +10,7 @@
 #include "store/files_bbs.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
+#include "store/store_session.h"
 #include "ticket/process_hooks.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
@@ -45,10 +47,33 @@ void ReplaceOlderFiles(RunContext& run, const Ticket& ticket, const StoreTarget*
   if (target != nullptr) RemoveReplacedFiles(run, *target, ticket.Replaces);
 }
 
+std::string MovingLine(const Ticket& ticket) {
+  return ">>> Moving file " + ticket.FileName + " to fileecho " + ticket.Area + ".";
+}
+
+// A file without REPLACES whose area this run has found before goes there by
+// the rename alone, which looks at the area itself: no lookup of the area
+// first. Anything the rename refuses takes the full way, logged as ever.
+bool MovedIntoFoundArea(RunContext& run, const Ticket& ticket, StoreTarget& target) {
+  if (run.store == nullptr || !ticket.Replaces.empty() || !IsPlainName(ticket.FileName))
+    return false;
+  const std::string* directory = run.store->FoundArea(ticket.Area);
+  if (directory == nullptr) return false;
+  StoreTarget found{ticket.Area, ticket.FileName, *directory, ticket.FilePath};
+  if (!MoveIntoFoundArea(run, found)) return false;
+  run.log.LogLine(MovingLine(ticket));
+  target = std::move(found);
+  return true;
+}
+
 // Makes the area when it is new, removes the files the ticket replaces and
 // moves the file in; target is resolved on the way.
 StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target,
                         bool& replaced) {
+  if (MovedIntoFoundArea(run, ticket, target)) {
+    replaced = false;
+    return StoreStatus::kDone;
+  }
   // An area that resolves exists: only when it does not is it looked for.
   bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   if (!resolved && !FileechoExists(run, ticket.Area)) {
@@ -58,7 +83,7 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
     resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   }
   ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
-  run.log.LogLine(">>> Moving file " + ticket.FileName + " to fileecho " + ticket.Area + ".");
+  run.log.LogLine(MovingLine(ticket));
   if (!resolved) {
     run.log.LogError("Cannot move file to fileecho directory !");
     return StoreStatus::kFailed;
