@@ -67,53 +67,35 @@ KORVEN_CLMUL_TARGET inline std::uint32_t Reduce(__m128i x) {
 // the rest of a stride too short for eight.
 KORVEN_CLMUL_TARGET std::uint32_t FoldBlocks(std::uint32_t crc, const unsigned char* p,
                                              std::size_t count) {
-  // Lanes in variables of their own, written out, so that all of them stay
-  // in registers.
-  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x1 = Load(p + 16);
-  __m128i x2 = Load(p + 32);
-  __m128i x3 = Load(p + 48);
+  __m128i x[8];
+  x[0] = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  for (int i = 1; i < 4; ++i) x[i] = Load(p + 16 * i);
   p += 64;
   count -= 64;
-  const __m128i fold512 = _mm_set_epi64x(kFold512High, kFold512Low);
   if (count >= 64) {
-    __m128i x4 = Load(p);
-    __m128i x5 = Load(p + 16);
-    __m128i x6 = Load(p + 32);
-    __m128i x7 = Load(p + 48);
+    for (int i = 4; i < 8; ++i) x[i] = Load(p + 16 * (i - 4));
     p += 64;
     count -= 64;
     const __m128i fold1024 = _mm_set_epi64x(kFold1024High, kFold1024Low);
     for (; count >= 128; p += 128, count -= 128) {
-      x0 = Fold(x0, fold1024, Load(p));
-      x1 = Fold(x1, fold1024, Load(p + 16));
-      x2 = Fold(x2, fold1024, Load(p + 32));
-      x3 = Fold(x3, fold1024, Load(p + 48));
-      x4 = Fold(x4, fold1024, Load(p + 64));
-      x5 = Fold(x5, fold1024, Load(p + 80));
-      x6 = Fold(x6, fold1024, Load(p + 96));
-      x7 = Fold(x7, fold1024, Load(p + 112));
+      for (int i = 0; i < 8; ++i) x[i] = Fold(x[i], fold1024, Load(p + 16 * i));
     }
-    x0 = Fold(x0, fold512, x4);
-    x1 = Fold(x1, fold512, x5);
-    x2 = Fold(x2, fold512, x6);
-    x3 = Fold(x3, fold512, x7);
+    const __m128i fold512 = _mm_set_epi64x(kFold512High, kFold512Low);
+    for (int i = 0; i < 4; ++i) x[i] = Fold(x[i], fold512, x[i + 4]);
   }
   if (count >= 64) {
-    x0 = Fold(x0, fold512, Load(p));
-    x1 = Fold(x1, fold512, Load(p + 16));
-    x2 = Fold(x2, fold512, Load(p + 32));
-    x3 = Fold(x3, fold512, Load(p + 48));
+    const __m128i fold512 = _mm_set_epi64x(kFold512High, kFold512Low);
+    for (int i = 0; i < 4; ++i) x[i] = Fold(x[i], fold512, Load(p + 16 * i));
     p += 64;
     count -= 64;
   }
   const __m128i fold256 = _mm_set_epi64x(kFold256High, kFold256Low);
-  x0 = Fold(x0, fold256, x2);
-  x1 = Fold(x1, fold256, x3);
+  x[0] = Fold(x[0], fold256, x[2]);
+  x[1] = Fold(x[1], fold256, x[3]);
   const __m128i fold128 = _mm_set_epi64x(kFold128High, kFold128Low);
-  x0 = Fold(x0, fold128, x1);
-  for (; count >= 16; p += 16, count -= 16) x0 = Fold(x0, fold128, Load(p));
-  return Reduce(x0);
+  x[0] = Fold(x[0], fold128, x[1]);
+  for (; count >= 16; p += 16, count -= 16) x[0] = Fold(x[0], fold128, Load(p));
+  return Reduce(x[0]);
 }
 
 KORVEN_VPCLMUL_TARGET inline __m256i WideLoad(const unsigned char* p) {
