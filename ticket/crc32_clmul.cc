@@ -1,5 +1,5 @@
 // CRC-32 by carry-less multiplication: strides of the data are folded into
-// eight lanes of 128 bits (or four of 256 bits with VPCLMULQDQ), the lanes into
+// four lanes (of 128 bits, or of 256 bits with VPCLMULQDQ), the lanes into
 // one, and that one is reduced to the 32-bit register by Barrett reduction.
 // The register goes in and comes out as it is, without the conditioning a
 // finished CRC-32 gets.
@@ -62,40 +62,28 @@ KORVEN_CLMUL_TARGET inline std::uint32_t Reduce(__m128i x) {
   return static_cast<std::uint32_t>(_mm_extract_epi32(x, 1));
 }
 
-// count is at least 64 and a multiple of 16. Eight lanes, 1024 bits apart,
-// keep enough multiplications in flight to hide their latency; four take
-// the rest of a stride too short for eight.
+// count is at least 64 and a multiple of 16.
 KORVEN_CLMUL_TARGET std::uint32_t FoldBlocks(std::uint32_t crc, const unsigned char* p,
                                              std::size_t count) {
-  __m128i x[8];
-  x[0] = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  for (int i = 1; i < 4; ++i) x[i] = Load(p + 16 * i);
+  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x1 = Load(p + 16);
+  __m128i x2 = Load(p + 32);
+  __m128i x3 = Load(p + 48);
   p += 64;
   count -= 64;
-  if (count >= 64) {
-    for (int i = 4; i < 8; ++i) x[i] = Load(p + 16 * (i - 4));
-    p += 64;
-    count -= 64;
-    const __m128i fold1024 = _mm_set_epi64x(kFold1024High, kFold1024Low);
-    for (; count >= 128; p += 128, count -= 128) {
-      for (int i = 0; i < 8; ++i) x[i] = Fold(x[i], fold1024, Load(p + 16 * i));
-    }
-    const __m128i fold512 = _mm_set_epi64x(kFold512High, kFold512Low);
-    for (int i = 0; i < 4; ++i) x[i] = Fold(x[i], fold512, x[i + 4]);
+  const __m128i fold512 = _mm_set_epi64x(kFold512High, kFold512Low);
+  for (; count >= 64; p += 64, count -= 64) {
+    x0 = Fold(x0, fold512, Load(p));
+    x1 = Fold(x1, fold512, Load(p + 16));
+    x2 = Fold(x2, fold512, Load(p + 32));
+    x3 = Fold(x3, fold512, Load(p + 48));
   }
-  if (count >= 64) {
-    const __m128i fold512 = _mm_set_epi64x(kFold512High, kFold512Low);
-    for (int i = 0; i < 4; ++i) x[i] = Fold(x[i], fold512, Load(p + 16 * i));
-    p += 64;
-    count -= 64;
-  }
-  const __m128i fold256 = _mm_set_epi64x(kFold256High, kFold256Low);
-  x[0] = Fold(x[0], fold256, x[2]);
-  x[1] = Fold(x[1], fold256, x[3]);
   const __m128i fold128 = _mm_set_epi64x(kFold128High, kFold128Low);
-  x[0] = Fold(x[0], fold128, x[1]);
-  for (; count >= 16; p += 16, count -= 16) x[0] = Fold(x[0], fold128, Load(p));
-  return Reduce(x[0]);
+  x0 = Fold(x0, fold128, x1);
+  x0 = Fold(x0, fold128, x2);
+  x0 = Fold(x0, fold128, x3);
+  for (; count >= 16; p += 16, count -= 16) x0 = Fold(x0, fold128, Load(p));
+  return Reduce(x0);
 }
 
 KORVEN_VPCLMUL_TARGET inline __m256i WideLoad(const unsigned char* p) {
