@@ -1,7 +1,8 @@
 // Throughput of FileCrc32 over a 1 GiB file in the page cache, against the
 // same reads alone and the same reads feeding zlib's crc32(); on a processor
 // with VPCLMULQDQ also FileCrc32 with the 128-bit kernel alone, as it runs
-// on processors without. Prints the median GB/s of the repetitions
+// on processors without, and each kernel alone over a block in the cache,
+// the ceiling it puts on FileCrc32. Prints the median GB/s of the repetitions
 // (--benchmark_repetitions=N) and whether FileCrc32 is at least twice the
 // zlib loop and at least 0.8 of the reads alone. The file goes to
 // KORVEN_BENCH_DIR, or /tmp, and is removed at the end.
@@ -210,6 +211,29 @@ int main(int argc, char** argv) {
     }
     CountBytes(state);
   };
+  // A kernel alone, over one block that stays in the cache, as many times
+  // as the file has blocks: the most FileCrc32 could get from it.
+  auto kernel_in_cache = [&](CrcFold fold) {
+    return [fold](benchmark::State& state) {
+      Block block = NewBlock();
+      if (!block) {
+        state.SkipWithError("no memory");
+        return;
+      }
+      std::mt19937 random(7);
+      for (std::size_t i = 0; i < kFileCrcBlockSize; ++i) {
+        block.get()[i] = static_cast<unsigned char>(random());
+      }
+      for (auto _ : state) {
+        std::uint32_t crc = 0xFFFFFFFF;
+        for (std::size_t done = 0; done < kFileSize; done += kFileCrcBlockSize) {
+          crc = fold(crc, block.get(), kFileCrcBlockSize);
+        }
+        benchmark::DoNotOptimize(crc);
+      }
+      CountBytes(state);
+    };
+  };
   Register("ReadOnly", read_only);
   Register("ZlibLoop", zlib_loop);
   Register("FileCrc32", file_crc);
@@ -217,6 +241,8 @@ int main(int argc, char** argv) {
   // what processors without VPCLMULQDQ get.
   const bool narrow_too = Crc32WideClmulSupported();
   if (narrow_too) Register("FileCrc32Clmul128", file_crc_with(Crc32Clmul));
+  if (Crc32ClmulSupported()) Register("KernelClmul128", kernel_in_cache(Crc32Clmul));
+  if (narrow_too) Register("KernelWideClmul", kernel_in_cache(Crc32WideClmul));
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -227,7 +253,8 @@ int main(int argc, char** argv) {
               reporter.Repetitions("FileCrc32"));
   const double read = reporter.Median("ReadOnly");
   const double zlib = reporter.Median("ZlibLoop");
-  for (const char* name : {"ReadOnly", "ZlibLoop", "FileCrc32", "FileCrc32Clmul128"}) {
+  for (const char* name : {"ReadOnly", "ZlibLoop", "FileCrc32", "FileCrc32Clmul128",
+                           "KernelClmul128", "KernelWideClmul"}) {
     if (reporter.Repetitions(name) > 0) {
       std::printf("%-18s %6.2f GB/s\n", name, reporter.Median(name));
     }

@@ -99,6 +99,25 @@ TEST_P(Crc32KernelTest, EveryShortLengthAtEveryAlignment) {
   }
 }
 
+// Lengths around the strides of every lane count (64, 128 and 256 bytes and
+// their multiples up to past 1024), at odd alignments, from a register that
+// is not the start one.
+TEST_P(Crc32KernelTest, AroundTheLaneStridesAtOddAlignments) {
+  std::mt19937 random(4);
+  const std::string bytes = RandomBytes(2200, random);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::vector<std::size_t> lengths;
+  for (std::size_t count = 300; count <= 1100; ++count) lengths.push_back(count);
+  for (std::size_t count = 2030; count <= 2200; ++count) lengths.push_back(count);
+  for (std::size_t count : lengths) {
+    for (std::size_t offset : {1, 7, 13}) {
+      SCOPED_TRACE("length " + std::to_string(count) + " offset " + std::to_string(offset));
+      ASSERT_EQ(FoldAt(0x12345678, bytes.substr(0, count), offset),
+                ReferenceCrc(0x12345678, data, count));
+    }
+  }
+}
+
 TEST_P(Crc32KernelTest, RandomLengthsOffsetsAndStartRegisters) {
   std::mt19937 random(2);
   std::vector<std::size_t> lengths = {4095, 4096, 4097, 65535, 65536, 1 << 20, (1 << 20) + 13};
