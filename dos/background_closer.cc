@@ -10,6 +10,10 @@ namespace {
 // run holds no more than a handful open, many enough that waking it costs
 // next to nothing per file.
 constexpr std::size_t kBatch = 32;
+// Descriptors left for the thread at most. Beyond them the caller closes
+// its own, which holds the run to the pace of the disk instead of letting
+// open descriptors grow with every ticket until opens fail.
+constexpr std::size_t kMaxUnclosed = 256;
 
 }  // namespace
 
@@ -18,9 +22,14 @@ void BackgroundCloser::Close(int fd) {
     bool batch_full = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      pending_.push_back(fd);
-      batch_full = pending_.size() == kBatch;
+      if (unclosed_ < kMaxUnclosed) {
+        pending_.push_back(fd);
+        ++unclosed_;
+        batch_full = pending_.size() == kBatch;
+        fd = -1;
+      }
     }
+    if (fd >= 0) ::close(fd);
     // The thread is woken once a batch has gathered, not for every file.
     if (batch_full) wake_.notify_one();
     return;
@@ -28,10 +37,12 @@ void BackgroundCloser::Close(int fd) {
   try {
     stopping_ = false;
     pending_.push_back(fd);
+    unclosed_ = 1;
     thread_ = std::thread(&BackgroundCloser::Run, this);
   } catch (const std::system_error&) {
     // No thread to be had: the close holds up the caller, as any close.
     pending_.clear();
+    unclosed_ = 0;
     ::close(fd);
   }
 }
@@ -57,7 +68,8 @@ void BackgroundCloser::Run() {
     batch.swap(pending_);
     lock.unlock();
     for (int fd : batch) ::close(fd);
-    batch.clear();
     lock.lock();
+    unclosed_ -= batch.size();
+    batch.clear();
   }
 }

@@ -17,7 +17,9 @@ class BackgroundCloser {
   BackgroundCloser& operator=(const BackgroundCloser&) = delete;
   ~BackgroundCloser() { Wait(); }
 
-  // Closes fd soon; at once when no thread can be started.
+  // Closes fd soon; at once when no thread can be started, or when the
+  // thread lags so far behind that the descriptors waiting for it would
+  // pile up towards the process's descriptor limit.
   void Close(int fd);
   // Returns once every descriptor handed over is closed; the thread ends.
   void Wait();
@@ -28,6 +30,7 @@ class BackgroundCloser {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<int> pending_;
+  std::size_t unclosed_ = 0;  // handed over and not closed yet
   bool stopping_ = false;
   std::thread thread_;
 };

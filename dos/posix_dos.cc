@@ -548,7 +548,8 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   // The guard is set before the open, so that no change after it goes
   // unheard; a name that is not kept drops it again.
   bool keep = mode == OpenMode::kAppend && !native.empty() &&
-              kept_appends_.count(native) == 0 && resolver_.Guard(native);
+              kept_appends_.size() < kMaxKeptAppends && kept_appends_.count(native) == 0 &&
+              resolver_.Guard(native);
   fd = native.empty() ? -1 : ::open(native.c_str(), flags);
   if (keep && fd < 0) {
     resolver_.Unguard(native);

@@ -88,6 +88,9 @@ class PosixDos : public Dos {
   // open past its close while the watch on its directory guards its name,
   // so that the next append to it costs no open and no close. Only the
   // first handle of a name is kept; all are closed by WaitForClosedFiles.
+  // A run over many areas keeps only the first few lists open, so that the
+  // descriptors it holds stay far below any descriptor limit.
+  static constexpr std::size_t kMaxKeptAppends = 16;
   struct KeptAppend {
     int fd = -1;
     bool in_use = false;  // handed out by an open, not closed since

@@ -293,6 +293,56 @@ namespace {
 // An area erased while the run goes on, after a ticket was stored in it:
 // the next ticket for it does not trust the run's memory of the area but
 // makes it anew, logged as for an area never seen.
+// A run over many existing areas holds only a bounded number of descriptors:
+// the lists it keeps open for appending and the closes it leaves to its
+// helper thread. Under a descriptor limit below the number of areas, every
+// ticket is still stored.
+TEST(RunTest, ManyAreasUnderALowDescriptorLimitStoreEveryTicket) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the descriptor limit is lowered with setrlimit in a forked child: POSIX only";
+#else
+  constexpr int kAreas = 400;
+  constexpr rlim_t kDescriptorLimit = 320;
+  TestNode node;
+  node.WriteControlFile();
+  for (int k = 0; k < kAreas; ++k) {
+    const std::string number = std::to_string(k);
+    const std::string file = "F" + number + ".ZIP";
+    MakeDirs(node.Area("A" + number));
+    WriteFileBytes(node.Area("A" + number) + "FILES.BBS", "OLD.ZIP An older file\r\n");
+    node.AddFile(file, "bytes " + number);
+    node.AddTicket("T" + number + ".TIC",
+                   {"Area A" + number, "Origin 2:5020/1", "From 2:5020/10", "File " + file,
+                    "Desc About " + file, "Crc " + TicketCrc("bytes " + number)});
+  }
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = kDescriptorLimit;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(99);
+    struct rlimit lowered {};
+    ::getrlimit(RLIMIT_NOFILE, &lowered);
+    if (lowered.rlim_cur != kDescriptorLimit) ::_exit(kLimitNotLowered);
+    ::_exit(node.RunInProcess());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kLimitNotLowered)
+    GTEST_SKIP() << "the descriptor limit could not be lowered here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  int stored = 0;
+  for (const std::string& line : node.LogLines()) {
+    EXPECT_FALSE(line.starts_with("!!! ")) << line;
+    stored += line.starts_with(">>> Moving file ");
+  }
+  EXPECT_EQ(stored, kAreas);
+#endif
+}
+
 TEST(RunTest, AnAreaErasedDuringTheRunIsMadeAgain) {
   TestNode node;
   node.WriteControlFile();
