@@ -12,7 +12,7 @@ set(KORVEN_CONFIG_SOURCES
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
   dos/paths.cc
-  dos/read_ahead.cc
+  dos/parallel_read.cc
   dos/text.cc
   dos/text_file.cc
   dos/wildcard.cc
@@ -72,6 +72,7 @@ set(KORVEN_TICKET_SOURCES
   ticket/crc32.cc
   ticket/crc32_armv8.cc
   ticket/crc32_clmul.cc
+  ticket/crc32_shift.cc
   ticket/link_check.cc
   ticket/process_hooks.cc
   ticket/process_ticket.cc
@@ -100,7 +101,7 @@ set(KORVEN_CONFIG_TEST_SOURCES
 set(KORVEN_DOS_TEST_SOURCES
   dos/cp866_test.cc
   dos/posix_dos_test.cc
-  dos/read_ahead_test.cc
+  dos/parallel_read_test.cc
   dos/testing.cc
   dos/text_file_test.cc
   dos/text_test.cc

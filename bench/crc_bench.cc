@@ -1,5 +1,7 @@
 // Throughput of FileCrc32 over a 1 GiB file in the page cache, against the
-// same reads alone and the same reads feeding zlib's crc32(); on a processor
+// same reads alone on one thread (the goal's yardstick) and on the threads
+// FileCrc32 shares a large file among, and the one-thread reads feeding
+// zlib's crc32(); on a processor
 // with VPCLMULQDQ also FileCrc32 with the 128-bit kernel alone, as it runs
 // on processors without, and each kernel alone over a block in the cache,
 // the ceiling it puts on FileCrc32. Prints the median GB/s of the repetitions
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "dos/dos_file.h"
+#include "dos/parallel_read.h"
 #include "dos/posix_dos.h"
 #include "ticket/crc32.h"
 #include "ticket/crc32_kernels.h"
@@ -69,8 +72,8 @@ bool MakeBenchFile(Dos& dos, const std::string& path) {
   return file.Close() == kDosOk;
 }
 
-// Reads the whole file block by block, as FileCrc32 does, handing each block
-// to fold. False when the file cannot be read.
+// Reads the whole file block by block on one thread, handing each block to
+// fold. False when the file cannot be read.
 template <typename Fold>
 bool ReadBlocks(Dos& dos, const std::string& path, Fold fold) {
   Block block = NewBlock();
@@ -182,6 +185,24 @@ int main(int argc, char** argv) {
     }
     CountBytes(state);
   };
+  // The reads alone as FileCrc32 makes them on a large file: on several
+  // threads, each at its own offsets.
+  auto read_only_parallel = [&](benchmark::State& state) {
+    for (auto _ : state) {
+      DosFile file(dos);
+      std::int64_t size = 0;
+      if (file.Open(path, OpenMode::kReadWrite) != kDosOk ||
+          dos.FileSize(file.handle(), size) != kDosOk ||
+          ReadInParallel(dos, file.handle(), size, kFileCrcBlockSize, kFileCrcReaders,
+                         [](std::size_t, std::int64_t, const unsigned char* data, std::size_t) {
+                           benchmark::DoNotOptimize(data);
+                         }) != kDosOk) {
+        state.SkipWithError("read failed");
+        break;
+      }
+    }
+    CountBytes(state);
+  };
   auto zlib_loop = [&](benchmark::State& state) {
     for (auto _ : state) {
       if (ZlibLoopRegister(dos, path) != file_register) {
@@ -235,6 +256,7 @@ int main(int argc, char** argv) {
     };
   };
   Register("ReadOnly", read_only);
+  Register("ReadOnlyParallel", read_only_parallel);
   Register("ZlibLoop", zlib_loop);
   Register("FileCrc32", file_crc);
   // On this processor FileCrc32 uses 256-bit lanes; the 128-bit kernel shows
@@ -253,8 +275,8 @@ int main(int argc, char** argv) {
               reporter.Repetitions("FileCrc32"));
   const double read = reporter.Median("ReadOnly");
   const double zlib = reporter.Median("ZlibLoop");
-  for (const char* name : {"ReadOnly", "ZlibLoop", "FileCrc32", "FileCrc32Clmul128",
-                           "KernelClmul128", "KernelWideClmul"}) {
+  for (const char* name : {"ReadOnly", "ReadOnlyParallel", "ZlibLoop", "FileCrc32",
+                           "FileCrc32Clmul128", "KernelClmul128", "KernelWideClmul"}) {
     if (reporter.Repetitions(name) > 0) {
       std::printf("%-18s %6.2f GB/s\n", name, reporter.Median(name));
     }

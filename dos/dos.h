@@ -70,6 +70,11 @@ class Dos {
   virtual DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) = 0;
   virtual DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) = 0;
+  // Reads at offset, whatever the file's position (which it may move): got
+  // falls short of count only at the end of the file. Several threads may
+  // call it at once on one handle while no other service is called.
+  virtual DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
+                               std::size_t count, std::size_t& got) = 0;
   virtual DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) = 0;
   virtual DosStatus SeekFile(DosHandle handle, std::int64_t position) = 0;

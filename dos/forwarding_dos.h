@@ -29,6 +29,10 @@ class ForwardingDos : public Dos {
                      std::size_t& got) override {
     return target_.ReadFile(handle, buffer, count, got);
   }
+  DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
+                       std::size_t& got) override {
+    return target_.ReadFileAt(handle, offset, buffer, count, got);
+  }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override {
     return target_.WriteFile(handle, buffer, count, written);

@@ -285,6 +285,31 @@ DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
   return kDosOk;
 }
 
+DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
+                               std::size_t count, std::size_t& got) {
+  got = 0;
+  // As ReadFile: no further than the size the file had at its open. The
+  // map is only looked up here, never changed, so threads may share it.
+  auto opened = opened_.find(handle);
+  if (opened != opened_.end()) {
+    const std::int64_t left = std::max<std::int64_t>(0, opened->second.end - offset);
+    count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count), left));
+  }
+  char* data = static_cast<char*>(buffer);
+  while (got < count) {
+    const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(got);
+    ssize_t n = ::pread(handle, data + got, count - got, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return kDosOk;
+}
+
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) {
   opened_.erase(handle);

@@ -240,8 +240,8 @@ bool FaultyDos::Fails(CallKind kind) {
                        (scope_ == FaultScope::kReadsAndCommits &&
                         (kind == CallKind::kRead || kind == CallKind::kCommit));
   if (!counted) return false;
-  ++calls_;
-  if (calls_ == fail_at_ || (sticky_ && calls_ > fail_at_)) {
+  const int call = ++calls_;
+  if (call == fail_at_ || (sticky_ && call > fail_at_)) {
     failed_ = true;
     return true;
   }

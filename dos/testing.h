@@ -3,6 +3,7 @@
 #ifndef KORVEN_DOS_TESTING_H_
 #define KORVEN_DOS_TESTING_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -298,6 +299,12 @@ class FaultyDos : public FixedClockDos {
     got = 0;
     return Fails(CallKind::kRead) ? status_ : target_.ReadFile(handle, buffer, count, got);
   }
+  DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
+                       std::size_t& got) override {
+    got = 0;
+    return Fails(CallKind::kRead) ? status_
+                                  : target_.ReadFileAt(handle, offset, buffer, count, got);
+  }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override {
     written = 0;
@@ -373,8 +380,9 @@ class FaultyDos : public FixedClockDos {
   DosStatus status_;
   bool sticky_;
   FaultScope scope_;
-  int calls_ = 0;
-  bool failed_ = false;
+  // Counted from every thread that reads a file in parallel.
+  std::atomic<int> calls_{0};
+  std::atomic<bool> failed_{false};
 };
 
 #endif  // KORVEN_DOS_TESTING_H_

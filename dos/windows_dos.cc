@@ -351,6 +351,31 @@ DosStatus WindowsDos::ReadFile(DosHandle handle, void* buffer, std::size_t count
   return kDosOk;
 }
 
+DosStatus WindowsDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
+                                 std::size_t count, std::size_t& got) {
+  got = 0;
+  Open* file = Opened(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  char* data = static_cast<char*>(buffer);
+  while (got < count) {
+    // The offset a read names leaves other threads' reads alone; on a handle
+    // opened for plain reads the system takes them one at a time.
+    const std::uint64_t at = static_cast<std::uint64_t>(offset) + got;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min(count - got, kMaxTransfer));
+    if (!::ReadFile(file->handle, data + got, wanted, &read, &position)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return LastError();
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return kDosOk;
+}
+
 DosStatus WindowsDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                                 std::size_t& written) {
   written = 0;

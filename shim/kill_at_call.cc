@@ -19,7 +19,7 @@ namespace {
 
 long kill_at = 0;
 long stop_at = 0;
-long calls = 0;
+long calls = 0;  // counted from every thread of the process
 int trace_fd = -1;
 
 template <typename Function>
@@ -42,7 +42,7 @@ void Trace(long number, const char* name, long fd, const char* path) {
 
 // Counts one call and acts when its number is the one asked for; the number.
 long Count() {
-  long number = ++calls;
+  long number = __atomic_add_fetch(&calls, 1, __ATOMIC_RELAXED);
   if (number == kill_at) raise(SIGKILL);
   if (number == stop_at) raise(SIGSTOP);
   return number;

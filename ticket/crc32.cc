@@ -4,7 +4,7 @@
 
 #include "dos/aligned_buffer.h"
 #include "dos/dos_file.h"
-#include "dos/read_ahead.h"
+#include "dos/parallel_read.h"
 #include "ticket/crc32_kernels.h"
 
 namespace {
@@ -93,16 +93,29 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
   std::int64_t size = 0;
   const bool sized = dos.FileSize(file.handle(), size) == kDosOk && size >= 0;
   std::uint32_t crc = kStartRegister;
-  if (sized && static_cast<std::uint64_t>(size) >= kFileCrcReadAheadBytes) {
-    // A second thread reads the next blocks while this one folds the last.
-    ReadAhead ahead(dos, file.handle(), kFileCrcBlockSize, kFileCrcReadAheadBlocks);
-    for (;;) {
-      const unsigned char* data = nullptr;
-      std::size_t got = 0;
-      if (ahead.Next(data, got) != kDosOk) return kStartRegister;
-      if (got == 0) return Whole(crc, read_whole);
-      crc = fold(crc, data, got);
-    }
+  if (sized && static_cast<std::uint64_t>(size) >= kFileCrcParallelBytes) {
+    // Each thread folds the blocks it reads into its own register, as if
+    // the other threads' blocks were zeros; carried to the file's end, the
+    // registers add up to the whole file's.
+    struct alignas(64) Lane {  // a cache line each, so that no two threads share one
+      std::uint32_t crc = 0;
+      std::int64_t end = 0;
+    };
+    Lane lanes[kFileCrcReaders];
+    const DosStatus status = ReadInParallel(
+        dos, file.handle(), size, kFileCrcBlockSize, kFileCrcReaders,
+        [&lanes, fold](std::size_t reader, std::int64_t offset, const unsigned char* data,
+                       std::size_t count) {
+          Lane& lane = lanes[reader];
+          lane.crc = fold(Crc32Shift(lane.crc, static_cast<std::uint64_t>(offset - lane.end)),
+                          data, count);
+          lane.end = offset + static_cast<std::int64_t>(count);
+        });
+    if (status != kDosOk) return kStartRegister;
+    crc = Crc32Shift(crc, static_cast<std::uint64_t>(size));
+    for (const Lane& lane : lanes)
+      crc ^= Crc32Shift(lane.crc, static_cast<std::uint64_t>(size - lane.end));
+    return Whole(crc, read_whole);
   }
   // A small file gets a buffer of its own size, so that a run of many small
   // files spends no time on mapping and unmapping large buffers.

@@ -12,10 +12,13 @@
 // Bytes FileCrc32 reads at a time into its page-aligned buffer: a multiple of
 // the page size, small enough to stay in the second-level cache.
 constexpr std::size_t kFileCrcBlockSize = 256 * 1024;
-// From this size on a second thread reads ahead, into a ring of this many
-// blocks: the ring is full before the thread has cost more than it gains.
-constexpr std::size_t kFileCrcReadAheadBlocks = 8;
-constexpr std::uint64_t kFileCrcReadAheadBytes = kFileCrcReadAheadBlocks * kFileCrcBlockSize;
+// From this size on the blocks are read and folded on several threads,
+// when the processors allow. Starting and ending a thread costs about as
+// much as folding a megabyte, so below 16 MiB one thread is as quick.
+constexpr std::uint64_t kFileCrcParallelBytes = 64 * kFileCrcBlockSize;
+// Threads that share a large file: the third keeps the reads ahead of a
+// kernel that folds slower than the page cache gives out data.
+constexpr std::size_t kFileCrcReaders = 3;
 
 using CrcFold = std::uint32_t (*)(std::uint32_t crc, const void* data, std::size_t count);
 
@@ -23,6 +26,10 @@ using CrcFold = std::uint32_t (*)(std::uint32_t crc, const void* data, std::size
 // against the others over a whole file.
 std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
                             bool* read_whole = nullptr);
+
+// crc carried over bytes zero bytes: with it the register of two pieces
+// folded apart is Crc32Shift(first's, second's length) ^ second's from zero.
+std::uint32_t Crc32Shift(std::uint32_t crc, std::uint64_t bytes);
 
 // Eight table look-ups per eight bytes; runs on every processor.
 std::uint32_t Crc32Slice8(std::uint32_t crc, const void* data, std::size_t count);

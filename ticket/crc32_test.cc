@@ -152,6 +152,27 @@ TEST_P(Crc32KernelTest, RandomSplits) {
   }
 }
 
+// Carrying a register over n zero bytes is folding n zeros into it, and
+// carries add up, past any length a test could fold.
+TEST(Crc32ShiftTest, CarriesOverZeroBytes) {
+  std::mt19937 random(5);
+  const std::string zeros(3 * kFileCrcBlockSize + 5, '\0');
+  const auto* data = reinterpret_cast<const unsigned char*>(zeros.data());
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
+                            std::size_t{1000}, kFileCrcBlockSize, zeros.size()}) {
+    const std::uint32_t start = static_cast<std::uint32_t>(random());
+    SCOPED_TRACE("length " + std::to_string(count));
+    EXPECT_EQ(Crc32Shift(start, count), ReferenceCrc(start, data, count));
+  }
+  for (std::uint64_t first :
+       {std::uint64_t{1} << 31, (std::uint64_t{1} << 40) + 3, ~std::uint64_t{0} >> 2}) {
+    const std::uint64_t second = random();
+    const std::uint32_t start = static_cast<std::uint32_t>(random());
+    SCOPED_TRACE("lengths " + std::to_string(first) + " and " + std::to_string(second));
+    EXPECT_EQ(Crc32Shift(Crc32Shift(start, first), second), Crc32Shift(start, first + second));
+  }
+}
+
 const Kernel kKernels[] = {
     {"Block", Crc32Block, Always},
     {"Slice8", Crc32Slice8, Always},
@@ -173,6 +194,10 @@ class ShortReadDos : public ForwardingDos {
                      std::size_t& got) override {
     return target_.ReadFile(handle, buffer, std::min<std::size_t>(count, 4099), got);
   }
+  DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
+                       std::size_t& got) override {
+    return target_.ReadFileAt(handle, offset, buffer, std::min<std::size_t>(count, 4099), got);
+  }
 };
 
 class FileCrc32Test : public testing::Test {
@@ -185,8 +210,8 @@ class FileCrc32Test : public testing::Test {
   HostDos dos_;
   // Several read blocks, and a part block at the end.
   const std::string large_ = PatternBytes(3 * kFileCrcBlockSize + 1234);
-  // Read ahead by a second thread, round its ring and on.
-  const std::string huge_ = PatternBytes(kFileCrcReadAheadBytes + 3 * kFileCrcBlockSize + 1234);
+  // Read and folded by several threads, a few blocks each.
+  const std::string huge_ = PatternBytes(kFileCrcParallelBytes + 3 * kFileCrcBlockSize + 1234);
 };
 
 TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
@@ -199,7 +224,7 @@ TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
       {"check", "123456789", 0x340BC6D9},
       {"one block", PatternBytes(kFileCrcBlockSize), ReferenceCrc(PatternBytes(kFileCrcBlockSize))},
       {"several blocks", large_, ReferenceCrc(large_)},
-      {"read ahead", huge_, ReferenceCrc(huge_)},
+      {"read in parallel", huge_, ReferenceCrc(huge_)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,10 +268,10 @@ TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
   SetReadOnly(read_only, false);
 }
 
-// Fails each host call of one run in turn, with and without read-ahead: a
-// failed open or read gives the start register, a failed close does not
-// spoil the result, and every file opened is closed. A failed size query
-// (the second call) only costs the read-ahead.
+// Fails each host call of one run in turn, read by one thread and by
+// several: a failed open or read gives the start register, a failed close
+// does not spoil the result, and every file opened is closed. A failed size
+// query (the second call) only costs the parallel reading.
 TEST_F(FileCrc32Test, FailingEachHostCall) {
   for (const std::string* bytes : {&large_, &huge_}) {
     SCOPED_TRACE("size " + std::to_string(bytes->size()));
