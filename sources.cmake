@@ -11,8 +11,8 @@ set(KORVEN_CONFIG_SOURCES
 )
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
-  dos/paths.cc
   dos/parallel_read.cc
+  dos/paths.cc
   dos/text.cc
   dos/text_file.cc
   dos/wildcard.cc
@@ -23,6 +23,7 @@ set(KORVEN_POSIX_DOS_SOURCES
   dos/directory_watch.cc
   dos/dos_status.cc
   dos/host_memory.cc
+  dos/host_processors.cc
   dos/name_resolver.cc
   dos/posix_dos.cc
 )
@@ -39,6 +40,7 @@ set(KORVEN_WINDOWS_DOS_SOURCES
   dos/windows_dos.cc
   dos/windows_lock.cc
   dos/windows_memory.cc
+  dos/windows_processors.cc
   dos/windows_status.cc
 )
 if(WIN32)

@@ -6,9 +6,8 @@
 
 namespace {
 
-// Descriptors gathered before the thread is woken: few enough that the
-// run holds no more than a handful open, many enough that waking it costs
-// next to nothing per file.
+// Descriptors gathered before the thread is woken: enough that waking it
+// costs next to nothing per file.
 constexpr std::size_t kBatch = 32;
 // Descriptors left for the thread at most. Beyond them the caller closes
 // its own, which holds the run to the pace of the disk instead of letting

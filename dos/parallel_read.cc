@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/aligned_buffer.h"
+#include "dos/host_processors.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ DosStatus ReadInParallel(Dos& dos, DosHandle handle, std::int64_t size, std::siz
   if (size <= 0) return kDosOk;
   const auto block = static_cast<std::int64_t>(block_size);
   const std::int64_t blocks = (size + block - 1) / block;
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (processors != 0) readers = std::min<std::size_t>(readers, processors);
+  readers = std::min(readers, ProcessorsTheProcessMayUse());
   readers = static_cast<std::size_t>(
       std::clamp<std::int64_t>(static_cast<std::int64_t>(readers), 1, blocks));
   AlignedBuffer memory(block_size * readers, kPageSize);

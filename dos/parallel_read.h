@@ -19,9 +19,9 @@ using BlockConsumer = std::function<void(std::size_t reader, std::int64_t offset
                                          const unsigned char* data, std::size_t count)>;
 
 // Reads bytes [0, size) of handle in blocks of block_size on up to readers
-// threads, the caller's among them and never more than the processors,
-// each block read by one thread and handed to consume. Only ReadFileAt is
-// called on the Dos. Gives kDosOk once every block was handed over whole;
+// threads, the caller's among them and never more than the processors the
+// process may use, each block read by one thread and handed to consume.
+// Only ReadFileAt is called on the Dos. Gives kDosOk once every block was handed over whole;
 // otherwise the first failing read's status, kDosReadFault when the file
 // ends before size, or kDosNotEnoughMemory. Readers stop at their next
 // block after a failure.

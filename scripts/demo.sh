@@ -5,6 +5,7 @@
 # say a cross-built one), on a node beside it, in place of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-report.sh
 program=${1:-}
 if [ -z "$program" ]; then
   scripts/setup.sh
@@ -19,8 +20,7 @@ cp -r demo/node "$node"
 cp "$program" "$node/korven"
 sed -e "s|@NODE@|$node|g" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
 
-echo "== the node before the run"
-(cd "$node" && find in files -print | sort)
+node_before "$node"
 echo
 echo "== running $node/korven"
 set +e
@@ -28,19 +28,4 @@ set +e
 code=$?
 set -e
 echo "(exit code $code)"
-echo
-echo "== KORVEN.LOG"
-cat "$node/KORVEN.LOG"
-if [ -f "$node/commands.txt" ]; then
-  echo
-  echo "== what the [Processes] commands wrote"
-  cat "$node/commands.txt"
-fi
-echo
-echo "== the node after the run"
-(cd "$node" && find in files -print | sort)
-for list in "$node"/files/*/FILES.BBS; do
-  echo
-  echo "== ${list#$node/}"
-  iconv -f CP866 -t UTF-8 "$list" 2>/dev/null || cat "$list"
-done
+node_after "$node" -

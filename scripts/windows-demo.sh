@@ -5,6 +5,7 @@
 # wine gets a prefix of its own under build-win/, booted once, with no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-report.sh
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -46,8 +47,7 @@ win_node=$(winepath -w "$node")
 sed -e "s|@NODE@|$(printf '%s' "$win_node" | sed 's/[\\&|]/\\&/g')|g" \
   demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
 
-echo "== the node before the run"
-(cd "$node" && find in files -print | sort)
+node_before "$node"
 echo
 echo "== running $win_node\\korven.exe under wine"
 set +e
@@ -55,19 +55,4 @@ set +e
 code=$?
 set -e
 echo "(exit code $code)"
-echo
-echo "== KORVEN.LOG"
-iconv -f CP866 -t UTF-8 "$node/KORVEN.LOG" 2>/dev/null || cat "$node/KORVEN.LOG"
-if [ -f "$node/commands.txt" ]; then
-  echo
-  echo "== what the [Processes] commands wrote (through cmd.exe)"
-  cat "$node/commands.txt"
-fi
-echo
-echo "== the node after the run"
-(cd "$node" && find in files -print | sort)
-for list in "$node"/files/*/FILES.BBS; do
-  echo
-  echo "== ${list#$node/}"
-  iconv -f CP866 -t UTF-8 "$list" 2>/dev/null || cat "$list"
-done
+node_after "$node" CP866 " (through cmd.exe)"
