@@ -128,40 +128,42 @@ def timed_run(program, path, template, base, tickets):
     return wall, usage.ru_utime + usage.ru_stime, complaint
 
 
-def peak_memory(program, path, template, base):
-    """Max RSS in KB of one untimed run, from GNU time: a child forked by this
-    script would count the script's own memory, which it shares until exec."""
+def reported_run(program, path, template, base, tool):
+    """The report of one untimed run on a fresh copy under tool, a function
+    that gives the command before the program's for a report file."""
     run = fresh_copy(template, base)
-    handle, report = tempfile.mkstemp(prefix="korven-bench-time-", dir=base)
+    handle, report = tempfile.mkstemp(prefix="korven-bench-report-", dir=base)
     os.close(handle)
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command(program, path, run),
+    subprocess.run(tool(report) + command(program, path, run),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     shutil.rmtree(run)
     with open(report) as f:
-        words = f.read().split()
+        text = f.read()
     os.remove(report)
+    return text
+
+
+def peak_memory(program, path, template, base):
+    """Max RSS in KB of one untimed run, from GNU time: a child forked by this
+    script would count the script's own memory, which it shares until exec."""
+    words = reported_run(program, path, template, base,
+                         lambda report: ["/usr/bin/time", "-f", "%M", "-o", report]).split()
     return int(words[-1]) if words and words[-1].isdigit() else 0
 
 
 def syscalls_per_ticket(program, path, template, base, tickets):
     """(all calls, stat calls) per ticket under strace -f -c, untimed."""
-    run = fresh_copy(template, base)
-    handle, summary = tempfile.mkstemp(prefix="korven-bench-strace-", dir=base)
-    os.close(handle)
-    subprocess.run(["strace", "-f", "-c", "-o", summary] + command(program, path, run),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    shutil.rmtree(run)
+    summary = reported_run(program, path, template, base,
+                           lambda report: ["strace", "-f", "-c", "-o", report])
     total = stats = 0
-    with open(summary) as f:
-        for line in f:
-            fields = line.split()
-            # "% time seconds usecs/call calls [errors] syscall"
-            if len(fields) < 5 or not fields[3].isdigit() or fields[-1] == "total":
-                continue
-            total += int(fields[3])
-            if fields[-1] in STAT_CALLS:
-                stats += int(fields[3])
-    os.remove(summary)
+    for line in summary.splitlines():
+        fields = line.split()
+        # "% time seconds usecs/call calls [errors] syscall"
+        if len(fields) < 5 or not fields[3].isdigit() or fields[-1] == "total":
+            continue
+        total += int(fields[3])
+        if fields[-1] in STAT_CALLS:
+            stats += int(fields[3])
     return total / tickets, stats / tickets
 
 
