@@ -271,14 +271,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   dos.EraseFile(path);
 
-  std::printf("\nMedians of %zu repetitions (--benchmark_repetitions=N for more):\n",
-              reporter.Repetitions("FileCrc32"));
+  std::printf("\nMedians of the repetitions (--benchmark_repetitions=N for more):\n");
   const double read = reporter.Median("ReadOnly");
   const double zlib = reporter.Median("ZlibLoop");
   for (const char* name : {"ReadOnly", "ReadOnlyParallel", "ZlibLoop", "FileCrc32",
                            "FileCrc32Clmul128", "KernelClmul128", "KernelWideClmul"}) {
     if (reporter.Repetitions(name) > 0) {
-      std::printf("%-18s %6.2f GB/s\n", name, reporter.Median(name));
+      std::printf("%-18s %6.2f GB/s  of %zu\n", name, reporter.Median(name),
+                  reporter.Repetitions(name));
     }
   }
   if (read <= 0 || zlib <= 0 || reporter.Median("FileCrc32") <= 0) {
