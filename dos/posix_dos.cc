@@ -65,11 +65,14 @@ std::uint16_t AttributesOf(const std::string& name, const struct stat& info) {
   return attributes;
 }
 
-DosStatus Retrying(ssize_t (*op)(int, void*, size_t), int fd, char* data, std::size_t count,
-                   std::size_t& done) {
+// Moves count bytes at data through as many calls of op(at, left) as it
+// takes (each gives the bytes it moved, or -1 and errno), up to an end
+// that moves none; done is how many moved.
+template <typename Op>
+DosStatus Retrying(Op op, char* data, std::size_t count, std::size_t& done) {
   done = 0;
   while (done < count) {
-    ssize_t n = op(fd, data + done, count - done);
+    ssize_t n = op(data + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -80,7 +83,13 @@ DosStatus Retrying(ssize_t (*op)(int, void*, size_t), int fd, char* data, std::s
   return kDosOk;
 }
 
-ssize_t WriteOp(int fd, void* data, size_t count) { return ::write(fd, data, count); }
+auto ReadingFrom(int fd) {
+  return [fd](char* at, std::size_t left) { return ::read(fd, at, left); };
+}
+
+auto WritingTo(int fd) {
+  return [fd](const char* at, std::size_t left) { return ::write(fd, at, left); };
+}
 
 // Set by SIGTERM and SIGHUP; the run looks at it between tickets.
 volatile sig_atomic_t stop_requested = 0;
@@ -259,7 +268,7 @@ DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) {
   auto opened = opened_.find(handle);
   if (opened == opened_.end())
-    return Retrying(::read, handle, static_cast<char*>(buffer), count, got);
+    return Retrying(ReadingFrom(handle), static_cast<char*>(buffer), count, got);
   // A file is read as far as the size it had at its open, which its check
   // saw: the read that reaches it is the last, with no further call only to
   // learn that nothing follows.
@@ -287,7 +296,6 @@ DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
 
 DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
                                std::size_t count, std::size_t& got) {
-  got = 0;
   // As ReadFile: no further than the size the file had at its open. The
   // map is only looked up here, never changed, so threads may share it.
   auto opened = opened_.find(handle);
@@ -297,23 +305,17 @@ DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buff
         std::min<std::int64_t>(static_cast<std::int64_t>(count), left));
   }
   char* data = static_cast<char*>(buffer);
-  while (got < count) {
-    const off_t at = static_cast<off_t>(offset) + static_cast<off_t>(got);
-    ssize_t n = ::pread(handle, data + got, count - got, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return kDosOk;
+  return Retrying(
+      [handle, offset, data](char* at, std::size_t left) {
+        return ::pread(handle, at, left, static_cast<off_t>(offset + (at - data)));
+      },
+      data, count, got);
 }
 
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) {
   opened_.erase(handle);
-  return Retrying(WriteOp, handle, static_cast<char*>(const_cast<void*>(buffer)), count,
+  return Retrying(WritingTo(handle), static_cast<char*>(const_cast<void*>(buffer)), count,
                   written);
 }
 
@@ -494,13 +496,13 @@ std::string PosixDos::ProgramPath() {
 void PosixDos::WriteConsoleLine(const std::string& text) {
   std::string line = text + "\n";
   std::size_t written = 0;
-  Retrying(WriteOp, STDOUT_FILENO, line.data(), line.size(), written);
+  Retrying(WritingTo(STDOUT_FILENO), line.data(), line.size(), written);
 }
 
 void PosixDos::WriteErrorLine(const std::string& text) {
   std::string line = text + "\n";
   std::size_t written = 0;
-  Retrying(WriteOp, STDERR_FILENO, line.data(), line.size(), written);
+  Retrying(WritingTo(STDERR_FILENO), line.data(), line.size(), written);
 }
 
 std::string PosixDos::UnreadableFileReason(const std::string& path) {

@@ -334,40 +334,36 @@ DosStatus WindowsDos::OpenRegularFile(const std::string& path, OpenMode mode, Do
 
 DosStatus WindowsDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
                                std::size_t& got) {
-  got = 0;
-  Open* file = Opened(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  char* data = static_cast<char*>(buffer);
-  while (got < count) {
-    DWORD read = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min(count - got, kMaxTransfer));
-    if (!::ReadFile(file->handle, data + got, wanted, &read, nullptr)) {
-      if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) break;
-      return LastError();
-    }
-    if (read == 0) break;
-    got += read;
-  }
-  return kDosOk;
+  return ReadOpened(handle, nullptr, buffer, count, got);
 }
 
 DosStatus WindowsDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
+                                 std::size_t count, std::size_t& got) {
+  return ReadOpened(handle, &offset, buffer, count, got);
+}
+
+// Reads until count bytes or the end, at the file's position or, when
+// offset is given, at that offset. The offset a read names leaves other
+// threads' reads alone; on a handle opened for plain reads the system takes
+// them one at a time.
+DosStatus WindowsDos::ReadOpened(DosHandle handle, const std::int64_t* offset, void* buffer,
                                  std::size_t count, std::size_t& got) {
   got = 0;
   Open* file = Opened(handle);
   if (file == nullptr) return kDosInvalidHandle;
   char* data = static_cast<char*>(buffer);
   while (got < count) {
-    // The offset a read names leaves other threads' reads alone; on a handle
-    // opened for plain reads the system takes them one at a time.
-    const std::uint64_t at = static_cast<std::uint64_t>(offset) + got;
     OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    if (offset != nullptr) {
+      const std::uint64_t at = static_cast<std::uint64_t>(*offset) + got;
+      position.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+      position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    }
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min(count - got, kMaxTransfer));
-    if (!::ReadFile(file->handle, data + got, wanted, &read, &position)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+    if (!::ReadFile(file->handle, data + got, wanted, &read,
+                    offset != nullptr ? &position : nullptr)) {
+      if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) break;
       return LastError();
     }
     if (read == 0) break;

@@ -87,6 +87,8 @@ class WindowsDos : public Dos {
 
   DosHandle Adopt(Win32Handle handle, bool append);
   Open* Opened(DosHandle handle);
+  DosStatus ReadOpened(DosHandle handle, const std::int64_t* offset, void* buffer,
+                       std::size_t count, std::size_t& got);
   DosStatus OpenWithChecks(const std::string& path, OpenMode mode, bool regular_only,
                            DosHandle& handle);
   // The entry search holds, when it is one to give; false to pass it over.
