@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/control_file.h"
 #include "config/links.h"
@@ -30,6 +31,13 @@ struct Settings {
   bool CreateEchoInfo = true;
   std::array<ProcessEntry, kMaxProcesses> Processes;
   LinkList Links;  // from [Links]; inactive without rows
+  // Further inbounds whose tickets are trusted only from a listed link with
+  // its password (a mailer's unprotected inbound); each ends with a separator.
+  std::vector<std::string> InsecurePaths;
+  // Hours a ticket may wait for its file before it is set aside; 0: forever.
+  int FileWaitHours = 0;
+  // A file name that is not 8.3 keeps the letter case the ticket gives it.
+  bool KeepLongNameCase = false;
 };
 
 enum class SettingsStatus {
