@@ -109,7 +109,7 @@ bool NameResolver::ResolveDirectory(const std::string& directory, bool remembere
   }
   native = IsDirectory(directory) ? directory : ResolveExisting(directory);
   if (native.empty()) return false;
-  resolved_directories_[directory] = native;
+  if (keep_listings_) resolved_directories_[directory] = native;
   return true;
 }
 
@@ -161,6 +161,9 @@ std::string NameResolver::AsSpelled(const std::string& path) {
 }
 
 NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
+  // Without kept listings the one asked for is read afresh, and serves only
+  // the lookup in hand.
+  if (!keep_listings_) DropListing(directory);
   if (Listing* watched = WatchedListing(directory)) return watched;
   std::string open_path = directory.empty() ? "." : directory;
   struct stat info;
@@ -177,7 +180,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   // applying it to what was read leaves the names as they are.
   Listing listing;
   listing.mtime = info.st_mtim;
-  listing.watch = watch_.Add(open_path);
+  listing.watch = keep_listings_ && watch_directories_ ? watch_.Add(open_path) : -1;
   // The same directory under another path shares the watch of the first.
   if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;
   DIR* dir = ::opendir(open_path.c_str());
@@ -219,7 +222,6 @@ void NameResolver::CatchUp() {
       std::erase_if(resolved_directories_, [&](const auto& known) { return known.second == gone; });
       continue;
     }
-    NameChanged(directory->second, change.name);
     Listing& listing = listings_[directory->second];
     if (change.kind == DirectoryWatch::Kind::kAdded)
       listing.Add(change.name);
@@ -231,10 +233,6 @@ void NameResolver::CatchUp() {
 void NameResolver::DropListing(const std::string& directory) {
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  // Without the listing's watch nothing more is heard of its names.
-  auto guarded = guards_.find(directory);
-  if (guarded != guards_.end())
-    for (auto& [name, unchanged] : guarded->second) unchanged = false;
   if (cached->second.watch >= 0) {
     watch_.Remove(cached->second.watch);
     watched_.erase(cached->second.watch);
@@ -295,45 +293,9 @@ void NameResolver::Touch(const std::string& directory) {
   cached->second.mtime = info.st_mtim;
 }
 
-bool NameResolver::Guard(const std::string& native_path) {
-  std::string directory, name;
-  SplitNative(native_path, directory, name);
-  auto cached = listings_.find(directory);
-  if (cached == listings_.end() || cached->second.watch < 0) return false;
-  guards_[directory][UpperCp866(name)] = true;
-  return true;
-}
-
-bool NameResolver::Unchanged(const std::string& native_path) {
-  std::string directory, name;
-  SplitNative(native_path, directory, name);
-  if (WatchedListing(directory) == nullptr) return false;
-  auto guarded = guards_.find(directory);
-  if (guarded == guards_.end()) return false;
-  auto unchanged = guarded->second.find(UpperCp866(name));
-  return unchanged != guarded->second.end() && unchanged->second;
-}
-
-void NameResolver::Unguard(const std::string& native_path) {
-  std::string directory, name;
-  SplitNative(native_path, directory, name);
-  auto guarded = guards_.find(directory);
-  if (guarded == guards_.end()) return;
-  guarded->second.erase(UpperCp866(name));
-  if (guarded->second.empty()) guards_.erase(guarded);
-}
-
-void NameResolver::NameChanged(const std::string& directory, const std::string& name) {
-  auto guarded = guards_.find(directory);
-  if (guarded == guards_.end()) return;
-  auto unchanged = guarded->second.find(UpperCp866(name));
-  if (unchanged != guarded->second.end()) unchanged->second = false;
-}
-
 void NameResolver::BeforeChange(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
-  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end() || cached->second.watch >= 0) return;
   struct stat info;
@@ -345,7 +307,6 @@ void NameResolver::BeforeChange(const std::string& native_path) {
 void NameResolver::Added(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
-  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
   cached->second.Add(name);
@@ -355,7 +316,6 @@ void NameResolver::Added(const std::string& native_path) {
 void NameResolver::Removed(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
-  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
   cached->second.Remove(name);

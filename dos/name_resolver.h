@@ -20,6 +20,13 @@
 
 class NameResolver {
  public:
+  // keep_listings: directories resolved and listed once are remembered;
+  // without it every lookup looks at the directories afresh. watch: the
+  // listings kept are kept current by the kernel's reports, not by their
+  // directories' modification times.
+  NameResolver(bool keep_listings, bool watch)
+      : keep_listings_(keep_listings), watch_directories_(watch) {}
+
   // Native path of the existing entry path names (separators "/" or "\"),
   // with a trailing "/" when path ends with a separator; empty when nothing
   // exists there. info, when given, receives the entry's status.
@@ -40,16 +47,6 @@ class NameResolver {
   // nothing there. Empty when the directory does not exist or path ends
   // with a separator.
   std::string AsSpelled(const std::string& path);
-
-  // Guards on names: whether the entry at native_path is still the one it
-  // was when the guard was set, as the watch on its directory tells. Guard
-  // is false, and sets nothing, when the directory has no watched listing.
-  // Unchanged catches up with the reports first; it is false once any name
-  // equal to the guarded one under UpperCp866 was made, moved or erased,
-  // by any process, or the directory stopped being watched.
-  bool Guard(const std::string& native_path);
-  bool Unchanged(const std::string& native_path);
-  void Unguard(const std::string& native_path);
 
   // Keep cached listings in step with changes made through the host layer:
   // BeforeChange right before the entry at native_path is made, removed or
@@ -98,8 +95,9 @@ class NameResolver {
   // current directory); false when it does not exist.
   bool ResolveDirectory(const std::string& directory, bool remembered, std::string& native);
   void Touch(const std::string& directory);
-  // A change to name in directory (native) ends the guards on it.
-  void NameChanged(const std::string& directory, const std::string& name);
+
+  const bool keep_listings_;
+  const bool watch_directories_;
 
   std::unordered_map<std::string, Listing> listings_;
   DirectoryWatch watch_;
@@ -107,8 +105,6 @@ class NameResolver {
   // Directory as asked for -> its native form.
   std::unordered_map<std::string, std::string> resolved_directories_;
   bool parent_seen_ = false;
-  // Directory -> UpperCp866 of each guarded name in it -> still unchanged.
-  std::unordered_map<std::string, std::unordered_map<std::string, bool>> guards_;
 };
 
 #endif  // KORVEN_DOS_NAME_RESOLVER_H_

@@ -431,11 +431,18 @@ TEST_F(PosixDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
   EXPECT_EQ(file.OpenOrCreateForAppend(tmp / "no/such/dir"), kDosPathNotFound);
 }
 
-// A list appended to by each ticket keeps its descriptor past the close
-// while the watch on its directory guards the name; whatever another
-// process does to the name sends the next append to the file the name
-// leads to by then, and a list made read-only is not written.
-TEST_F(PosixDosTest, KeptAppendFollowsTheListsName) {
+// Descriptors the process holds open.
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}
+
+// A list appended to by each ticket keeps a descriptor past the close while
+// its path names the same file; whatever another process does to the path,
+// through the list's name or any directory above it, sends the next append
+// to the file the path leads to by then, and a list made read-only is not
+// written. The caller's handle is closed by its CloseFile all the same.
+TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
   namespace fs = std::filesystem;
   struct Case {
     const char* label;
@@ -473,27 +480,37 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsName) {
          WriteFileBytes(area + "/FILES.BBS", "v");
        },
        "vc", {{"../area.old/FILES.BBS", "a\r\nb"}}},
+      {"the fileecho root moved and made again",
+       [](const std::string& area) {
+         const fs::path root = fs::path(area).parent_path();
+         fs::rename(root, root.string() + ".old");
+         MakeDirs(area);
+         WriteFileBytes(area + "/FILES.BBS", "u");
+       },
+       "uc", {{"../../echo.old/area/FILES.BBS", "a\r\nb"}}},
       {"made read-only",
        [](const std::string& area) { SetReadOnly(area + "/FILES.BBS", true); }, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir node;
-    PosixDos host;
-    const std::string area = node / "area";
+    PosixDos host(PosixDosOptions::Everything());
+    const std::string area = node / "echo/area";
     MakeDirs(area);
     WriteFileBytes(area + "/FILES.BBS", "a\r\n");
     // A name made through the layer has the directory listed and watched.
     DosFile made(host);
     ASSERT_EQ(made.CreateNew(area + "/NEW"), kDosOk);
     made.Close();
+    const int before = OpenDescriptors();
     DosFile list(host);
     std::size_t written = 0;
     ASSERT_EQ(list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend), kDosOk);
     ASSERT_EQ(host.WriteFile(list.handle(), "b", 1, written), kDosOk);
     const DosHandle first = list.handle();
-    list.Close();
-    EXPECT_NE(::fcntl(first, F_GETFD), -1) << "kept past its close";
+    EXPECT_EQ(list.Close(), kDosOk);
+    EXPECT_EQ(::fcntl(first, F_GETFD), -1) << "the caller's handle is closed by its close";
+    EXPECT_EQ(OpenDescriptors(), before + 1) << "one kept past the close";
     c.change(area);
     const DosStatus reopened = list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend);
     if (*c.list_after == '\0') {
@@ -502,13 +519,34 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsName) {
     } else {
       ASSERT_EQ(reopened, kDosOk);
       ASSERT_EQ(host.WriteFile(list.handle(), "c", 1, written), kDosOk);
-      list.Close();
+      EXPECT_EQ(list.Close(), kDosOk);
       EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), c.list_after);
     }
     for (const auto& [name, bytes] : c.others) EXPECT_EQ(ReadFileBytes(area + "/" + name), bytes);
     host.WaitForClosedFiles();
-    EXPECT_EQ(::fcntl(first, F_GETFD), -1) << "closed once the run waits for its files";
+    EXPECT_EQ(OpenDescriptors(), before) << "closed once the run waits for its files";
   }
+}
+
+// Only one handle of a list is lent from the kept descriptor at a time; a
+// second open of it meanwhile is a descriptor of its own, and a handle
+// closed twice is no handle the second time.
+TEST_F(PosixDosTest, KeptAppendIsLentToOneHandleAtATime) {
+  PosixDos host(PosixDosOptions::Everything());
+  WriteFileBytes(tmp / "FILES.BBS", "");
+  DosHandle first = kNoHandle, second = kNoHandle;
+  ASSERT_EQ(host.OpenRegularFile(tmp / "FILES.BBS", OpenMode::kAppend, first), kDosOk);
+  ASSERT_EQ(host.OpenRegularFile(tmp / "FILES.BBS", OpenMode::kAppend, second), kDosOk);
+  std::size_t written = 0;
+  ASSERT_EQ(host.WriteFile(first, "1", 1, written), kDosOk);
+  ASSERT_EQ(host.WriteFile(second, "2", 1, written), kDosOk);
+  EXPECT_EQ(host.CloseFile(first), kDosOk);
+  EXPECT_EQ(host.CloseFile(first), kDosInvalidHandle);
+  EXPECT_EQ(host.CloseFile(second), kDosOk);
+  ASSERT_EQ(host.OpenRegularFile(tmp / "FILES.BBS", OpenMode::kAppend, first), kDosOk);
+  ASSERT_EQ(host.WriteFile(first, "3", 1, written), kDosOk);
+  EXPECT_EQ(host.CloseFile(first), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "FILES.BBS"), "123");
 }
 
 TEST_F(PosixDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {
