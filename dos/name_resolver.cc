@@ -83,7 +83,11 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
 std::string NameResolver::ResolveIn(const std::string& directory, const std::string& name,
                                     bool remembered, struct stat& info) {
   std::string native;
-  if (!ResolveDirectory(directory, remembered, native)) return std::string();
+  if (!ResolveDirectory(directory, remembered, native)) {
+    // What the lookup of the directory saw was its own parent, not it.
+    parent_seen_ = false;
+    return std::string();
+  }
   std::string entry = native + name;
   if (::stat(entry.c_str(), &info) == 0) return entry;
   if (name == "." || name == "..") return std::string();
