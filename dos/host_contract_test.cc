@@ -251,6 +251,29 @@ TYPED_TEST(HostContractTest, ResolutionFollowsEveryChange) {
   EXPECT_EQ(this->ReadAll(tmp / "OLD/D.ZIP"), "d");
 }
 
+// The tree above an area moved away by another process and made again in
+// another letter case: names in the area lead into the new tree.
+TYPED_TEST(HostContractTest, ResolutionFollowsATreeMadeAgainAboveTheArea) {
+  TempDir& tmp = this->tmp_;
+  auto& dos = this->host_;
+  ASSERT_EQ(dos.LongMakeDir(tmp / "echo"), kDosOk);
+  ASSERT_EQ(dos.LongMakeDir(tmp / "echo/area"), kDosOk);
+  WriteFileBytes(tmp / "echo/area/a.zip", "old");
+  EXPECT_EQ(this->ReadAll(tmp / "ECHO/AREA/A.ZIP"), "old");
+  EXPECT_EQ(this->ReadAll(tmp / "ECHO/AREA/MISSING"), "<unopened>");
+  TypeParam other;
+  ASSERT_EQ(other.Rename(tmp / "echo", tmp / "old"), kDosOk);
+  ASSERT_EQ(other.LongMakeDir(tmp / "Echo"), kDosOk);
+  ASSERT_EQ(other.LongMakeDir(tmp / "Echo/Area"), kDosOk);
+  WriteFileBytes(tmp / "Echo/Area/a.zip", "new");
+  EXPECT_EQ(this->ReadAll(tmp / "ECHO/AREA/A.ZIP"), "new");
+  DosFile file(dos);
+  ASSERT_EQ(file.CreateNew(tmp / "ECHO/AREA/B.ZIP"), kDosOk);
+  EXPECT_EQ(file.Close(), kDosOk);
+  EXPECT_TRUE(PathExists(tmp / "Echo/Area/B.ZIP"));
+  EXPECT_EQ(ListDir(tmp / "old/area"), std::vector<std::string>{"a.zip"});
+}
+
 TYPED_TEST(HostContractTest, MakeDirFailsWhenTakenInAnyCase) {
   TempDir& tmp = this->tmp_;
   EXPECT_EQ(this->host_.LongMakeDir(tmp / "NEWS"), kDosOk);

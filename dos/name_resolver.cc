@@ -94,8 +94,10 @@ std::string NameResolver::ResolveIn(const std::string& directory, const std::str
   // Only this directory's own listing can tell that it exists.
   parent_seen_ = false;
   std::string found = FindInDirectory(native, name);
-  if (found.empty() || ::stat((native + found).c_str(), &info) != 0) return std::string();
-  return native + found;
+  if (!found.empty() && ::stat((native + found).c_str(), &info) == 0) return native + found;
+  // The path may lead to another directory than the one listed by now.
+  if (!StillListed(native)) parent_seen_ = false;
+  return std::string();
 }
 
 bool NameResolver::ResolveDirectory(const std::string& directory, bool remembered,
@@ -150,6 +152,7 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
     if (listing == nullptr) return parent + name;
   }
   const std::string found = Find(parent, *listing, UpperCp866(name), name, false);
+  if (found.empty() && !StillListed(parent)) return ResolveForCreate(path);
   return parent + (found.empty() ? name : found);
 }
 
@@ -184,6 +187,8 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   // applying it to what was read leaves the names as they are.
   Listing listing;
   listing.mtime = info.st_mtim;
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
   listing.watch = keep_listings_ && watch_directories_ ? watch_.Add(open_path) : -1;
   // The same directory under another path shares the watch of the first.
   if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;
@@ -220,10 +225,7 @@ void NameResolver::CatchUp() {
     auto directory = watched_.find(change.watch);
     if (directory == watched_.end()) continue;
     if (change.kind == DirectoryWatch::Kind::kDirectoryGone) {
-      // Its path is looked up again, from the root if need be.
-      const std::string gone = directory->second;
-      DropListing(gone);
-      std::erase_if(resolved_directories_, [&](const auto& known) { return known.second == gone; });
+      ForgetDirectory(std::string(directory->second));
       continue;
     }
     Listing& listing = listings_[directory->second];
@@ -232,6 +234,24 @@ void NameResolver::CatchUp() {
     else
       listing.Remove(change.name);
   }
+}
+
+bool NameResolver::StillListed(const std::string& directory) {
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end() || cached->second.watch < 0) return true;
+  struct stat info;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &info) == 0 &&
+      info.st_dev == cached->second.device && info.st_ino == cached->second.inode)
+    return true;
+  ForgetDirectory(directory);
+  return false;
+}
+
+void NameResolver::ForgetDirectory(const std::string& directory) {
+  // Its path is looked up again, from the root if need be.
+  DropListing(directory);
+  std::erase_if(resolved_directories_,
+                [&](const auto& known) { return known.second == directory; });
 }
 
 void NameResolver::DropListing(const std::string& directory) {

@@ -64,6 +64,8 @@ class NameResolver {
   struct Listing {
     int watch = -1;    // reports its directory's changes; -1: none
     timespec mtime{};  // without a watch: the directory's when listed
+    dev_t device = 0;  // the directory listed
+    ino_t inode = 0;
     // UpperCp866 of a name not spelled so -> those names, sorted.
     std::unordered_map<std::string, std::set<std::string>> other_spellings;
 
@@ -83,6 +85,14 @@ class NameResolver {
   // A watched listing of directory, current; null when there is none.
   Listing* WatchedListing(const std::string& directory);
   void DropListing(const std::string& directory);
+  // A watch hears only of its own directory: one moved away with a
+  // directory above it, and another made at its path, goes unheard. So
+  // before a watched listing's "no such name" is believed, the path is
+  // checked to lead to the directory listed still; false, with everything
+  // remembered of it dropped, when it does not.
+  bool StillListed(const std::string& directory);
+  // Drops directory's listing and every path remembered to lead to it.
+  void ForgetDirectory(const std::string& directory);
   // The entry of directory (native, ends with "/") matching component, or
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
