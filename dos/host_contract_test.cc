@@ -166,7 +166,7 @@ TYPED_TEST(HostContractTest, ShortPathResolvesLetterCaseAndKeepsTheTrailingSepar
   EXPECT_TRUE(with_separator.back() == '/' || with_separator.back() == '\\');
   // A trailing separator asks for a directory; a failure leaves the result.
   std::string result = "unchanged";
-  EXPECT_NE(this->host_.LongGetShortPath(tmp / "inbound/NODEDIFF.Z45/", result), kDosOk);
+  EXPECT_EQ(this->host_.LongGetShortPath(tmp / "inbound/NODEDIFF.Z45/", result), kDosPathNotFound);
   EXPECT_EQ(this->host_.LongGetShortPath(tmp / "inbound/missing", result), kDosFileNotFound);
   EXPECT_EQ(this->host_.LongGetShortPath(tmp / "missing/x", result), kDosPathNotFound);
   EXPECT_EQ(result, "unchanged");

@@ -76,8 +76,11 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
     }
   }
   if (entry.empty() || !trailing) return entry;
-  // A path asked for with a trailing separator names a directory.
-  return S_ISDIR(status.st_mode) ? entry + "/" : std::string();
+  // A path asked for with a trailing separator names a directory: a file
+  // there is a missing path, as a file amid a path is.
+  if (S_ISDIR(status.st_mode)) return entry + "/";
+  parent_seen_ = false;
+  return std::string();
 }
 
 std::string NameResolver::ResolveIn(const std::string& directory, const std::string& name,
