@@ -603,7 +603,7 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   }
   fd = native.empty() ? -1 : ::open(native.c_str(), flags);
   // Only a name spelled as on disk is kept: the next open looks it up so.
-  bool keep = keeping && fd >= 0;
+  const bool keep = keeping && fd >= 0;
   if (fd < 0 && (native.empty() || errno == ENOENT)) {
     const std::string found = resolver_.ResolveExisting(path);
     if (found.empty()) return MissingStatus(resolver_, path);

@@ -28,6 +28,9 @@
 //   the directory's modification time, which can miss a change within its
 //   granularity: only the watch makes the cache exact.
 // - watch: serves the name cache only; without the name cache it is idle.
+//   It hears a directory's own names and its own going, never a move of a
+//   directory above it, so a watched listing's "no such name" is believed
+//   only once its path is seen to lead to the directory listed still.
 // - keep_list_descriptors: a kept descriptor is lent out again only while
 //   the list's path still names the file it holds (same device and inode),
 //   so it needs neither the cache nor the watch; every CloseFile closes a
