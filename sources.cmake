@@ -102,6 +102,8 @@ set(KORVEN_CONFIG_TEST_SOURCES
 )
 set(KORVEN_DOS_TEST_SOURCES
   dos/cp866_test.cc
+  dos/host_contract_test.cc
+  dos/name_resolver_test.cc
   dos/posix_dos_test.cc
   dos/parallel_read_test.cc
   dos/testing.cc
@@ -153,6 +155,7 @@ set(KORVEN_TICKET_TEST_SOURCES
 # The tests of the POSIX layer itself, and the helpers of the tests that
 # preload a POSIX library into the built program.
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
+  dos/name_resolver_test.cc
   dos/posix_dos_test.cc
   driver/testing_crash_node.cc
 )

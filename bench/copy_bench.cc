@@ -63,7 +63,7 @@ void BM_CopyAcrossFileSystems(benchmark::State& state) {
   // Neither contender is to pay for writing the master back to the disk.
   ::sync();
 
-  PosixDos dos;
+  PosixDos dos(PosixDosOptions::Everything());
   SessionLog log(dos);
   log.SetLogDirectory(disk);
   log.Open();

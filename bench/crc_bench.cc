@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  PosixDos dos;
+  PosixDos dos(PosixDosOptions::Everything());
   const std::string path = BenchFilePath();
   std::printf("Bench file %s, %zu MiB, read in blocks of %zu KiB\n", path.c_str(),
               kFileSize >> 20, kFileCrcBlockSize >> 10);

@@ -43,6 +43,23 @@ struct DosDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// What every host promises, whichever speed-ups it runs with:
+// - Paths are Korven's ("/" or "\" between names). Every service that takes
+//   a path resolves its letter case: a name in any case names the entry
+//   equal to it under UpperCp866, its exact spelling first. A service that
+//   makes a name (LongMakeDir, CreateNewFile, OpenOrCreateAppending, the
+//   target of Rename and ReplaceFile) keeps an existing entry's spelling
+//   and otherwise spells it as given. UnreadableFileReason alone takes the
+//   path exactly as spelled.
+// - A missing entry is 2 when the directory it would be in exists, else 3;
+//   a directory where a file is wanted, or a read-only file to be written
+//   or erased, is 5, for every user.
+// - An open that fails leaves the handle kNoHandle. Any other call that
+//   fails on a handle leaves it open, at a position not promised, to be
+//   closed as before; CloseFile gives the handle up even when it fails, and
+//   so does EraseOpenFile. A handle that is not open is 6.
+// - Changes made behind the host's back (another process, another tool)
+//   are seen by the next call, as are the host's own.
 class Dos {
  public:
   virtual ~Dos() = default;
@@ -51,37 +68,64 @@ class Dos {
   // case ignored, for the entries scope names; "." and ".." never.
   // First: 0 and Find.LongName set, or 3 for a missing directory, 18 for no
   // match. Next: 0, or 18 at the end. Close: 0, or 6 for no open search.
+  // Each entry is given once, in no promised order, with the spelling on
+  // disk. An entry made while the search runs may or may not be given; one
+  // erased before it is reached is passed over by kOrdinaryFiles and
+  // kVisibleEntries, which look at each entry, but may still be given by
+  // kEveryEntry. A search never stops another service from changing the
+  // directory.
   virtual DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                                   LongFindData& find) = 0;
   virtual DosStatus LongFindNext(LongFindData& find) = 0;
   virtual DosStatus LongFindClose(LongFindData& find) = 0;
 
   // The native path of the existing entry path names after letter-case
-  // resolution, with a trailing "/" kept. Failure leaves result unchanged.
+  // resolution, with a trailing separator kept (the host's own: "/" or
+  // "\"); a path that ends with one names a directory only. Failure leaves
+  // result unchanged.
   virtual DosStatus LongGetShortPath(const std::string& path, std::string& result) = 0;
   // Makes one directory; fails when it exists or its parent does not.
   virtual DosStatus LongMakeDir(const std::string& path) = 0;
   // Renames or moves a file or a directory; never replaces an existing
-  // target.
+  // target (5), in any letter case; 17 to another file system, where the
+  // caller copies.
   virtual DosStatus Rename(const std::string& old_name, const std::string& new_name) = 0;
 
   // Ordinary file services. A read-only file cannot be opened for writing
-  // or erased (5), for every user.
+  // or erased (5), for every user. Each handle has a position of its own,
+  // 0 at the open.
   virtual DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) = 0;
+  // Reads at the position and moves it past what was read: got falls short
+  // of count only at the file's end. That end is at least where the file
+  // ended at its open, or at this handle's last write or cut, and at most
+  // where it ends now: bytes another writer adds meanwhile may or may not
+  // be read.
   virtual DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
                              std::size_t& got) = 0;
   // Reads at offset, whatever the file's position (which it may move): got
-  // falls short of count only at the end of the file. Several threads may
-  // call it at once on one handle while no other service is called.
+  // falls short of count only at the end of the file, the same end as
+  // ReadFile's. Several threads may call it at once on one handle while no
+  // other service is called.
   virtual DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
                                std::size_t count, std::size_t& got) = 0;
+  // Writes at the position (kAppend: at the file's end as it is then) and
+  // moves the position past it; written tells how much landed, also when
+  // the write fails part way (a full disk).
   virtual DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) = 0;
+  // Moves the position; beyond the end is allowed, and a write there fills
+  // the gap with zeros.
   virtual DosStatus SeekFile(DosHandle handle, std::int64_t position) = 0;
+  // The file's size at the end ReadFile would stop at.
   virtual DosStatus FileSize(DosHandle handle, std::int64_t& size) = 0;
+  // Cuts or extends the file to size; the position stays where it was.
   virtual DosStatus TruncateFile(DosHandle handle, std::int64_t size) = 0;
-  // Forces the file's data to stable storage.
+  // Forces the file's data to stable storage, through any handle, one that
+  // only reads too.
   virtual DosStatus CommitFile(DosHandle handle) = 0;
+  // Closes the handle for real and reports what the close reports (a
+  // network file system writes back there); the handle is given up either
+  // way, and a second close is 6.
   virtual DosStatus CloseFile(DosHandle handle) = 0;
   // Fails for a directory and for a read-only file.
   virtual DosStatus EraseFile(const std::string& path) = 0;
@@ -99,7 +143,7 @@ class Dos {
   // kAttrReadOnly for a read-only entry, kAttrHidden for a name ".x".
   virtual DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) = 0;
   // Opens an ordinary file only, never through a symbolic link; anything
-  // else fails with 5 before it is read.
+  // else fails with 5 before it is read. Otherwise as OpenFile.
   virtual DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
                                     DosHandle& handle) = 0;
   // Creates a new empty file, read-write; fails with 80 when any entry,

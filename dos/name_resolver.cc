@@ -76,22 +76,31 @@ std::string NameResolver::ResolveExisting(const std::string& path, struct stat* 
     }
   }
   if (entry.empty() || !trailing) return entry;
-  // A path asked for with a trailing separator names a directory.
-  return S_ISDIR(status.st_mode) ? entry + "/" : std::string();
+  // A path asked for with a trailing separator names a directory: a file
+  // there is a missing path, as a file amid a path is.
+  if (S_ISDIR(status.st_mode)) return entry + "/";
+  parent_seen_ = false;
+  return std::string();
 }
 
 std::string NameResolver::ResolveIn(const std::string& directory, const std::string& name,
                                     bool remembered, struct stat& info) {
   std::string native;
-  if (!ResolveDirectory(directory, remembered, native)) return std::string();
+  if (!ResolveDirectory(directory, remembered, native)) {
+    // What the lookup of the directory saw was its own parent, not it.
+    parent_seen_ = false;
+    return std::string();
+  }
   std::string entry = native + name;
   if (::stat(entry.c_str(), &info) == 0) return entry;
   if (name == "." || name == "..") return std::string();
   // Only this directory's own listing can tell that it exists.
   parent_seen_ = false;
   std::string found = FindInDirectory(native, name);
-  if (found.empty() || ::stat((native + found).c_str(), &info) != 0) return std::string();
-  return native + found;
+  if (!found.empty() && ::stat((native + found).c_str(), &info) == 0) return native + found;
+  // The path may lead to another directory than the one listed by now.
+  if (!StillListed(native)) parent_seen_ = false;
+  return std::string();
 }
 
 bool NameResolver::ResolveDirectory(const std::string& directory, bool remembered,
@@ -109,7 +118,7 @@ bool NameResolver::ResolveDirectory(const std::string& directory, bool remembere
   }
   native = IsDirectory(directory) ? directory : ResolveExisting(directory);
   if (native.empty()) return false;
-  resolved_directories_[directory] = native;
+  if (keep_listings_) resolved_directories_[directory] = native;
   return true;
 }
 
@@ -146,6 +155,7 @@ std::string NameResolver::ResolveForCreate(const std::string& path) {
     if (listing == nullptr) return parent + name;
   }
   const std::string found = Find(parent, *listing, UpperCp866(name), name, false);
+  if (found.empty() && !StillListed(parent)) return ResolveForCreate(path);
   return parent + (found.empty() ? name : found);
 }
 
@@ -161,6 +171,9 @@ std::string NameResolver::AsSpelled(const std::string& path) {
 }
 
 NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
+  // Without kept listings the one asked for is read afresh, and serves only
+  // the lookup in hand.
+  if (!keep_listings_) DropListing(directory);
   if (Listing* watched = WatchedListing(directory)) return watched;
   std::string open_path = directory.empty() ? "." : directory;
   struct stat info;
@@ -177,7 +190,9 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   // applying it to what was read leaves the names as they are.
   Listing listing;
   listing.mtime = info.st_mtim;
-  listing.watch = watch_.Add(open_path);
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.watch = keep_listings_ && watch_directories_ ? watch_.Add(open_path) : -1;
   // The same directory under another path shares the watch of the first.
   if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;
   DIR* dir = ::opendir(open_path.c_str());
@@ -213,13 +228,9 @@ void NameResolver::CatchUp() {
     auto directory = watched_.find(change.watch);
     if (directory == watched_.end()) continue;
     if (change.kind == DirectoryWatch::Kind::kDirectoryGone) {
-      // Its path is looked up again, from the root if need be.
-      const std::string gone = directory->second;
-      DropListing(gone);
-      std::erase_if(resolved_directories_, [&](const auto& known) { return known.second == gone; });
+      ForgetDirectory(std::string(directory->second));
       continue;
     }
-    NameChanged(directory->second, change.name);
     Listing& listing = listings_[directory->second];
     if (change.kind == DirectoryWatch::Kind::kAdded)
       listing.Add(change.name);
@@ -228,13 +239,27 @@ void NameResolver::CatchUp() {
   }
 }
 
+bool NameResolver::StillListed(const std::string& directory) {
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end() || cached->second.watch < 0) return true;
+  struct stat info;
+  if (::stat(directory.empty() ? "." : directory.c_str(), &info) == 0 &&
+      info.st_dev == cached->second.device && info.st_ino == cached->second.inode)
+    return true;
+  ForgetDirectory(directory);
+  return false;
+}
+
+void NameResolver::ForgetDirectory(const std::string& directory) {
+  // Its path is looked up again, from the root if need be.
+  DropListing(directory);
+  std::erase_if(resolved_directories_,
+                [&](const auto& known) { return known.second == directory; });
+}
+
 void NameResolver::DropListing(const std::string& directory) {
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  // Without the listing's watch nothing more is heard of its names.
-  auto guarded = guards_.find(directory);
-  if (guarded != guards_.end())
-    for (auto& [name, unchanged] : guarded->second) unchanged = false;
   if (cached->second.watch >= 0) {
     watch_.Remove(cached->second.watch);
     watched_.erase(cached->second.watch);
@@ -295,45 +320,9 @@ void NameResolver::Touch(const std::string& directory) {
   cached->second.mtime = info.st_mtim;
 }
 
-bool NameResolver::Guard(const std::string& native_path) {
-  std::string directory, name;
-  SplitNative(native_path, directory, name);
-  auto cached = listings_.find(directory);
-  if (cached == listings_.end() || cached->second.watch < 0) return false;
-  guards_[directory][UpperCp866(name)] = true;
-  return true;
-}
-
-bool NameResolver::Unchanged(const std::string& native_path) {
-  std::string directory, name;
-  SplitNative(native_path, directory, name);
-  if (WatchedListing(directory) == nullptr) return false;
-  auto guarded = guards_.find(directory);
-  if (guarded == guards_.end()) return false;
-  auto unchanged = guarded->second.find(UpperCp866(name));
-  return unchanged != guarded->second.end() && unchanged->second;
-}
-
-void NameResolver::Unguard(const std::string& native_path) {
-  std::string directory, name;
-  SplitNative(native_path, directory, name);
-  auto guarded = guards_.find(directory);
-  if (guarded == guards_.end()) return;
-  guarded->second.erase(UpperCp866(name));
-  if (guarded->second.empty()) guards_.erase(guarded);
-}
-
-void NameResolver::NameChanged(const std::string& directory, const std::string& name) {
-  auto guarded = guards_.find(directory);
-  if (guarded == guards_.end()) return;
-  auto unchanged = guarded->second.find(UpperCp866(name));
-  if (unchanged != guarded->second.end()) unchanged->second = false;
-}
-
 void NameResolver::BeforeChange(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
-  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end() || cached->second.watch >= 0) return;
   struct stat info;
@@ -345,7 +334,6 @@ void NameResolver::BeforeChange(const std::string& native_path) {
 void NameResolver::Added(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
-  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
   cached->second.Add(name);
@@ -355,7 +343,6 @@ void NameResolver::Added(const std::string& native_path) {
 void NameResolver::Removed(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
-  NameChanged(directory, name);
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
   cached->second.Remove(name);

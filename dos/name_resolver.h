@@ -20,6 +20,13 @@
 
 class NameResolver {
  public:
+  // keep_listings: directories resolved and listed once are remembered;
+  // without it every lookup looks at the directories afresh. watch: the
+  // listings kept are kept current by the kernel's reports, not by their
+  // directories' modification times.
+  NameResolver(bool keep_listings, bool watch)
+      : keep_listings_(keep_listings), watch_directories_(watch) {}
+
   // Native path of the existing entry path names (separators "/" or "\"),
   // with a trailing "/" when path ends with a separator; empty when nothing
   // exists there. info, when given, receives the entry's status.
@@ -41,16 +48,6 @@ class NameResolver {
   // with a separator.
   std::string AsSpelled(const std::string& path);
 
-  // Guards on names: whether the entry at native_path is still the one it
-  // was when the guard was set, as the watch on its directory tells. Guard
-  // is false, and sets nothing, when the directory has no watched listing.
-  // Unchanged catches up with the reports first; it is false once any name
-  // equal to the guarded one under UpperCp866 was made, moved or erased,
-  // by any process, or the directory stopped being watched.
-  bool Guard(const std::string& native_path);
-  bool Unchanged(const std::string& native_path);
-  void Unguard(const std::string& native_path);
-
   // Keep cached listings in step with changes made through the host layer:
   // BeforeChange right before the entry at native_path is made, removed or
   // renamed, Added or Removed once that succeeded. BeforeChange drops a
@@ -67,6 +64,8 @@ class NameResolver {
   struct Listing {
     int watch = -1;    // reports its directory's changes; -1: none
     timespec mtime{};  // without a watch: the directory's when listed
+    dev_t device = 0;  // the directory listed
+    ino_t inode = 0;
     // UpperCp866 of a name not spelled so -> those names, sorted.
     std::unordered_map<std::string, std::set<std::string>> other_spellings;
 
@@ -86,6 +85,14 @@ class NameResolver {
   // A watched listing of directory, current; null when there is none.
   Listing* WatchedListing(const std::string& directory);
   void DropListing(const std::string& directory);
+  // A watch hears only of its own directory: one moved away with a
+  // directory above it, and another made at its path, goes unheard. So
+  // before a watched listing's "no such name" is believed, the path is
+  // checked to lead to the directory listed still; false, with everything
+  // remembered of it dropped, when it does not.
+  bool StillListed(const std::string& directory);
+  // Drops directory's listing and every path remembered to lead to it.
+  void ForgetDirectory(const std::string& directory);
   // The entry of directory (native, ends with "/") matching component, or
   // empty.
   std::string FindInDirectory(const std::string& directory, const std::string& component);
@@ -98,8 +105,9 @@ class NameResolver {
   // current directory); false when it does not exist.
   bool ResolveDirectory(const std::string& directory, bool remembered, std::string& native);
   void Touch(const std::string& directory);
-  // A change to name in directory (native) ends the guards on it.
-  void NameChanged(const std::string& directory, const std::string& name);
+
+  const bool keep_listings_;
+  const bool watch_directories_;
 
   std::unordered_map<std::string, Listing> listings_;
   DirectoryWatch watch_;
@@ -107,8 +115,6 @@ class NameResolver {
   // Directory as asked for -> its native form.
   std::unordered_map<std::string, std::string> resolved_directories_;
   bool parent_seen_ = false;
-  // Directory -> UpperCp866 of each guarded name in it -> still unchanged.
-  std::unordered_map<std::string, std::unordered_map<std::string, bool>> guards_;
 };
 
 #endif  // KORVEN_DOS_NAME_RESOLVER_H_

@@ -98,6 +98,9 @@ void RequestStop(int) { stop_requested = 1; }
 
 }  // namespace
 
+PosixDos::PosixDos(PosixDosOptions options)
+    : options_(options), resolver_(options.name_cache, options.watch) {}
+
 PosixDos::~PosixDos() {
   for (auto& [handle, search] : searches_) ::closedir(search.dir);
   CloseKeptAppends();
@@ -109,32 +112,59 @@ void PosixDos::WaitForClosedFiles() {
 }
 
 void PosixDos::CloseKeptAppends() {
-  for (auto& [native, kept] : kept_appends_) {
-    resolver_.Unguard(native);
-    // One still in use is closed by its own CloseFile.
-    if (!kept.in_use) ::close(kept.fd);
-  }
+  // A duplicate still lent out stays the caller's, closed by its CloseFile.
+  for (auto& [native, kept] : kept_appends_) ::close(kept.fd);
   kept_appends_.clear();
-  kept_paths_.clear();
+  lent_appends_.clear();
+}
+
+void PosixDos::CloseErased(int fd) {
+  if (options_.close_in_background)
+    closer_.Close(fd);
+  else
+    ::close(fd);
 }
 
 bool PosixDos::TakeKeptAppend(const std::string& native, int& fd) {
   auto kept = kept_appends_.find(native);
-  if (kept == kept_appends_.end() || kept->second.in_use) return false;
-  fd = kept->second.fd;
+  if (kept == kept_appends_.end() || kept->second.lent >= 0) return false;
+  // The path is looked at as a whole: it may lead elsewhere through any of
+  // its directories (a fileecho root moved away and made again as much as
+  // a list renamed over), which no watch on the list's directory hears.
   struct stat info;
-  if (resolver_.Unchanged(native) && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      !IsReadOnly(info)) {
-    kept->second.in_use = true;
-    TrackOpened(fd, info);
-    return true;
+  if (::fstatat(AT_FDCWD, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode) && !IsReadOnly(info) && info.st_dev == kept->second.device &&
+      info.st_ino == kept->second.inode) {
+    const int lent = ::fcntl(kept->second.fd, F_DUPFD_CLOEXEC, 0);
+    if (lent >= 0) {
+      kept->second.lent = lent;
+      lent_appends_[lent] = native;
+      TrackOpened(lent, info);
+      fd = lent;
+      return true;
+    }
   }
   // Replaced, erased, moved or made read-only since: opened again by name.
-  ::close(fd);
-  kept_paths_.erase(fd);
+  ::close(kept->second.fd);
   kept_appends_.erase(kept);
-  resolver_.Unguard(native);
   return false;
+}
+
+int PosixDos::KeepAppend(const std::string& native, int fd, const struct stat& info) {
+  if (kept_appends_.size() >= kMaxKeptAppends || kept_appends_.count(native) != 0) return fd;
+  const int lent = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lent < 0) return fd;
+  kept_appends_[native] = KeptAppend{fd, info.st_dev, info.st_ino, lent};
+  lent_appends_[lent] = native;
+  return lent;
+}
+
+void PosixDos::ReturnLent(int fd) {
+  auto lent = lent_appends_.find(fd);
+  if (lent == lent_appends_.end()) return;
+  auto kept = kept_appends_.find(lent->second);
+  if (kept != kept_appends_.end() && kept->second.lent == fd) kept->second.lent = -1;
+  lent_appends_.erase(lent);
 }
 
 DosStatus PosixDos::LongFindFirst(const std::string& pattern, FindScope scope,
@@ -261,6 +291,7 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
 }
 
 void PosixDos::TrackOpened(int fd, const struct stat& info) {
+  if (!options_.cap_reads_at_open_size) return;
   opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0, IsReadOnly(info)};
 }
 
@@ -349,11 +380,7 @@ DosStatus PosixDos::CommitFile(DosHandle handle) {
 
 DosStatus PosixDos::CloseFile(DosHandle handle) {
   opened_.erase(handle);
-  auto kept = kept_paths_.find(handle);
-  if (kept != kept_paths_.end()) {
-    kept_appends_[kept->second].in_use = false;
-    return kDosOk;
-  }
+  ReturnLent(handle);
   return ::close(handle) != 0 ? LastError() : kDosOk;
 }
 
@@ -385,6 +412,7 @@ DosStatus PosixDos::EraseOpenFile(DosHandle handle, const std::string& path) {
   } else if (::fstat(handle, &info) == 0) {
     read_only = !S_ISREG(info.st_mode) || IsReadOnly(info);
   }
+  ReturnLent(handle);
   if (read_only) {
     ::close(handle);
     return kDosAccessDenied;
@@ -407,7 +435,7 @@ DosStatus PosixDos::EraseOpenFile(DosHandle handle, const std::string& path) {
     return status;
   }
   resolver_.Removed(native);
-  closer_.Close(handle);
+  CloseErased(handle);
   return kDosOk;
 }
 
@@ -567,21 +595,15 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   // disk.
   const int flags = AccessFlags(mode) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   std::string native = resolver_.AsSpelled(path);
+  const bool keeping = mode == OpenMode::kAppend && options_.keep_list_descriptors;
   int fd = -1;
-  if (mode == OpenMode::kAppend && !native.empty() && TakeKeptAppend(native, fd)) {
+  if (keeping && !native.empty() && TakeKeptAppend(native, fd)) {
     handle = fd;
     return kDosOk;
   }
-  // The guard is set before the open, so that no change after it goes
-  // unheard; a name that is not kept drops it again.
-  bool keep = mode == OpenMode::kAppend && !native.empty() &&
-              kept_appends_.size() < kMaxKeptAppends && kept_appends_.count(native) == 0 &&
-              resolver_.Guard(native);
   fd = native.empty() ? -1 : ::open(native.c_str(), flags);
-  if (keep && fd < 0) {
-    resolver_.Unguard(native);
-    keep = false;
-  }
+  // Only a name spelled as on disk is kept: the next open looks it up so.
+  const bool keep = keeping && fd >= 0;
   if (fd < 0 && (native.empty() || errno == ENOENT)) {
     const std::string found = resolver_.ResolveExisting(path);
     if (found.empty()) return MissingStatus(resolver_, path);
@@ -593,14 +615,10 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       (mode != OpenMode::kRead && IsReadOnly(info))) {
     ::close(fd);
-    if (keep) resolver_.Unguard(native);
     return kDosAccessDenied;
   }
+  if (keep) fd = KeepAppend(native, fd, info);
   TrackOpened(fd, info);
-  if (keep) {
-    kept_appends_[native] = KeptAppend{fd, true};
-    kept_paths_[fd] = native;
-  }
   handle = fd;
   return kDosOk;
 }

@@ -4,6 +4,7 @@
 #define KORVEN_DOS_POSIX_DOS_H_
 
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -14,9 +15,43 @@
 #include "dos/dos.h"
 #include "dos/name_resolver.h"
 
+// The speed-ups of PosixDos, each of which can be switched off. A plain
+// PosixDos has none: every service then asks the file system afresh, which
+// is the behaviour the speed-ups must not change. The program runs with all
+// of them (Everything()).
+//
+// What must stay in step while they are on:
+// - name_cache: every name PosixDos makes, renames or erases is reported to
+//   the resolver (BeforeChange before, Added or Removed after), or a cached
+//   listing goes on answering for a name that has changed. Changes made
+//   behind the layer's back are heard from the watch, or, without one, from
+//   the directory's modification time, which can miss a change within its
+//   granularity: only the watch makes the cache exact.
+// - watch: serves the name cache only; without the name cache it is idle.
+//   It hears a directory's own names and its own going, never a move of a
+//   directory above it, so a watched listing's "no such name" is believed
+//   only once its path is seen to lead to the directory listed still.
+// - keep_list_descriptors: a kept descriptor is lent out again only while
+//   the list's path still names the file it holds (same device and inode),
+//   so it needs neither the cache nor the watch; every CloseFile closes a
+//   descriptor of its own, so its error is reported there.
+// - cap_reads_at_open_size: the size seen at the open is forgotten as soon
+//   as the handle writes or cuts the file, so that its own changes are read.
+// - close_in_background: WaitForClosedFiles waits for every close handed to
+//   the thread; nothing may count on the space of an erased file before.
+struct PosixDosOptions {
+  bool name_cache = false;
+  bool watch = false;
+  bool keep_list_descriptors = false;
+  bool cap_reads_at_open_size = false;
+  bool close_in_background = false;
+
+  static PosixDosOptions Everything() { return {true, true, true, true, true}; }
+};
+
 class PosixDos : public Dos {
  public:
-  PosixDos() = default;
+  explicit PosixDos(PosixDosOptions options = PosixDosOptions());
   ~PosixDos() override;
 
   DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
@@ -71,11 +106,18 @@ class PosixDos : public Dos {
   };
   // Records the size a file had when it was opened for reading.
   void TrackOpened(int fd, const struct stat& info);
-  // The kept append descriptor of native, when the watch tells that the name
-  // still leads to it and it is still a writable ordinary file; otherwise it
-  // is closed and false returned.
+  // A descriptor of its own for the kept append descriptor of native, when
+  // native still names the file it holds and that is still a writable
+  // ordinary file; otherwise the kept one is closed and false returned.
   bool TakeKeptAppend(const std::string& native, int& fd);
+  // Keeps fd, just opened for appending to native, and gives a descriptor of
+  // its own for the caller; fd itself when it cannot be kept.
+  int KeepAppend(const std::string& native, int fd, const struct stat& info);
+  // fd, a duplicate lent out, is the caller's no longer.
+  void ReturnLent(int fd);
   void CloseKeptAppends();
+  // Closes fd now, or on the closer's thread when that is switched on.
+  void CloseErased(int fd);
 
   // What a file opened for reading is known to hold, from the check made at
   // its open: its size then, and how far it has been read. Dropped once
@@ -86,22 +128,28 @@ class PosixDos : public Dos {
     bool read_only = false;
   };
 
-  // A file opened for appending (a list that each ticket extends) is kept
-  // open past its close while the watch on its directory guards its name,
-  // so that the next append to it costs no open and no close. Only the
-  // first handle of a name is kept; all are closed by WaitForClosedFiles.
-  // A run over many areas keeps only the first few lists open, so that the
+  // A file opened for appending (a list that each ticket extends) keeps a
+  // descriptor of its own open past the caller's close, so that the next
+  // append to it needs no path walk and no open: one look at the path tells
+  // whether it still names the same file. The caller always gets a
+  // duplicate, whose CloseFile closes it for real and reports what the
+  // close reports (a network file system writes back there). Only the first
+  // handle of a name is kept; all are closed by WaitForClosedFiles. A run
+  // over many areas keeps only the first few lists open, so that the
   // descriptors it holds stay far below any descriptor limit.
   static constexpr std::size_t kMaxKeptAppends = 16;
   struct KeptAppend {
     int fd = -1;
-    bool in_use = false;  // handed out by an open, not closed since
+    dev_t device = 0;  // of the file fd holds
+    ino_t inode = 0;
+    int lent = -1;  // the caller's duplicate while it is open
   };
 
+  const PosixDosOptions options_;
   NameResolver resolver_;
   std::unordered_map<int, OpenedFile> opened_;
   std::unordered_map<std::string, KeptAppend> kept_appends_;  // native path ->
-  std::unordered_map<int, std::string> kept_paths_;           // fd -> native path
+  std::unordered_map<int, std::string> lent_appends_;         // lent fd -> native path
   // Declared last, so that it is done before anything else goes.
   BackgroundCloser closer_;
   std::map<std::uint16_t, Search> searches_;

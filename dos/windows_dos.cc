@@ -250,6 +250,12 @@ DosStatus WindowsDos::LongGetShortPath(const std::string& path, std::string& res
   std::wstring spelled;
   const DosStatus status = SystemSpelling(native, spelled);
   if (status != kDosOk) return status;
+  // A path that ends with a separator names a directory, as on every host.
+  if (trailing_separator) {
+    const DWORD attributes = ::GetFileAttributesW(spelled.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return kDosPathNotFound;
+  }
   std::wstring plain = PlainPath(spelled);
   if (trailing_separator && plain.back() != L'\\') plain += L'\\';
   // A name the system spells outside code page 866 keeps the caller's

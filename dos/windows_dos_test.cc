@@ -1,5 +1,7 @@
-// The Windows host layer against real directories of the system it runs on
-// (Windows, or wine in CI).
+// What only the Windows host layer shows (attributes, drive roots, sparse
+// files beyond 4 GiB, UTF-16 names, cmd), against real directories of the
+// system it runs on (Windows, or wine in CI). The promises every host keeps
+// are checked in host_contract_test.cc.
 #include "dos/windows_dos.h"
 
 #include <gtest/gtest.h>
@@ -57,38 +59,23 @@ class WindowsDosTest : public ::testing::Test {
   WindowsDos dos;
 };
 
-TEST_F(WindowsDosTest, SearchScopesIgnoringCase) {
-  WriteFileBytes(tmp / "a.tic", "1234");
-  WriteFileBytes(tmp / "B.TIC", "");
-  WriteFileBytes(tmp / ".dot.tic", "");
+// The hidden attribute hides an entry as a leading "." does.
+TEST_F(WindowsDosTest, HiddenAttributeHidesAnEntry) {
   WriteFileBytes(tmp / "attr.tic", "");
   AddAttribute(tmp / "attr.tic", FILE_ATTRIBUTE_HIDDEN);
-  WriteFileBytes(tmp / "c.ti!", "");
-  ASSERT_EQ(dos.LongMakeDir(tmp / "dir.tic"), kDosOk);
-  WriteFileBytes(tmp / "ro.tic", "");
-  SetReadOnly(tmp / "ro.tic", true);
-  EXPECT_EQ(FindAll(tmp / "*.TIC"), (std::set<std::string>{"a.tic", "B.TIC", ".dot.tic",
-                                                             "attr.tic", "dir.tic", "ro.tic"}));
+  WriteFileBytes(tmp / "plain.tic", "");
+  EXPECT_EQ(FindAll(tmp / "*.TIC"), (std::set<std::string>{"attr.tic", "plain.tic"}));
   EXPECT_EQ(FindAll(tmp / "*.tic", FindScope::kOrdinaryFiles),
-            (std::set<std::string>{"a.tic", "B.TIC", "ro.tic"}));
+            std::set<std::string>{"plain.tic"});
   EXPECT_EQ(FindAll(tmp / "*.TIC", FindScope::kVisibleEntries),
-            (std::set<std::string>{"a.tic", "B.TIC", "dir.tic", "ro.tic"}));
-  // Matched by Korven's rules on the long names only: "*.TI" is no "*.TIC".
-  EXPECT_EQ(FindAll(tmp / "*.TI"), std::set<std::string>{});
-  LongFindData find;
-  ASSERT_EQ(dos.LongFindFirst(tmp / "A.TIC", FindScope::kEveryEntry, find), kDosOk);
-  EXPECT_EQ(find.FileSize, 4);
-  EXPECT_EQ(dos.LongFindNext(find), kDosNoMoreFiles);
-  EXPECT_EQ(dos.LongFindClose(find), kDosOk);
-  EXPECT_EQ(dos.LongFindClose(find), kDosInvalidHandle);
-  ASSERT_EQ(dos.LongFindFirst(tmp / "DIR.*", FindScope::kEveryEntry, find), kDosOk);
-  EXPECT_EQ(find.FileSize, -1);
-  dos.LongFindClose(find);
-  EXPECT_EQ(dos.LongFindFirst(tmp / "*.xyz", FindScope::kEveryEntry, find), kDosNoMoreFiles);
-  EXPECT_EQ(dos.LongFindFirst(tmp / "missing/*.TIC", FindScope::kEveryEntry, find),
-            kDosPathNotFound);
+            std::set<std::string>{"plain.tic"});
+  std::uint16_t attributes = 0;
+  ASSERT_EQ(dos.GetFileAttributes(tmp / "ATTR.TIC", attributes), kDosOk);
+  EXPECT_EQ(attributes, kAttrArchive | kAttrHidden);
 }
 
+// Even the scope that looks at no entry passes over one gone since the
+// search started: the system's listing is checked entry by entry.
 TEST_F(WindowsDosTest, SearchPassesOverEntriesGoneSinceItStarted) {
   for (const char* name : {"1.tic", "2.tic", "3.tic"}) WriteFileBytes(tmp / name, "");
   LongFindData find;
@@ -122,111 +109,6 @@ TEST_F(WindowsDosTest, ShortPathIsTheSystemsSpellingWithTheTrailingSeparatorKept
   EXPECT_EQ(system32.size(), 20u) << system32;
 }
 
-TEST_F(WindowsDosTest, MakeDirRenameAndReplace) {
-  EXPECT_EQ(dos.LongMakeDir(tmp / "d"), kDosOk);
-  EXPECT_EQ(dos.LongMakeDir(tmp / "D"), kDosAccessDenied);
-  EXPECT_EQ(dos.LongMakeDir(tmp / "missing\\d"), kDosPathNotFound);
-  WriteFileBytes(tmp / "old", "old");
-  WriteFileBytes(tmp / "new", "new");
-  // A rename never replaces; a replace does, in one step.
-  EXPECT_EQ(dos.Rename(tmp / "new", tmp / "OLD"), kDosAccessDenied);
-  EXPECT_EQ(ReadAll(dos, tmp / "old"), "old");
-  EXPECT_EQ(dos.Rename(tmp / "missing", tmp / "x"), kDosFileNotFound);
-  EXPECT_EQ(dos.Rename(tmp / "new", tmp / "d\\moved"), kDosOk);
-  EXPECT_EQ(dos.ReplaceFile(tmp / "d\\moved", tmp / "old"), kDosOk);
-  EXPECT_EQ(ReadAll(dos, tmp / "old"), "new");
-  EXPECT_FALSE(PathExists(tmp / "d\\moved"));
-  // Never a directory, either way.
-  EXPECT_EQ(dos.ReplaceFile(tmp / "old", tmp / "d"), kDosAccessDenied);
-  EXPECT_EQ(dos.ReplaceFile(tmp / "d", tmp / "old"), kDosAccessDenied);
-  EXPECT_EQ(dos.Rename(tmp / "d", tmp / "e"), kDosOk);
-  EXPECT_EQ(dos.LongRemoveDir(tmp / "e"), kDosOk);
-  EXPECT_EQ(dos.CommitDirectory(tmp / "e"), kDosFileNotFound);
-  EXPECT_EQ(dos.CommitDirectory(tmp / ""), kDosOk);
-  EXPECT_EQ(dos.CommitDirectory(tmp / "old"), kDosPathNotFound);
-}
-
-TEST_F(WindowsDosTest, ReadOnlyAndHiddenAreTheAttributes) {
-  WriteFileBytes(tmp / "ro", "data");
-  SetReadOnly(tmp / "ro", true);
-  WriteFileBytes(tmp / "hidden", "");
-  AddAttribute(tmp / "hidden", FILE_ATTRIBUTE_HIDDEN);
-  WriteFileBytes(tmp / ".dot", "");
-  ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
-  const struct {
-    const char* name;
-    std::uint16_t attributes;
-  } cases[] = {
-      {"ro", kAttrArchive | kAttrReadOnly},
-      {"hidden", kAttrArchive | kAttrHidden},
-      {".dot", kAttrArchive | kAttrHidden},
-      {"dir", kAttrDirectory},
-  };
-  for (const auto& c : cases) {
-    std::uint16_t attributes = 0;
-    ASSERT_EQ(dos.GetFileAttributes(tmp / c.name, attributes), kDosOk) << c.name;
-    EXPECT_EQ(attributes, c.attributes) << c.name;
-  }
-  DosHandle handle = kNoHandle;
-  EXPECT_EQ(dos.OpenFile(tmp / "ro", OpenMode::kReadWrite, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenRegularFile(tmp / "ro", OpenMode::kAppend, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenOrCreateAppending(tmp / "ro", handle), kDosAccessDenied);
-  EXPECT_EQ(dos.EraseFile(tmp / "ro"), kDosAccessDenied);
-  EXPECT_EQ(handle, kNoHandle);
-  EXPECT_EQ(ReadAll(dos, tmp / "ro"), "data");
-  EXPECT_EQ(dos.Rename(tmp / "ro", tmp / "ro2"), kDosOk);
-  // Directories are no files.
-  EXPECT_EQ(dos.OpenFile(tmp / "dir", OpenMode::kRead, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenRegularFile(tmp / "dir", OpenMode::kRead, handle), kDosAccessDenied);
-  EXPECT_EQ(dos.EraseFile(tmp / "dir"), kDosAccessDenied);
-  EXPECT_EQ(dos.OpenOrCreateAppending(tmp / "dir", handle), kDosAccessDenied);
-}
-
-TEST_F(WindowsDosTest, CreateNewFailsForAnyTakenName) {
-  WriteFileBytes(tmp / "file", "keep");
-  ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
-  DosHandle handle = kNoHandle;
-  EXPECT_EQ(dos.CreateNewFile(tmp / "FILE", handle), kDosFileExists);
-  EXPECT_EQ(dos.CreateNewFile(tmp / "dir", handle), kDosFileExists);
-  EXPECT_EQ(dos.CreateNewFile(tmp / "missing\\new", handle), kDosPathNotFound);
-  EXPECT_EQ(ReadAll(dos, tmp / "file"), "keep");
-  ASSERT_EQ(dos.CreateNewFile(tmp / "new", handle), kDosOk);
-  std::size_t written = 0;
-  EXPECT_EQ(dos.WriteFile(handle, "abc", 3, written), kDosOk);
-  EXPECT_EQ(written, 3u);
-  EXPECT_EQ(dos.CommitFile(handle), kDosOk);
-  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
-  EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
-  EXPECT_EQ(dos.CommitFile(handle), kDosInvalidHandle);
-  EXPECT_EQ(ReadAll(dos, tmp / "new"), "abc");
-  // Committed through a handle that only reads, too.
-  ASSERT_EQ(dos.OpenRegularFile(tmp / "new", OpenMode::kRead, handle), kDosOk);
-  EXPECT_EQ(dos.CommitFile(handle), kDosOk);
-  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
-}
-
-TEST_F(WindowsDosTest, AppendingWritesLandAtTheEndWhateverOthersDid) {
-  DosHandle first = kNoHandle, second = kNoHandle;
-  ASSERT_EQ(dos.OpenOrCreateAppending(tmp / "log", first), kDosOk);
-  ASSERT_EQ(dos.OpenFile(tmp / "LOG", OpenMode::kAppend, second), kDosOk);
-  std::size_t written = 0;
-  for (const auto& [handle, text] : {std::pair{first, "one "}, std::pair{second, "two "},
-                                     std::pair{first, "three"}}) {
-    ASSERT_EQ(dos.WriteFile(handle, text, std::strlen(text), written), kDosOk);
-  }
-  // Reading starts where the handle is; cutting works on an appending handle.
-  ASSERT_EQ(dos.SeekFile(first, 0), kDosOk);
-  char data[32] = {};
-  std::size_t got = 0;
-  EXPECT_EQ(dos.ReadFile(first, data, sizeof data, got), kDosOk);
-  EXPECT_EQ(std::string(data, got), "one two three");
-  EXPECT_EQ(dos.TruncateFile(first, 3), kDosOk);
-  EXPECT_EQ(dos.WriteFile(second, "!", 1, written), kDosOk);
-  EXPECT_EQ(dos.CloseFile(first), kDosOk);
-  EXPECT_EQ(dos.CloseFile(second), kDosOk);
-  EXPECT_EQ(ReadAll(dos, tmp / "log"), "one!");
-}
-
 TEST_F(WindowsDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
   WriteFileBytes(tmp / "payload", "data");
   DosHandle handle = kNoHandle;
@@ -240,27 +122,6 @@ TEST_F(WindowsDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
   EXPECT_EQ(dos.EraseOpenFile(handle, tmp / "ro"), kDosAccessDenied);
   EXPECT_TRUE(PathExists(tmp / "ro"));
   EXPECT_EQ(dos.CloseFile(handle), kDosInvalidHandle);
-}
-
-TEST_F(WindowsDosTest, PathsLongerThan260Characters) {
-  std::string directory = tmp / std::string(120, 'a');
-  ASSERT_EQ(dos.LongMakeDir(directory), kDosOk);
-  directory += "\\" + std::string(120, 'b');
-  ASSERT_EQ(dos.LongMakeDir(directory), kDosOk);
-  const std::string file = directory + "/" + std::string(60, 'c') + ".TXT";
-  ASSERT_GT(file.size(), 300u);
-  DosHandle handle = kNoHandle;
-  ASSERT_EQ(dos.CreateNewFile(file, handle), kDosOk);
-  std::size_t written = 0;
-  EXPECT_EQ(dos.WriteFile(handle, "deep", 4, written), kDosOk);
-  EXPECT_EQ(dos.CloseFile(handle), kDosOk);
-  EXPECT_EQ(ReadAll(dos, file), "deep");
-  EXPECT_EQ(FindAll(directory + "\\*.txt"), std::set<std::string>{std::string(60, 'c') + ".TXT"});
-  EXPECT_EQ(ShortPathName(dos, file),
-            ShortPathName(dos, directory) + "\\" + std::string(60, 'c') + ".TXT");
-  EXPECT_EQ(dos.Rename(file, directory + "\\moved"), kDosOk);
-  EXPECT_EQ(dos.EraseFile(directory + "\\moved"), kDosOk);
-  EXPECT_EQ(dos.LongRemoveDir(directory), kDosOk);
 }
 
 TEST_F(WindowsDosTest, FilesBeyond4GiBSeekReadAndTruncate) {
@@ -328,36 +189,8 @@ TEST_F(WindowsDosTest, CommandsRunThroughCmdWithTheirQuotesKept) {
   EXPECT_EQ(ReadAll(dos, tmp / "out.txt"), "x");
 }
 
-TEST_F(WindowsDosTest, DirectoryLockExcludesEveryOtherHolderUntilGivenUp) {
-  ASSERT_EQ(dos.LongMakeDir(tmp / "in"), kDosOk);
-  WindowsDos other_run;
-  DosHandle first = kNoHandle, second = kNoHandle;
-  ASSERT_EQ(dos.TryLockDirectory(tmp / "IN", first), kDosOk);
-  EXPECT_EQ(FindAll(tmp / "in\\*.*"), std::set<std::string>{});
-  EXPECT_EQ(other_run.TryLockDirectory(tmp / "in\\", second), kDosLockViolation);
-  EXPECT_EQ(dos.TryLockDirectory(tmp / "in", second), kDosLockViolation);
-  EXPECT_EQ(second, kNoHandle);
-  EXPECT_EQ(dos.CloseFile(first), kDosOk);
-  ASSERT_EQ(other_run.TryLockDirectory(tmp / "in", second), kDosOk);
-  EXPECT_EQ(other_run.CloseFile(second), kDosOk);
-  EXPECT_EQ(dos.TryLockDirectory(tmp / "gone", second), kDosFileNotFound);
-}
-
-TEST_F(WindowsDosTest, HostFacts) {
-  EXPECT_GT(dos.LargestFreeBlock(), 145126u);
-  const std::string program = dos.ProgramPath();
-  EXPECT_TRUE(PathExists(program)) << program;
+TEST_F(WindowsDosTest, ProgramDirectoryEndsWithASeparator) {
   EXPECT_EQ(ProgramDirectory(dos).back(), '\\');
-  WriteFileBytes(tmp / "KORVEN.CTL", "[Paths]\r\n");
-  ASSERT_EQ(dos.LongMakeDir(tmp / "dir"), kDosOk);
-  EXPECT_EQ(dos.UnreadableFileReason(tmp / "KORVEN.CTL"), "");
-  EXPECT_EQ(dos.UnreadableFileReason(tmp / "dir"), "Is a directory");
-  EXPECT_NE(dos.UnreadableFileReason(tmp / "missing.ctl"), "");
-  EXPECT_EQ(dos.UnreadableFileReason(""), dos.UnreadableFileReason(tmp / "missing.ctl"));
-  const DosDateTime now = dos.Now();
-  EXPECT_GE(now.year, 2024);
-  dos.DisableBreak();
-  EXPECT_FALSE(dos.StopRequested());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ int wmain(int argc, wchar_t** argv) {
 #include "dos/posix_dos.h"
 
 int main(int argc, char** argv) {
-  PosixDos dos;
+  PosixDos dos(PosixDosOptions::Everything());
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   return StartKorven(dos, ParseArguments(words), kSystemConfigDirectory);
 }

@@ -105,7 +105,7 @@ class ConfinedDos : public ForwardingDos {
            path.find("..") == std::string::npos;
   }
 
-  PosixDos real_;
+  PosixDos real_{PosixDosOptions::Everything()};
 };
 
 #endif  // KORVEN_FUZZ_FUZZ_NODE_H_
