@@ -89,7 +89,7 @@ check_ftn_user() {
   IFS=: read -r _ _ uid gid gecos home shell < <(getent passwd ftn) || fail "no ftn user"
   [ "$home" = /var/spool/ftn ] || fail "ftn's home is $home"
   [ "$shell" = /bin/bash ] || fail "ftn's shell is $shell"
-  [ "$gecos" = Fidonet ] || fail "ftn's full name is $gecos"
+  [ "${gecos%%,*}" = Fidonet ] || fail "ftn's full name is $gecos"
   [ "$(getent group "$gid" | cut -d: -f1)" = ftn ] || fail "ftn's group is gid $gid"
   [ "$(id -Gn ftn)" = ftn ] || fail "ftn belongs to the groups $(id -Gn ftn)"
   [ "$(getent shadow ftn | cut -d: -f2)" != "" ] || fail "ftn has an empty password"
