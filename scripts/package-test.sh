@@ -102,9 +102,12 @@ check_binkd() {
   echo "== binkd as ftn: its configuration, log and outbound"
   [ "$(mode_of /etc/binkd/binkd.inc)" = "0600 ftn:ftn" ] ||
     fail "/etc/binkd/binkd.inc is $(mode_of /etc/binkd/binkd.inc)"
-  runuser -u ftn -- /usr/sbin/binkd -n /etc/binkd/binkd.cfg ||
+  # -d reads the whole configuration, binkd.inc included, and exits 0.
+  runuser -u ftn -- /usr/sbin/binkd -d /etc/binkd/binkd.cfg >/dev/null ||
     fail "binkd cannot read its configuration"
-  runuser -u ftn -- sh -c ': >> /var/log/binkd/binkd' || fail "binkd cannot write its log"
+  # -n starts, logs that it leaves at once, and exits 1.
+  runuser -u ftn -- /usr/sbin/binkd -n /etc/binkd/binkd.cfg >/dev/null 2>&1 || true
+  grep -q "Exit on option '-n'" /var/log/binkd/binkd || fail "binkd cannot write its log"
   runuser -u ftn -- sh -c ': > /var/spool/ftn/outb/korven.tst && rm /var/spool/ftn/outb/korven.tst' ||
     fail "binkd cannot write its outbound"
   runuser -u ftn -- sh -c ': > /var/spool/ftn/inb/korven.tst && rm /var/spool/ftn/inb/korven.tst' ||
