@@ -447,7 +447,8 @@ DosStatus PosixDos::OpenOrCreateAppending(const std::string& path, DosHandle& ha
   bool existed = StatOf(native, info);
   if (existed && (S_ISDIR(info.st_mode) || IsReadOnly(info))) return kDosAccessDenied;
   if (!existed) resolver_.BeforeChange(native);
-  int fd = ::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // The log: readable by the node's group, as logrotate re-creates it.
+  int fd = ::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
   if (fd < 0) return LastError();
   if (!existed) resolver_.Added(native);
   handle = fd;

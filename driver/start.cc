@@ -9,6 +9,14 @@
 
 namespace {
 
+// Windows has no man pages; the Windows package has its README beside the
+// program.
+#ifdef _WIN32
+constexpr char kMoreHelp[] = "See README.TXT beside korven.exe.";
+#else
+constexpr char kMoreHelp[] = "See korven(1).";
+#endif
+
 void ShowUsage(Dos& dos, const std::string& system_directory) {
   // A build without a system-wide directory looks beside the program only.
   const std::string where =
@@ -30,7 +38,7 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string(""),
            where,
            then,
-           std::string("See korven(1)."),
+           std::string(kMoreHelp),
        })
     dos.WriteConsoleLine(line);
 }

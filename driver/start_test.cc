@@ -67,6 +67,10 @@ TEST_F(StartTest, HelpAndVersionTouchNothing) {
   EXPECT_NE(node.console.find("from " + node.system_directory() + ". Other arguments"),
             std::string::npos)
       << node.console;
+  // Windows has no man page to point at.
+  EXPECT_TRUE(node.console.ends_with(kWindowsHost ? "See README.TXT beside korven.exe.\n"
+                                                  : "See korven(1).\n"))
+      << node.console;
 }
 
 // Stands for a file the host refuses to open, which root cannot be shown.

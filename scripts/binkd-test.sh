@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # The README's binkd recipe on loopback: a hub sends a ticket in one session
 # and its file in the next; Korven, started by the receiving binkd's exec
-# line after each session, stores the file after the second one.
+# line after each session, stores the file after the second one. The exec
+# line is the README's, which the man page must give alike; the README's
+# Windows line must read, as binkd reads it, as the path it shows.
 # usage: scripts/binkd-test.sh path/to/korven
 # Exits 77 (skipped) when binkd is not installed.
 set -euo pipefail
 korven=$(realpath "$1")
+source_dir=$(dirname "$0")/..
 binkd=$(command -v binkd || true)
 [ -x "$binkd" ] || binkd=/usr/sbin/binkd
 if [ ! -x "$binkd" ]; then
   echo "binkd-test: skipped: binkd is not installed (apt-get install binkd)"
   exit 77
 fi
+
+recipe=$(grep -m1 '^exec "/usr/bin/korven"' "$source_dir/README.md" || true)
+[ -n "$recipe" ] || { echo "binkd-test: FAILED: the README has no exec line"; exit 1; }
+grep -qxF "$recipe" "$source_dir/doc/korven.1.in" ||
+  { echo "binkd-test: FAILED: the man page lacks the README's line: $recipe"; exit 1; }
 
 work=$(mktemp -d)
 server_pid=""
@@ -41,7 +49,8 @@ FilesPath $node/inb
 EchosPath $node/fileecho
 CTL
 
-# The recipe: run Korven after every session in which any file arrived.
+# The recipe, with this build's korven.
+node_exec=${recipe/\/usr\/bin\/korven/$node\/korven}
 cat > "$node/binkd.cfg" <<CFG
 domain fidonet $node/outb 2
 address 2:5020/999@fidonet
@@ -56,7 +65,7 @@ temp-inbound $node/inb
 log $node/binkd.log
 loglevel 4
 pid-file $node/binkd.pid
-exec "$node/korven" *
+$node_exec
 node 2:5020/10@fidonet - SECRET
 CFG
 
@@ -83,6 +92,26 @@ size=$(stat -c %s "$hub/send/nodediff.z45")
 printf 'Area NODEDIFF\nOrigin 2:5020/1\nFrom 2:5020/10\nTo 2:5020/999\nFile nodediff.z45\nDesc Nodelist difference\nCrc %s\nSize %s\nPath 2:5020/10 1766000000\nSeenby 2:5020/999\nPw SECRET\n' \
   "$crc" "$size" > "$hub/send/nd000001.tic"
 
+fail() {
+  echo "binkd-test: FAILED: $*"
+  echo "== node binkd log"; cat "$node/binkd.log" || true
+  echo "== KORVEN.LOG"; cat "$node/KORVEN.LOG" || true
+  exit 1
+}
+
+# The README's Windows line: binkd takes a backslash inside quotes as an
+# escape, so the README doubles each one; binkd's dump of its configuration
+# shows the path it will run.
+windows_exec=$(sed -n 's/^ *\(exec "C:.*\)/\1/p' "$source_dir/README.md" | head -n 1)
+[ -n "$windows_exec" ] || fail "the README has no Windows exec line"
+windows_path=${windows_exec#exec \"}
+windows_path=${windows_path%%\"*}
+windows_path=${windows_path//\\\\/\\}
+{ grep -v '^exec ' "$node/binkd.cfg"; printf '%s\n' "$windows_exec"; } > "$work/windows.cfg"
+"$binkd" -d "$work/windows.cfg" > "$work/windows.dump" 2>&1 || true
+grep -qF "\"$windows_path\" on \"*\"" "$work/windows.dump" ||
+  fail "binkd does not read $windows_exec as $windows_path"
+
 "$binkd" -s "$node/binkd.cfg" >"$work/server.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 50); do
@@ -107,13 +136,6 @@ session() {
   echo "binkd-test: Korven did not run after the session"
   cat "$node/binkd.log" "$work/client.out"
   return 1
-}
-
-fail() {
-  echo "binkd-test: FAILED: $*"
-  echo "== node binkd log"; cat "$node/binkd.log" || true
-  echo "== KORVEN.LOG"; cat "$node/KORVEN.LOG" || true
-  exit 1
 }
 
 session "$hub/send/nd000001.tic"
