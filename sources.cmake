@@ -50,7 +50,9 @@ else()
 endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
+  driver/arrival_order.cc
   driver/exit_code.cc
+  driver/file_wait.cc
   driver/inbound_lock.cc
   driver/run.cc
   driver/session.cc
@@ -118,6 +120,7 @@ else()
 endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
+  driver/arrival_order_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
   driver/korven_e2e_test.cc

@@ -74,6 +74,7 @@ class WindowsDos : public Dos {
     std::uint32_t attributes = 0;
     std::uint32_t reparse_tag = 0;
     std::int64_t size = 0;
+    std::uint64_t written = 0;  // last write, 100 ns ticks since 1601 UTC
   };
   // A search's system handle, and the entry it found but has not given yet.
   struct Search {

@@ -7,10 +7,19 @@
 
 #include "dos/dos.h"
 #include "dos/text.h"
+#include "config/settings.h"
 #include "driver/exit_code.h"
+#include "driver/inbound_lock.h"
+#include "log/session_log.h"
 
 // Room for the settings and two transfer blocks.
 constexpr std::uint64_t kMemoryNeeded = 145126;
+
+// With the session open and the settings read: the inbound to itself (the
+// lock on FilesPath), the leftovers of earlier runs cleared, every waiting
+// ticket handled in the order of arrival, those of FilesPath first, then
+// those of each unprotected inbound in turn.
+RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock);
 
 // Handles every waiting ticket under the settings of control_file and
 // returns the exit code. The log goes beside control_file unless it names
