@@ -148,6 +148,14 @@ class Dos {
   // reading; otherwise the host's reason in words ("No such file or
   // directory").
   virtual std::string UnreadableFileReason(const std::string& path) = 0;
+  // True when the process runs as the superuser (root), who may write where
+  // the node's own user then could not.
+  virtual bool RunsAsSuperuser() = 0;
+  // The user who owns the entry at path (letter case resolved), by name, or
+  // by number when the system knows no name, when that user is not the one
+  // the process runs as; empty otherwise, when nothing is there, and on
+  // hosts without owners.
+  virtual std::string OtherOwner(const std::string& path) = 0;
   // Break key (SIGINT) ignored for the run, restored in children; a closed
   // standard output never kills the run. SIGTERM and SIGHUP no longer end
   // the process but make StopRequested true, so that the run can finish the

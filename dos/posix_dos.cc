@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -527,6 +528,20 @@ std::string PosixDos::UnreadableFileReason(const std::string& path) {
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return std::string();
+}
+
+bool PosixDos::RunsAsSuperuser() { return ::geteuid() == 0; }
+
+std::string PosixDos::OtherOwner(const std::string& path) {
+  struct stat info;
+  const std::string native = resolver_.ResolveExisting(path);
+  if (native.empty() || !StatOf(native, info) || info.st_uid == ::geteuid()) return std::string();
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(info.st_uid);
 }
 
 void PosixDos::Sleep(int milliseconds) {

@@ -662,6 +662,12 @@ void WindowsDos::WriteErrorLine(const std::string& text) {
   WriteConsoleText(ConsoleStream::kError, text);
 }
 
+// The node's files belong to whoever runs the service; Korven never refuses
+// an administrator here.
+bool WindowsDos::RunsAsSuperuser() { return false; }
+
+std::string WindowsDos::OtherOwner(const std::string&) { return std::string(); }
+
 std::string WindowsDos::UnreadableFileReason(const std::string& path) {
   std::wstring native;
   if (!ToSystem(path, native))

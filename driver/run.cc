@@ -14,6 +14,7 @@
 #include "driver/exit_code.h"
 #include "driver/file_wait.h"
 #include "driver/inbound_lock.h"
+#include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "store/store_session.h"
@@ -123,12 +124,18 @@ int RunKorven(Dos& dos, const std::string& control_file) {
   InboundLock lock(dos);
   RunOutcome outcome = RunOutcome::kNotEnoughMemory;
   if (dos.LargestFreeBlock() < kMemoryNeeded) {
+    const std::string refusal = RootRefusal(dos, control_file, log.LogDirectory());
+    if (!refusal.empty()) {
+      dos.WriteErrorLine(refusal);
+      return ExitCodeFor(RunOutcome::kRefusedAsRoot);
+    }
     if (!OpenSession(log)) return ExitCodeFor(RunOutcome::kLogCannotBeCreated);
     log.LogError("Not Enough Memory Avaiable !");
   } else {
     auto settings = std::make_unique<Settings>();
     outcome = OpenSessionWithSettings(dos, log, control_file, *settings);
-    if (outcome == RunOutcome::kLogCannotBeCreated) return ExitCodeFor(outcome);
+    if (outcome == RunOutcome::kLogCannotBeCreated || outcome == RunOutcome::kRefusedAsRoot)
+      return ExitCodeFor(outcome);
     if (outcome == RunOutcome::kDone) outcome = HandleInbounds(dos, log, *settings, lock);
   }
   return EndSession(log, outcome);
