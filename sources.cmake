@@ -54,6 +54,7 @@ set(KORVEN_DRIVER_SOURCES
   driver/exit_code.cc
   driver/file_wait.cc
   driver/inbound_lock.cc
+  driver/retry.cc
   driver/root_guard.cc
   driver/run.cc
   driver/session.cc
@@ -129,6 +130,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_overlap_test.cc
   driver/links_e2e_test.cc
   driver/real_tickets_e2e_test.cc
+  driver/retry_test.cc
   driver/root_guard_test.cc
   driver/run_test.cc
   driver/start_test.cc

@@ -20,7 +20,7 @@ using ::testing::HasSubstr;
 // A user and group no account of the test host has.
 constexpr int kServiceUser = 64123;
 
-void GiveAway(const std::string& path) {
+void GiveAway([[maybe_unused]] const std::string& path) {
 #ifndef _WIN32
   ASSERT_EQ(::chown(path.c_str(), kServiceUser, kServiceUser), 0) << path;
 #endif

@@ -14,6 +14,7 @@
 #include "driver/exit_code.h"
 #include "driver/file_wait.h"
 #include "driver/inbound_lock.h"
+#include "driver/retry.h"
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
@@ -93,6 +94,18 @@ void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool f
   store.Finish(run);
 }
 
+// The set-aside tickets waiting again, under the same lock as a run.
+RunOutcome RetryInbounds(Dos& dos, SessionLog& log, const Settings& settings,
+                         const std::vector<std::string>& names, InboundLock& lock) {
+  const LockOutcome locked = lock.Acquire(settings.FilesPath);
+  if (locked == LockOutcome::kTimedOut) {
+    log.LogError("Inbound is locked by another run, nothing done.");
+    return RunOutcome::kInboundLocked;
+  }
+  if (locked == LockOutcome::kHeld) RetrySetAsideTickets(dos, log, settings, names);
+  return RunOutcome::kDone;
+}
+
 }  // namespace
 
 RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
@@ -114,7 +127,8 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
   return RunOutcome::kDone;
 }
 
-int RunKorven(Dos& dos, const std::string& control_file) {
+int RunKorven(Dos& dos, const std::string& control_file,
+              const std::optional<std::vector<std::string>>& retry) {
   dos.DisableBreak();
   ShowBanner(dos);
   SessionLog log(dos);
@@ -136,7 +150,9 @@ int RunKorven(Dos& dos, const std::string& control_file) {
     outcome = OpenSessionWithSettings(dos, log, control_file, *settings);
     if (outcome == RunOutcome::kLogCannotBeCreated || outcome == RunOutcome::kRefusedAsRoot)
       return ExitCodeFor(outcome);
-    if (outcome == RunOutcome::kDone) outcome = HandleInbounds(dos, log, *settings, lock);
+    if (outcome == RunOutcome::kDone)
+      outcome = retry ? RetryInbounds(dos, log, *settings, *retry, lock)
+                      : HandleInbounds(dos, log, *settings, lock);
   }
   return EndSession(log, outcome);
 }

@@ -4,6 +4,9 @@
 #define KORVEN_DRIVER_RUN_H_
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/text.h"
@@ -24,6 +27,9 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
 // Handles every waiting ticket under the settings of control_file and
 // returns the exit code. The log goes beside control_file unless it names
 // another directory.
-int RunKorven(Dos& dos, const std::string& control_file);
+// With retry, the set-aside tickets it names (all of them when it names
+// none) wait again instead, and no ticket is handled.
+int RunKorven(Dos& dos, const std::string& control_file,
+              const std::optional<std::vector<std::string>>& retry = std::nullopt);
 
 #endif  // KORVEN_DRIVER_RUN_H_

@@ -1,5 +1,9 @@
 #include "driver/start.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/settings.h"
@@ -20,11 +24,13 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
                                : "is not there, from " + system_directory +
                                      ". Other arguments are ignored.";
   for (const std::string& line : {
-           std::string("Usage: korven [-c FILE] [ARGUMENT]..."),
+           std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
            std::string("  -c, --config FILE  read FILE as the control file"),
+           std::string("      --retry [NAME]...  make set-aside tickets (*.TI!) wait again,"),
+           std::string("                     all of them or those named, and exit"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -54,9 +60,13 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kBadUsage:
       return EndForBadUsage(dos, arguments.problem);
     case Action::kRun:
+    case Action::kRetry:
       break;
   }
-  if (!arguments.control_file) return RunKorven(dos, FindControlFile(dos, system_directory));
+  const std::optional<std::vector<std::string>> retry =
+      arguments.action == Action::kRetry ? std::optional(arguments.retry_names) : std::nullopt;
+  if (!arguments.control_file)
+    return RunKorven(dos, FindControlFile(dos, system_directory), retry);
 
   const std::string& control_file = *arguments.control_file;
   std::string reason = dos.UnreadableFileReason(control_file);
@@ -67,5 +77,5 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
     return ExitCodeFor(RunOutcome::kControlFileUnusable);
   }
-  return RunKorven(dos, control_file);
+  return RunKorven(dos, control_file, retry);
 }
