@@ -43,11 +43,6 @@ DosDateTime HoursBefore(DosDateTime time, int hours) {
 }
 
 struct HandledNode : SessionNode {
-  RunOutcome Handle() {
-    FixedClockDos clock(host, kTestTime);
-    InboundLock lock(clock);
-    return HandleInbounds(clock, log, settings, lock);
-  }
   void AddNodediff(const std::string& ticket, int number, DosDateTime arrived) {
     const std::string file = "NODEDIFF.A0" + std::to_string(number);
     const std::string bytes = "diff " + std::to_string(number);
@@ -73,7 +68,7 @@ TEST(ArrivalOrderTest, NodediffsOfOneSessionKeepTheNewest) {
                                            : std::string(tickets[number - 1]);
       node.AddNodediff(name, number, arrived);
     }
-    EXPECT_EQ(node.Handle(), RunOutcome::kDone);
+    EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
     std::vector<std::string> kept;
     for (const std::string& name : ListDir(node.Area("NODEDIFF")))
       if (name.starts_with("NODEDIFF.")) kept.push_back(name);
@@ -132,7 +127,7 @@ TEST(FileWaitTest, ATicketWaitsForItsFileUntilTheHoursHavePassed) {
     node.AddTicket("LATE.TIC", {"Area SOFT", "Origin 2:5020/1", "From 2:5020/1",
                                 "File NEVER.ZIP", "Desc Never comes"});
     SetModified(node.in() + "LATE.TIC", HoursBefore(kTestTime, c.age_hours));
-    EXPECT_EQ(node.Handle(), RunOutcome::kDone);
+    EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
     const std::vector<std::string> lines = node.LogLines();
     EXPECT_THAT(lines, Contains(
                            "!!! Error - Cannot find file NEVER.ZIP, that described in TIC file."));
@@ -153,7 +148,7 @@ TEST(FileWaitTest, AnOlderSavedCopyIsReplaced) {
   node.AddFile("LATE.TI!", "older");
   node.AddTicket("LATE.TIC", {"Area SOFT", "File NEVER.ZIP"});
   SetModified(node.in() + "LATE.TIC", HoursBefore(kTestTime, 30));
-  node.Handle();
+  node.HandleInbounds();
   EXPECT_THAT(ListDir(node.in()), ElementsAre("LATE.TI!"));
   EXPECT_THAT(ReadFileBytes(node.in() + "LATE.TI!"), HasSubstr("NEVER.ZIP"));
 }

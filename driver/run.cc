@@ -82,16 +82,26 @@ void ScanTickets(RunContext& run) {
 }
 
 // One inbound's tickets, each inbound with its own record of what the run
-// found and changed there.
-void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool first) {
+// found and changed there. FilesPath comes first and clears the leftovers
+// of earlier runs; every other inbound is an unprotected one.
+void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
-  RunContext run{dos, log, settings, &renamed_payloads, &store};
-  if (first) store.RemoveLeftovers(run);
+  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
+  if (files_path) store.RemoveLeftovers(run);
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
   store.Finish(run);
+}
+
+// Where a node with more than one inbound or control file tells its runs
+// apart in the one log.
+void LogWhatIsRead(SessionLog& log, const std::string& control_file, const Settings& settings) {
+  std::string line = "Control file " + control_file + ", inbound " + settings.FilesPath;
+  for (const std::string& insecure : settings.InsecurePaths)
+    line += ", unprotected inbound " + insecure;
+  log.LogLine(line + ".");
 }
 
 // The set-aside tickets waiting again, under the same lock as a run.
@@ -127,8 +137,7 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
   return RunOutcome::kDone;
 }
 
-int RunKorven(Dos& dos, const std::string& control_file,
-              const std::optional<std::vector<std::string>>& retry) {
+int RunKorven(Dos& dos, const std::string& control_file, const RunRequest& request) {
   dos.DisableBreak();
   ShowBanner(dos);
   SessionLog log(dos);
@@ -150,9 +159,11 @@ int RunKorven(Dos& dos, const std::string& control_file,
     outcome = OpenSessionWithSettings(dos, log, control_file, *settings);
     if (outcome == RunOutcome::kLogCannotBeCreated || outcome == RunOutcome::kRefusedAsRoot)
       return ExitCodeFor(outcome);
+    const bool several_nodes = request.control_file_named || !settings->InsecurePaths.empty();
+    if (outcome == RunOutcome::kDone && several_nodes) LogWhatIsRead(log, control_file, *settings);
     if (outcome == RunOutcome::kDone)
-      outcome = retry ? RetryInbounds(dos, log, *settings, *retry, lock)
-                      : HandleInbounds(dos, log, *settings, lock);
+      outcome = request.retry ? RetryInbounds(dos, log, *settings, *request.retry, lock)
+                              : HandleInbounds(dos, log, *settings, lock);
   }
   return EndSession(log, outcome);
 }

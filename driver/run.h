@@ -27,9 +27,15 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
 // Handles every waiting ticket under the settings of control_file and
 // returns the exit code. The log goes beside control_file unless it names
 // another directory.
-// With retry, the set-aside tickets it names (all of them when it names
-// none) wait again instead, and no ticket is handled.
-int RunKorven(Dos& dos, const std::string& control_file,
-              const std::optional<std::vector<std::string>>& retry = std::nullopt);
+// What a run is asked for beyond handling the waiting tickets.
+struct RunRequest {
+  // Named on the command line: the log says which control file was read.
+  bool control_file_named = false;
+  // Set: the set-aside tickets it names (all of them when it names none)
+  // wait again instead, and no ticket is handled.
+  std::optional<std::vector<std::string>> retry;
+};
+
+int RunKorven(Dos& dos, const std::string& control_file, const RunRequest& request = {});
 
 #endif  // KORVEN_DRIVER_RUN_H_

@@ -1,8 +1,6 @@
 #include "driver/start.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "config/build_info.h"
 #include "config/control_file_search.h"
@@ -63,10 +61,10 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kRetry:
       break;
   }
-  const std::optional<std::vector<std::string>> retry =
-      arguments.action == Action::kRetry ? std::optional(arguments.retry_names) : std::nullopt;
+  RunRequest request;
+  if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
   if (!arguments.control_file)
-    return RunKorven(dos, FindControlFile(dos, system_directory), retry);
+    return RunKorven(dos, FindControlFile(dos, system_directory), request);
 
   const std::string& control_file = *arguments.control_file;
   std::string reason = dos.UnreadableFileReason(control_file);
@@ -77,5 +75,6 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
     return ExitCodeFor(RunOutcome::kControlFileUnusable);
   }
-  return RunKorven(dos, control_file, retry);
+  request.control_file_named = true;
+  return RunKorven(dos, control_file, request);
 }

@@ -89,7 +89,7 @@ std::string ExpandCommand(RunContext& run, const std::string& command_template,
 void RunProcessHooks(RunContext& run, const Ticket& ticket) {
   const bool plain = IsPlainShellWord(ticket.FileName) && IsPlainShellWord(ticket.Area);
   for (const ProcessEntry& row : run.settings.Processes) {
-    if (!MaskMatches(UpperCp866(row.Mask), ticket.FileName)) continue;
+    if (!MaskMatches(UpperCp866(row.Mask), UpperCp866(ticket.FileName))) continue;
     // The operator learns that his command (a virus scan, say) did not run.
     if (!plain) {
       run.log.LogError("Command for " + row.Mask + " NOT executed for file " + ticket.FileName +
