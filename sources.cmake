@@ -125,6 +125,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/arrival_order_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
+  driver/inbounds_test.cc
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc

@@ -11,7 +11,7 @@
 
 struct ArrivedTicket {
   std::string name;
-  bool ordinary_file = false;  // the entry itself, not a link's target
+  bool ordinary_file = false;      // the entry itself, not a link's target
   std::int64_t modified_time = 0;  // nanoseconds since 1970, for the order
   DosDateTime modified;            // local time, for the ticket's age
 };

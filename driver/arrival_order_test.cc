@@ -47,9 +47,9 @@ struct HandledNode : SessionNode {
     const std::string file = "NODEDIFF.A0" + std::to_string(number);
     const std::string bytes = "diff " + std::to_string(number);
     AddFile(file, bytes);
-    AddTicket(ticket, {"Area NODEDIFF", "Origin 2:5020/1", "From 2:5020/1", "File " + file,
-                       "Replaces NODEDIFF.A*", "Desc Nodelist difference",
-                       "Crc " + TicketCrc(bytes)});
+    AddTicket(ticket,
+              {"Area NODEDIFF", "Origin 2:5020/1", "From 2:5020/1", "File " + file,
+               "Replaces NODEDIFF.A*", "Desc Nodelist difference", "Crc " + TicketCrc(bytes)});
     SetModified(in() + ticket, arrived);
   }
 };
@@ -64,8 +64,8 @@ TEST(ArrivalOrderTest, NodediffsOfOneSessionKeepTheNewest) {
       DosDateTime arrived = HoursBefore(kTestTime, 1);
       if (!same_second) arrived.second = number;
       // Within one second the name decides: A01's ticket sorts first.
-      const std::string name = same_second ? "N" + std::to_string(number) + ".TIC"
-                                           : std::string(tickets[number - 1]);
+      const std::string name =
+          same_second ? "N" + std::to_string(number) + ".TIC" : std::string(tickets[number - 1]);
       node.AddNodediff(name, number, arrived);
     }
     EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
@@ -124,13 +124,13 @@ TEST(FileWaitTest, ATicketWaitsForItsFileUntilTheHoursHavePassed) {
   for (const WaitCase& c : cases) {
     HandledNode node;
     node.settings.FileWaitHours = c.wait_hours;
-    node.AddTicket("LATE.TIC", {"Area SOFT", "Origin 2:5020/1", "From 2:5020/1",
-                                "File NEVER.ZIP", "Desc Never comes"});
+    node.AddTicket("LATE.TIC", {"Area SOFT", "Origin 2:5020/1", "From 2:5020/1", "File NEVER.ZIP",
+                                "Desc Never comes"});
     SetModified(node.in() + "LATE.TIC", HoursBefore(kTestTime, c.age_hours));
     EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
     const std::vector<std::string> lines = node.LogLines();
-    EXPECT_THAT(lines, Contains(
-                           "!!! Error - Cannot find file NEVER.ZIP, that described in TIC file."));
+    EXPECT_THAT(lines,
+                Contains("!!! Error - Cannot find file NEVER.ZIP, that described in TIC file."));
     if (c.set_aside) {
       EXPECT_THAT(ListDir(node.in()), ElementsAre("LATE.TI!"));
       EXPECT_THAT(lines, Contains("!!! Error - File NEVER.ZIP has not come within " +

@@ -41,7 +41,7 @@ bool SetAsideAfterWait(RunContext& run, const std::string& ticket_path,
     return true;
   }
   run.log.LogError("File " + ReadTicketFileName(run.dos, ticket.TicketDir + saved_name) +
-                   " has not come within " + IntToText(hours) + " hours, " +
-                   ticket.TicketName + ticket.TicketExt + " set aside as " + saved_name + " !");
+                   " has not come within " + IntToText(hours) + " hours, " + ticket.TicketName +
+                   ticket.TicketExt + " set aside as " + saved_name + " !");
   return true;
 }

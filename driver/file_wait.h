@@ -17,7 +17,6 @@ std::int64_t HoursBetween(const DosDateTime& from, const DosDateTime& to);
 // arrived: once FileWaitHours (when set) have passed, renames it to
 // NAME.TI!, replacing an older saved copy of that name, with one line.
 // False when it waits on.
-bool SetAsideAfterWait(RunContext& run, const std::string& ticket_path,
-                       const DosDateTime& arrived);
+bool SetAsideAfterWait(RunContext& run, const std::string& ticket_path, const DosDateTime& arrived);
 
 #endif  // KORVEN_DRIVER_FILE_WAIT_H_

@@ -64,8 +64,7 @@ TEST(RetryTest, AWaitingTicketOfTheNameIsNeverReplacedAndTheWaitStartsAgain) {
   EXPECT_TRUE(PathExists(node.in() + "WAITING.TI!"));
   EXPECT_THAT(lines, ElementsAre(">>> Set-aside ticket ONE.TI! waits again as ONE.TIC.",
                                  "!!! Error - Cannot rename WAITING.TI! to WAITING.TIC !"));
-  EXPECT_GT(std::filesystem::last_write_time(node.in() + "ONE.TIC"),
-            old + std::chrono::hours(99));
+  EXPECT_GT(std::filesystem::last_write_time(node.in() + "ONE.TIC"), old + std::chrono::hours(99));
 }
 
 TEST(RetryTest, TheProgramRetriesAndHandlesNoTicket) {

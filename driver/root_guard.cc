@@ -7,8 +7,7 @@
 
 namespace {
 
-std::string RefusalFor(const std::string& what, const std::string& path,
-                       const std::string& owner) {
+std::string RefusalFor(const std::string& what, const std::string& path, const std::string& owner) {
   return "korven: refusing to run as root: " + what + " " + path + " belongs to " + owner +
          "; run korven as " + owner + " (files made by root would lock " + owner + " out)";
 }
@@ -28,8 +27,8 @@ std::string RootRefusal(Dos& dos, const std::string& control_file,
     // nothing may be made before this check.
     ControlFile control(dos, control_file);
     control.FindSection("Paths");
-    for (const auto& [variable, what] : {std::pair{"FilesPath", "inbound"},
-                                         std::pair{"EchosPath", "fileecho root"}}) {
+    for (const auto& [variable, what] :
+         {std::pair{"FilesPath", "inbound"}, std::pair{"EchosPath", "fileecho root"}}) {
       if (control.Status != kCtlOk) break;
       const std::string value = control.GetValueAsWritten(variable);
       if (control.Status == kCtlOk) places.push_back(Place{what, value});

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "dos/dos.h"
 #include "dos/text.h"
-#include "config/settings.h"
 #include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
 #include "log/session_log.h"

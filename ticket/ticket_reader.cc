@@ -132,8 +132,8 @@ std::string ReadTicketFileName(Dos& dos, const std::string& path) {
   return file_name;
 }
 
-void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
-                     bool read_password, bool keep_long_name_case) {
+void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket, bool read_password,
+                     bool keep_long_name_case) {
   for (const std::string& line : SplitTextLines(text, kTicketLines))
     StoreTicketLine(log, line, ticket, read_password);
   SpellFileName(ticket, keep_long_name_case);
