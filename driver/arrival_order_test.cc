@@ -79,25 +79,30 @@ TEST(ArrivalOrderTest, NodediffsOfOneSessionKeepTheNewest) {
 
 TEST(ArrivalOrderTest, ListingGivesOldestFirstThenByNameAndTellsOrdinaryFiles) {
   TestNode node;
-  const DosDateTime old = HoursBefore(kTestTime, 5);
+  // On the host's own clock, so that the directory made now comes last.
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t old = std::chrono::system_clock::to_time_t(now - std::chrono::hours(5));
+  const std::tm old_local = *std::localtime(&old);
   for (const char* name : {"C.TIC", "A.TIC", "B.TIC"}) node.AddFile(name, "x");
-  SetModified(node.in() + "C.TIC", old);
-  SetModified(node.in() + "A.TIC", kTestTime);
-  SetModified(node.in() + "B.TIC", kTestTime);
+  const auto file_now = std::chrono::file_clock::from_sys(now);
+  std::filesystem::last_write_time(node.in() + "C.TIC", file_now - std::chrono::hours(5));
+  std::filesystem::last_write_time(node.in() + "A.TIC", file_now - std::chrono::hours(1));
+  std::filesystem::last_write_time(node.in() + "B.TIC", file_now - std::chrono::hours(1));
+  // A directory of the name is listed too, told from an ordinary file (made
+  // now, it comes last).
   std::filesystem::create_directory(node.in() + "D.TIC");
-  SetModified(node.in() + "D.TIC", HoursBefore(kTestTime, 9));
   node.AddFile("OTHER.TI!", "x");
   HostDos host;
   const std::vector<ArrivedTicket> tickets = TicketsInArrivalOrder(host, node.in());
   ASSERT_EQ(tickets.size(), 4u);
-  EXPECT_EQ(tickets[0].name, "D.TIC");
-  EXPECT_FALSE(tickets[0].ordinary_file);
-  EXPECT_EQ(tickets[1].name, "C.TIC");
-  EXPECT_TRUE(tickets[1].ordinary_file);
-  EXPECT_EQ(tickets[1].modified.hour, old.hour);
-  EXPECT_EQ(tickets[1].modified.day, old.day);
-  EXPECT_EQ(tickets[2].name, "A.TIC");
-  EXPECT_EQ(tickets[3].name, "B.TIC");
+  EXPECT_EQ(tickets[0].name, "C.TIC");
+  EXPECT_TRUE(tickets[0].ordinary_file);
+  EXPECT_EQ(tickets[0].modified.hour, old_local.tm_hour);
+  EXPECT_EQ(tickets[0].modified.day, old_local.tm_mday);
+  EXPECT_EQ(tickets[1].name, "A.TIC");
+  EXPECT_EQ(tickets[2].name, "B.TIC");
+  EXPECT_EQ(tickets[3].name, "D.TIC");
+  EXPECT_FALSE(tickets[3].ordinary_file);
   EXPECT_TRUE(TicketsInArrivalOrder(host, node.root() + "missing/").empty());
 }
 
