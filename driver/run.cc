@@ -34,8 +34,8 @@ void ShowBanner(Dos& dos) {
 
 // A ticket gone since the listing (handled meanwhile) is passed over, one
 // that is no ordinary file by now is left alone. Any other failed open is
-// the ticket processor's to meet, as an unreadable ticket.
-// False when the ticket waits for its file.
+// the ticket processor's to meet, as an unreadable ticket. False when the
+// ticket waits for its file.
 bool OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
                           const std::string& name) {
   DosFile ticket(run.dos);
