@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-std::vector<ArrivedTicket> TicketsInArrivalOrder(Dos& dos, const std::string& inbound) {
-  std::vector<ArrivedTicket> tickets;
+std::deque<ArrivedTicket> TicketsInArrivalOrder(Dos& dos, const std::string& inbound) {
+  std::deque<ArrivedTicket> tickets;
   LongFindData find;
   if (dos.LongFindFirst(inbound + "*.TIC", FindScope::kEveryEntryTimed, find) == kDosOk) {
     do {

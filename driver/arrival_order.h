@@ -5,7 +5,7 @@
 #define KORVEN_DRIVER_ARRIVAL_ORDER_H_
 
 #include <string>
-#include <vector>
+#include <deque>
 
 #include "dos/dos.h"
 
@@ -18,7 +18,9 @@ struct ArrivedTicket {
 
 // Every entry matching *.TIC in inbound (which ends with a separator),
 // oldest modification first, equal times by name; an empty list when there
-// is none or the inbound cannot be listed. One look at each entry.
-std::vector<ArrivedTicket> TicketsInArrivalOrder(Dos& dos, const std::string& inbound);
+// is none or the inbound cannot be listed. One look at each entry. A deque
+// grows without copying what it holds, so a large inbound's list never
+// stands in memory twice.
+std::deque<ArrivedTicket> TicketsInArrivalOrder(Dos& dos, const std::string& inbound);
 
 #endif  // KORVEN_DRIVER_ARRIVAL_ORDER_H_

@@ -93,7 +93,7 @@ TEST(ArrivalOrderTest, ListingGivesOldestFirstThenByNameAndTellsOrdinaryFiles) {
   std::filesystem::create_directory(node.in() + "D.TIC");
   node.AddFile("OTHER.TI!", "x");
   HostDos host;
-  const std::vector<ArrivedTicket> tickets = TicketsInArrivalOrder(host, node.in());
+  const std::deque<ArrivedTicket> tickets = TicketsInArrivalOrder(host, node.in());
   ASSERT_EQ(tickets.size(), 4u);
   EXPECT_EQ(tickets[0].name, "C.TIC");
   EXPECT_TRUE(tickets[0].ordinary_file);

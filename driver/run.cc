@@ -55,7 +55,7 @@ bool OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
 // is set aside.
 void ScanTickets(RunContext& run) {
   const std::string& inbound = run.settings.FilesPath;
-  const std::vector<ArrivedTicket> tickets = TicketsInArrivalOrder(run.dos, inbound);
+  const std::deque<ArrivedTicket> tickets = TicketsInArrivalOrder(run.dos, inbound);
   if (tickets.empty()) {
     run.log.LogLine("No .TIC files.");
     return;
