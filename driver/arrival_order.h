@@ -4,8 +4,8 @@
 #ifndef KORVEN_DRIVER_ARRIVAL_ORDER_H_
 #define KORVEN_DRIVER_ARRIVAL_ORDER_H_
 
-#include <string>
 #include <deque>
+#include <string>
 
 #include "dos/dos.h"
 
