@@ -50,8 +50,12 @@ else()
 endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
+  driver/arrival_order.cc
   driver/exit_code.cc
+  driver/file_wait.cc
   driver/inbound_lock.cc
+  driver/retry.cc
+  driver/root_guard.cc
   driver/run.cc
   driver/session.cc
   driver/start.cc
@@ -120,13 +124,17 @@ else()
 endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
+  driver/arrival_order_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
+  driver/inbounds_test.cc
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
   driver/links_e2e_test.cc
   driver/real_tickets_e2e_test.cc
+  driver/retry_test.cc
+  driver/root_guard_test.cc
   driver/run_test.cc
   driver/start_test.cc
   driver/store_fault_test.cc

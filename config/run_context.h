@@ -20,6 +20,9 @@ struct RunContext {
   // The run's record of store changes still to reach stable storage; tests
   // of a single step go without one.
   StoreSession* store = nullptr;
+  // The ticket lies in an unprotected inbound: only a listed link with its
+  // password is trusted there.
+  bool unprotected_inbound = false;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

@@ -20,6 +20,11 @@ enum class FindScope {
   kEveryEntry,      // every kind of entry, hidden ones too
   kVisibleEntries,  // files and directories, links followed; no hidden entry (".x")
   kOrdinaryFiles,   // ordinary files only: no directory, link, device or hidden entry
+  kEveryEntryTimed,  // every kind of entry, each with its modification time
+};
+
+struct DosDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
 // State of one directory search. The listing itself is kept by the Dos that
@@ -30,6 +35,10 @@ struct LongFindData {
   // link's target). Its size under kOrdinaryFiles; under the other scopes a
   // host that would have to look at each entry for it gives 0 instead.
   std::int64_t FileSize = -1;
+  // Under kEveryEntryTimed, the entry's last modification: nanoseconds since
+  // 1970 UTC (for ordering), and the local time on Now's clock (for ages).
+  std::int64_t ModifiedTime = 0;
+  DosDateTime Modified;
   std::uint16_t SearchHandle = 0;  // 0: no open search
 };
 
@@ -38,10 +47,6 @@ constexpr DosHandle kNoHandle = -1;
 
 // kAppend: read and write, every write landing at the file's end.
 enum class OpenMode { kRead, kReadWrite, kAppend };
-
-struct DosDateTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
 
 // What every host promises, whichever speed-ups it runs with:
 // - Paths are Korven's ("/" or "\" between names). Every service that takes
@@ -187,6 +192,14 @@ class Dos {
   // reading; otherwise the host's reason in words ("No such file or
   // directory").
   virtual std::string UnreadableFileReason(const std::string& path) = 0;
+  // True when the process runs as the superuser (root), who may write where
+  // the node's own user then could not.
+  virtual bool RunsAsSuperuser() = 0;
+  // The user who owns the entry at path (letter case resolved), by name, or
+  // by number when the system knows no name, when that user is not the one
+  // the process runs as; empty otherwise, when nothing is there, and on
+  // hosts without owners.
+  virtual std::string OtherOwner(const std::string& path) = 0;
   // Break key (SIGINT) ignored for the run, restored in children; a closed
   // standard output never kills the run. SIGTERM and SIGHUP no longer end
   // the process but make StopRequested true, so that the run can finish the

@@ -89,6 +89,8 @@ class ForwardingDos : public Dos {
   std::string UnreadableFileReason(const std::string& path) override {
     return target_.UnreadableFileReason(path);
   }
+  bool RunsAsSuperuser() override { return target_.RunsAsSuperuser(); }
+  std::string OtherOwner(const std::string& path) override { return target_.OtherOwner(path); }
   void DisableBreak() override { target_.DisableBreak(); }
   bool StopRequested() override { return target_.StopRequested(); }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -42,6 +43,15 @@ int AccessFlags(OpenMode mode) {
 
 bool StatOf(const std::string& path, struct stat& info) {
   return ::stat(path.c_str(), &info) == 0;
+}
+
+void SetModified(const struct stat& info, LongFindData& find) {
+  find.ModifiedTime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                      info.st_mtim.tv_nsec;
+  struct tm local {};
+  ::localtime_r(&info.st_mtim.tv_sec, &local);
+  find.Modified = DosDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                              local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
@@ -209,9 +219,11 @@ DosStatus PosixDos::LongFindNext(LongFindData& find) {
       continue;
     if (state.scope == FindScope::kVisibleEntries && (!StatOf(path, info) || name.front() == '.'))
       continue;
-    if (::lstat(path.c_str(), &info) != 0) continue;
+    // Relative to the open listing: one look, no path to resolve again.
+    if (::fstatat(::dirfd(state.dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     find.LongName = name;
     find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
+    if (state.scope == FindScope::kEveryEntryTimed) SetModified(info, find);
     return kDosOk;
   }
   return kDosNoMoreFiles;
@@ -545,6 +557,20 @@ std::string PosixDos::UnreadableFileReason(const std::string& path) {
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return std::string();
+}
+
+bool PosixDos::RunsAsSuperuser() { return ::geteuid() == 0; }
+
+std::string PosixDos::OtherOwner(const std::string& path) {
+  struct stat info;
+  const std::string native = resolver_.ResolveExisting(path);
+  if (native.empty() || !StatOf(native, info) || info.st_uid == ::geteuid()) return std::string();
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(info.st_uid);
 }
 
 void PosixDos::Sleep(int milliseconds) {

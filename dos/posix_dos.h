@@ -92,6 +92,8 @@ class PosixDos : public Dos {
   void WriteConsoleLine(const std::string& text) override;
   void WriteErrorLine(const std::string& text) override;
   std::string UnreadableFileReason(const std::string& path) override;
+  bool RunsAsSuperuser() override;
+  std::string OtherOwner(const std::string& path) override;
   void DisableBreak() override;
   bool StopRequested() override;
 

@@ -154,6 +154,28 @@ DosHandle WindowsDos::Adopt(Win32Handle handle, bool append) {
   return id;
 }
 
+namespace {
+
+std::uint64_t WriteTicks(const FILETIME& time) {
+  return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// Ticks of 100 ns from 1601 to 1970, both UTC.
+constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
+
+void SetModified(std::uint64_t ticks, LongFindData& find) {
+  find.ModifiedTime = (static_cast<std::int64_t>(ticks) -
+                       static_cast<std::int64_t>(kUnixEpochTicks)) * 100;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  FILETIME local_time;
+  SYSTEMTIME local{};
+  if (::FileTimeToLocalFileTime(&utc, &local_time) && ::FileTimeToSystemTime(&local_time, &local))
+    find.Modified = DosDateTime{local.wYear, local.wMonth,  local.wDay,
+                                local.wHour, local.wMinute, local.wSecond};
+}
+
+}  // namespace
+
 WindowsDos::Open* WindowsDos::Opened(DosHandle handle) {
   auto opened = opened_.find(handle);
   return opened == opened_.end() ? nullptr : &opened->second;
@@ -178,7 +200,8 @@ DosStatus WindowsDos::LongFindFirst(const std::string& pattern, FindScope scope,
     search.has_entry = true;
     search.entry = FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
                               static_cast<std::int64_t>(data.nFileSizeHigh) << 32 |
-                                  data.nFileSizeLow};
+                                  data.nFileSizeLow,
+                              WriteTicks(data.ftLastWriteTime)};
   } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
     // Not found is an empty drive root, which lists no "." or "..".
     return kDosPathNotFound;
@@ -202,7 +225,8 @@ DosStatus WindowsDos::LongFindNext(LongFindData& find) {
       if (state.find == nullptr || !::FindNextFileW(state.find, &data)) return kDosNoMoreFiles;
       state.entry = FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
                                static_cast<std::int64_t>(data.nFileSizeHigh) << 32 |
-                                   data.nFileSizeLow};
+                                   data.nFileSizeLow,
+                               WriteTicks(data.ftLastWriteTime)};
     }
     state.has_entry = false;
     if (TakeEntry(state, find)) return kDosOk;
@@ -230,6 +254,7 @@ bool WindowsDos::TakeEntry(Search& search, LongFindData& find) {
     return false;
   find.LongName = name;
   find.FileSize = directory || link ? -1 : entry.size;
+  if (search.scope == FindScope::kEveryEntryTimed) SetModified(entry.written, find);
   return true;
 }
 
@@ -642,6 +667,12 @@ void WindowsDos::WriteConsoleLine(const std::string& text) {
 void WindowsDos::WriteErrorLine(const std::string& text) {
   WriteConsoleText(ConsoleStream::kError, text);
 }
+
+// The node's files belong to whoever runs the service; Korven never refuses
+// an administrator here.
+bool WindowsDos::RunsAsSuperuser() { return false; }
+
+std::string WindowsDos::OtherOwner(const std::string&) { return std::string(); }
 
 std::string WindowsDos::UnreadableFileReason(const std::string& path) {
   std::wstring native;

@@ -56,6 +56,8 @@ class WindowsDos : public Dos {
   void WriteConsoleLine(const std::string& text) override;
   void WriteErrorLine(const std::string& text) override;
   std::string UnreadableFileReason(const std::string& path) override;
+  bool RunsAsSuperuser() override;
+  std::string OtherOwner(const std::string& path) override;
   void DisableBreak() override;
   bool StopRequested() override;
 
@@ -74,6 +76,7 @@ class WindowsDos : public Dos {
     std::uint32_t attributes = 0;
     std::uint32_t reparse_tag = 0;
     std::int64_t size = 0;
+    std::uint64_t written = 0;  // last write, 100 ns ticks since 1601 UTC
   };
   // A search's system handle, and the entry it found but has not given yet.
   struct Search {

@@ -27,6 +27,10 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
       arguments.control_file = words[++i];
     } else if (word.starts_with(kConfigPrefix)) {
       arguments.control_file = word.substr(sizeof kConfigPrefix - 1);
+    } else if (word == "--retry") {
+      arguments.action = Action::kRetry;
+    } else if (arguments.action == Action::kRetry && !word.starts_with("-")) {
+      arguments.retry_names.push_back(word);
     }
   }
   return arguments;

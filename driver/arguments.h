@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
-enum class Action { kRun, kShowHelp, kShowVersion, kBadUsage };
+enum class Action { kRun, kRetry, kShowHelp, kShowVersion, kBadUsage };
 
 struct Arguments {
   Action action = Action::kRun;
   // From -c FILE or --config FILE; none: the control file is searched for.
   std::optional<std::string> control_file;
   std::string problem;  // what is wrong, for kBadUsage
+  // For kRetry: the set-aside tickets to bring back; none: all of them.
+  std::vector<std::string> retry_names;
 };
 
 // Reads the words after the program's name from left to right. The first
 // -h/--help or -V/--version decides and ends the reading; -c and --config
 // take the next word (the last one given counts), --config=FILE its own
-// value. An option that lacks its file name is bad usage. Other words are
-// ignored.
+// value. An option that lacks its file name is bad usage. --retry asks for
+// kRetry, and every later word that is no option names a ticket to retry.
+// Other words are ignored.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

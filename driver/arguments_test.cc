@@ -36,6 +36,24 @@ TEST(ParseArgumentsTest, OptionsAndIgnoredWords) {
   }
 }
 
+TEST(ParseArgumentsTest, RetryTakesTheNamesAfterIt) {
+  const struct {
+    Words words;
+    Words names;
+  } cases[] = {
+      {{"--retry"}, {}},
+      {{"A.TI!", "--retry", "B.TI!", "c", "-q", "D"}, {"B.TI!", "c", "D"}},
+      {{"--retry", "-c", "x.ctl", "E.TIC"}, {"E.TIC"}},
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = ParseArguments(c.words);
+    EXPECT_EQ(arguments.action, Action::kRetry);
+    EXPECT_EQ(arguments.retry_names, c.names);
+  }
+  EXPECT_EQ(ParseArguments({"--retry", "--help"}).action, Action::kShowHelp);
+  EXPECT_EQ(ParseArguments({"--retry", "-c", "x.ctl"}).control_file, "x.ctl");
+}
+
 TEST(ParseArgumentsTest, OptionWithoutItsFileNameIsBadUsage) {
   for (const Words& words : {Words{"-c"}, Words{"*.tic", "--config"}}) {
     Arguments arguments = ParseArguments(words);

@@ -14,6 +14,8 @@ int ExitCodeFor(RunOutcome outcome) {
       return kExitInboundLocked;
     case RunOutcome::kNotEnoughMemory:
       return kExitNotEnoughMemory;
+    case RunOutcome::kRefusedAsRoot:
+      return kExitControlFileUnusable;
   }
   return kExitControlFileUnusable;
 }

@@ -16,6 +16,8 @@ enum class RunOutcome {
   kControlFileUnusable,
   kInboundLocked,
   kNotEnoughMemory,
+  // Run as root over a node that belongs to another user: nothing touched.
+  kRefusedAsRoot,
 };
 
 int ExitCodeFor(RunOutcome outcome);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "config/build_info.h"
 #include "config/control_file_search.h"
@@ -9,8 +10,12 @@
 #include "config/settings.h"
 #include "dos/dos_file.h"
 #include "dos/text.h"
+#include "driver/arrival_order.h"
 #include "driver/exit_code.h"
+#include "driver/file_wait.h"
 #include "driver/inbound_lock.h"
+#include "driver/retry.h"
+#include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "store/store_session.h"
@@ -29,78 +34,110 @@ void ShowBanner(Dos& dos) {
 
 // A ticket gone since the listing (handled meanwhile) is passed over, one
 // that is no ordinary file by now is left alone. Any other failed open is
-// the ticket processor's to meet, as an unreadable ticket.
-void OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
+// the ticket processor's to meet, as an unreadable ticket. False when the
+// ticket waits for its file.
+bool OpenAndProcessTicket(RunContext& run, const std::string& ticket_path,
                           const std::string& name) {
   DosFile ticket(run.dos);
   const DosStatus opened = ticket.OpenRegular(ticket_path, OpenMode::kRead);
-  if (opened == kDosFileNotFound) return;
+  if (opened == kDosFileNotFound) return true;
   std::uint16_t attributes = 0;
   if (opened == kDosAccessDenied && (run.dos.GetFileAttributes(ticket_path, attributes) != kDosOk ||
                                      (attributes & kAttrArchive) == 0)) {
     run.log.LogError("Not a regular file, left alone: " + name);
-    return;
+    return true;
   }
-  ProcessTicket(run, ticket_path, ticket);
+  return ProcessTicket(run, ticket_path, ticket);
 }
 
-// Hands every regular file matching *.TIC in the inbound directory to the
-// ticket processor, in the order of the listing, until a stop is asked for.
+// Hands every ticket of the run's inbound to the ticket processor, oldest
+// first, until a stop is asked for. A ticket waiting too long for its file
+// is set aside.
 void ScanTickets(RunContext& run) {
   const std::string& inbound = run.settings.FilesPath;
-  LongFindData find;
-  if (run.dos.LongFindFirst(inbound + "*.TIC", FindScope::kEveryEntry, find) != kDosOk) {
+  const std::deque<ArrivedTicket> tickets = TicketsInArrivalOrder(run.dos, inbound);
+  if (tickets.empty()) {
     run.log.LogLine("No .TIC files.");
-  } else {
-    run.log.GatherLines(true);
-    do {
-      if (run.dos.StopRequested()) break;
-      std::string ticket_path = inbound + find.LongName;
-      // A longer path would name another file once cut to fit; such a
-      // ticket is left where it is.
-      if (ticket_path.size() > kShortStringMax)
-        run.log.LogError("Ticket path longer than 255 characters, left alone: " + find.LongName);
-      // A link, directory, device or pipe is nobody's ticket: reading it
-      // could hang or reach outside the inbound, saving it would move it.
-      // The search tells an ordinary file, the entry itself and not what a
-      // link points to, from the listing; the open checks it again.
-      else if (find.FileSize < 0)
-        run.log.LogError("Not a regular file, left alone: " + find.LongName);
-      else
-        OpenAndProcessTicket(run, ticket_path, find.LongName);
-      run.log.Flush();
-    } while (run.dos.LongFindNext(find) == kDosOk);
-    run.log.GatherLines(false);
+    return;
   }
-  run.dos.LongFindClose(find);
+  run.log.GatherLines(true);
+  for (const ArrivedTicket& arrived : tickets) {
+    if (run.dos.StopRequested()) break;
+    std::string ticket_path = inbound + arrived.name;
+    // A longer path would name another file once cut to fit; such a
+    // ticket is left where it is.
+    if (ticket_path.size() > kShortStringMax)
+      run.log.LogError("Ticket path longer than 255 characters, left alone: " + arrived.name);
+    // A link, directory, device or pipe is nobody's ticket: reading it
+    // could hang or reach outside the inbound, saving it would move it.
+    // The listing tells an ordinary file, the entry itself and not what a
+    // link points to; the open checks it again.
+    else if (!arrived.ordinary_file)
+      run.log.LogError("Not a regular file, left alone: " + arrived.name);
+    else if (!OpenAndProcessTicket(run, ticket_path, arrived.name))
+      SetAsideAfterWait(run, ticket_path, arrived.modified);
+    run.log.Flush();
+  }
+  run.log.GatherLines(false);
 }
 
-// With the session open and the settings read: the inbound to itself, the
-// leftovers of earlier runs cleared, every waiting ticket handled.
-RunOutcome HandleInbound(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
+// One inbound's tickets, each inbound with its own record of what the run
+// found and changed there. FilesPath comes first and clears the leftovers
+// of earlier runs; every other inbound is an unprotected one.
+void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
+  RenamedPayloads renamed_payloads;
+  StoreSession store;
+  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
+  if (files_path) store.RemoveLeftovers(run);
+  ScanTickets(run);
+  // Every erased ticket's space is freed before the changes go to disk.
+  dos.WaitForClosedFiles();
+  store.Finish(run);
+}
+
+// Where a node with more than one inbound or control file tells its runs
+// apart in the one log.
+void LogWhatIsRead(SessionLog& log, const std::string& control_file, const Settings& settings) {
+  std::string line = "Control file " + control_file + ", inbound " + settings.FilesPath;
+  for (const std::string& insecure : settings.InsecurePaths)
+    line += ", unprotected inbound " + insecure;
+  log.LogLine(line + ".");
+}
+
+// The set-aside tickets waiting again, under the same lock as a run.
+RunOutcome RetryInbounds(Dos& dos, SessionLog& log, const Settings& settings,
+                         const std::vector<std::string>& names, InboundLock& lock) {
   const LockOutcome locked = lock.Acquire(settings.FilesPath);
   if (locked == LockOutcome::kTimedOut) {
     log.LogError("Inbound is locked by another run, nothing done.");
     return RunOutcome::kInboundLocked;
   }
-  if (locked == LockOutcome::kHeld) {
-    // Another run's temporary files are its work in progress: leftovers are
-    // cleared only once this run has the node to itself.
-    RenamedPayloads renamed_payloads;
-    StoreSession store;
-    RunContext run{dos, log, settings, &renamed_payloads, &store};
-    store.RemoveLeftovers(run);
-    ScanTickets(run);
-    // Every erased ticket's space is freed before the changes go to disk.
-    dos.WaitForClosedFiles();
-    store.Finish(run);
-  }
+  if (locked == LockOutcome::kHeld) RetrySetAsideTickets(dos, log, settings, names);
   return RunOutcome::kDone;
 }
 
 }  // namespace
 
-int RunKorven(Dos& dos, const std::string& control_file) {
+RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
+  const LockOutcome locked = lock.Acquire(settings.FilesPath);
+  if (locked == LockOutcome::kTimedOut) {
+    log.LogError("Inbound is locked by another run, nothing done.");
+    return RunOutcome::kInboundLocked;
+  }
+  // Another run's temporary files are its work in progress: leftovers are
+  // cleared only once this run has the node to itself.
+  if (locked != LockOutcome::kHeld) return RunOutcome::kDone;
+  HandleTicketsOf(dos, log, settings, true);
+  for (const std::string& insecure : settings.InsecurePaths) {
+    if (dos.StopRequested()) break;
+    Settings unprotected = settings;
+    unprotected.FilesPath = insecure;
+    HandleTicketsOf(dos, log, unprotected, false);
+  }
+  return RunOutcome::kDone;
+}
+
+int RunKorven(Dos& dos, const std::string& control_file, const RunRequest& request) {
   dos.DisableBreak();
   ShowBanner(dos);
   SessionLog log(dos);
@@ -110,13 +147,23 @@ int RunKorven(Dos& dos, const std::string& control_file) {
   InboundLock lock(dos);
   RunOutcome outcome = RunOutcome::kNotEnoughMemory;
   if (dos.LargestFreeBlock() < kMemoryNeeded) {
+    const std::string refusal = RootRefusal(dos, control_file, log.LogDirectory());
+    if (!refusal.empty()) {
+      dos.WriteErrorLine(refusal);
+      return ExitCodeFor(RunOutcome::kRefusedAsRoot);
+    }
     if (!OpenSession(log)) return ExitCodeFor(RunOutcome::kLogCannotBeCreated);
     log.LogError("Not Enough Memory Avaiable !");
   } else {
     auto settings = std::make_unique<Settings>();
     outcome = OpenSessionWithSettings(dos, log, control_file, *settings);
-    if (outcome == RunOutcome::kLogCannotBeCreated) return ExitCodeFor(outcome);
-    if (outcome == RunOutcome::kDone) outcome = HandleInbound(dos, log, *settings, lock);
+    if (outcome == RunOutcome::kLogCannotBeCreated || outcome == RunOutcome::kRefusedAsRoot)
+      return ExitCodeFor(outcome);
+    const bool several_nodes = request.control_file_named || !settings->InsecurePaths.empty();
+    if (outcome == RunOutcome::kDone && several_nodes) LogWhatIsRead(log, control_file, *settings);
+    if (outcome == RunOutcome::kDone)
+      outcome = request.retry ? RetryInbounds(dos, log, *settings, *request.retry, lock)
+                              : HandleInbounds(dos, log, *settings, lock);
   }
   return EndSession(log, outcome);
 }

@@ -1,5 +1,7 @@
 #include "driver/session.h"
 
+#include "driver/root_guard.h"
+
 bool OpenSession(SessionLog& log) {
   if (log.Open() != LogStatus::kOk) return false;
   log.LogSessionStarted();
@@ -11,6 +13,11 @@ RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string&
   // The control file is closed before the run goes on.
   SettingsReader reader(dos, control_file);
   if (reader.LogDirectory()) log.SetLogDirectory(*reader.LogDirectory());
+  const std::string refusal = RootRefusal(dos, control_file, log.LogDirectory());
+  if (!refusal.empty()) {
+    dos.WriteErrorLine(refusal);
+    return RunOutcome::kRefusedAsRoot;
+  }
   if (!OpenSession(log)) return RunOutcome::kLogCannotBeCreated;
   return reader.Read(log, settings) == SettingsStatus::kOk ? RunOutcome::kDone
                                                            : RunOutcome::kControlFileUnusable;

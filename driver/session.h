@@ -16,7 +16,8 @@ bool OpenSession(SessionLog& log);
 
 // Opens the session in the directory the control file names, or the one
 // the log is set to, and reads the settings. kDone: the session is open and
-// settings filled; kLogCannotBeCreated: nothing was logged; otherwise the
+// settings filled; kLogCannotBeCreated: nothing was logged; kRefusedAsRoot:
+// nothing was made, the reason went to standard error; otherwise the
 // session is open with the problem logged.
 RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string& control_file,
                                    Settings& settings);

@@ -1,5 +1,7 @@
 #include "driver/start.h"
 
+#include <string>
+
 #include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/settings.h"
@@ -28,11 +30,13 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
                                : "is not there, from " + system_directory +
                                      ". Other arguments are ignored.";
   for (const std::string& line : {
-           std::string("Usage: korven [-c FILE] [ARGUMENT]..."),
+           std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
            std::string("  -c, --config FILE  read FILE as the control file"),
+           std::string("      --retry [NAME]...  make set-aside tickets (*.TI!) wait again,"),
+           std::string("                     all of them or those named, and exit"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -62,9 +66,13 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kBadUsage:
       return EndForBadUsage(dos, arguments.problem);
     case Action::kRun:
+    case Action::kRetry:
       break;
   }
-  if (!arguments.control_file) return RunKorven(dos, FindControlFile(dos, system_directory));
+  RunRequest request;
+  if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
+  if (!arguments.control_file)
+    return RunKorven(dos, FindControlFile(dos, system_directory), request);
 
   const std::string& control_file = *arguments.control_file;
   std::string reason = dos.UnreadableFileReason(control_file);
@@ -75,5 +83,6 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
     return ExitCodeFor(RunOutcome::kControlFileUnusable);
   }
-  return RunKorven(dos, control_file);
+  request.control_file_named = true;
+  return RunKorven(dos, control_file, request);
 }

@@ -44,7 +44,7 @@ class StartTest : public ::testing::Test {
 };
 
 TEST_F(StartTest, HelpAndVersionTouchNothing) {
-  const std::string usage = "Usage: korven [-c FILE] [ARGUMENT]...\n";
+  const std::string usage = "Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]...\n";
   const struct {
     const char* word;
     std::string output_start;

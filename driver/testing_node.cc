@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "dos/text.h"
+#include "driver/inbound_lock.h"
+#include "driver/run.h"
 #include "driver/start.h"
 #include "ticket/crc32.h"
 
@@ -97,6 +99,12 @@ SessionNode::SessionNode() {
   settings.EchosPath = UpperCp866(files());
   log.SetLogDirectory(root());
   log.Open();
+}
+
+RunOutcome SessionNode::HandleInbounds() {
+  FixedClockDos clock(host, kTestTime);
+  InboundLock lock(clock);
+  return ::HandleInbounds(clock, log, settings, lock);
 }
 
 #ifdef _WIN32

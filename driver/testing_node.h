@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "dos/testing.h"
 #include "driver/arguments.h"
+#include "driver/exit_code.h"
 #include "log/session_log.h"
 
 // The built program's file name, as it is installed into a node.
@@ -74,6 +75,9 @@ struct SessionNode : TestNode {
 
   // The run over another host (a fault or recording double), same log.
   RunContext RunOver(Dos& dos) { return RunContext{dos, log, settings}; }
+  // Every inbound's tickets handled under settings, on the test clock, as
+  // a run does once its session is open.
+  RunOutcome HandleInbounds();
 
   HostDos host;
   SessionLog log{host};

@@ -22,7 +22,11 @@ void Refuse(RunContext& run, Ticket& ticket, const std::string& reason) {
 
 void CheckLink(RunContext& run, Ticket& ticket) {
   const LinkList& links = run.settings.Links;
-  if (!links.Active) return;
+  if (!links.Active) {
+    if (run.unprotected_inbound)
+      Refuse(run, ticket, "TIC file in unprotected inbound, and no [Links] to trust it by !");
+    return;
+  }
   const std::optional<FtnAddress> sender = SenderAddress(ticket.From);
   const Link* link = sender ? FindLink(links, *sender) : nullptr;
   if (link == nullptr) {

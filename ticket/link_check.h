@@ -6,7 +6,9 @@
 #include "config/run_context.h"
 #include "ticket/ticket.h"
 
-// Without listed links: nothing happens. Otherwise the first word of FROM
+// Without listed links: nothing happens, but a ticket of an unprotected
+// inbound is refused (ErrorFlag, one line), since nothing could vouch for
+// it. Otherwise the first word of FROM
 // names the link (a domain or the sender's name after it count for
 // nothing) and PW must be its password. On success LinkMayReplace tells the
 // link's replace right; on failure one error line says why, naming neither

@@ -87,9 +87,15 @@ std::string ExpandCommand(RunContext& run, const std::string& command_template,
 }
 
 void RunProcessHooks(RunContext& run, const Ticket& ticket) {
-  if (!IsPlainShellWord(ticket.FileName) || !IsPlainShellWord(ticket.Area)) return;
+  const bool plain = IsPlainShellWord(ticket.FileName) && IsPlainShellWord(ticket.Area);
   for (const ProcessEntry& row : run.settings.Processes) {
-    if (!MaskMatches(UpperCp866(row.Mask), ticket.FileName)) continue;
+    if (!MaskMatches(UpperCp866(row.Mask), UpperCp866(ticket.FileName))) continue;
+    // The operator learns that his command (a virus scan, say) did not run.
+    if (!plain) {
+      run.log.LogError("Command for " + row.Mask + " NOT executed for file " + ticket.FileName +
+                       " of fileecho " + ticket.Area + ": characters unsafe for the shell.");
+      continue;
+    }
     const std::string command = ExpandCommand(run, row.Command, ticket);
     run.log.LogLine(">>> Executing command \"" + command + "\".");
     // The command may write to the log itself, and may take long: what the

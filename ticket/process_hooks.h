@@ -8,8 +8,9 @@
 #include "ticket/ticket.h"
 
 // Runs, in row order, every process row whose mask matches FileName, with
-// the command and its exit code logged. Runs and logs nothing when FileName
-// or Area holds a character the shell would interpret or begins with "-".
+// the command and its exit code logged. When FileName or Area holds a
+// character the shell would interpret or begins with "-", no command runs:
+// each matching row gets a line naming its mask and the file instead.
 // Never touches ErrorFlag.
 void RunProcessHooks(RunContext& run, const Ticket& ticket);
 // Mask and name both upper-cased already.

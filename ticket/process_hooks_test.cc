@@ -9,8 +9,9 @@
 
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
+using ::testing::HasSubstr;
 
 struct MaskCase {
   const char* mask;
@@ -182,7 +183,27 @@ TEST_F(ProcessHooksTest, ValuesTheShellWouldInterpretRunNoCommand) {
       EXPECT_FALSE(PathExists(Marker())) << (in_area ? "area: " : "file: ") << value;
     }
   }
-  EXPECT_THAT(node_.LogLines(), IsEmpty());
+  EXPECT_THAT(node_.LogLines(), Each(HasSubstr("NOT executed")));
+}
+
+TEST_F(ProcessHooksTest, ACommandNotRunForAnUnsafeNameIsLoggedWithItsMask) {
+  SetRow(0, "*.ZIP", TouchHook(Marker()));
+  SetRow(1, "*.ARJ", TouchHook(Marker()));
+  SetRow(2, "R*.*", TouchHook(Marker()));
+  ticket_.FileName = "R&D.ZIP";
+  RunProcessHooks(node_.run, ticket_);
+  ticket_.FileName = "PLAIN.ZIP";
+  ticket_.Area = "R&D";
+  RunProcessHooks(node_.run, ticket_);
+  EXPECT_FALSE(PathExists(Marker()));
+  const std::string why = ": characters unsafe for the shell.";
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre("!!! Error - Command for *.ZIP NOT executed for file R&D.ZIP of fileecho "
+                          "NEWS" + why,
+                          "!!! Error - Command for R*.* NOT executed for file R&D.ZIP of fileecho "
+                          "NEWS" + why,
+                          "!!! Error - Command for *.ZIP NOT executed for file PLAIN.ZIP of "
+                          "fileecho R&D" + why));
 }
 
 TEST_F(ProcessHooksTest, PlainNamesOfEveryAllowedCharacterRun) {

@@ -132,22 +132,23 @@ bool SaveTicket(RunContext& run, const Ticket& ticket) {
 
 }  // namespace
 
-void ProcessTicket(RunContext& run, const std::string& ticket_path) {
+bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
   DosFile ticket_file(run.dos);
-  ProcessTicket(run, ticket_path, ticket_file);
+  return ProcessTicket(run, ticket_path, ticket_file);
 }
 
-void ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
+bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
-  if (!CheckTicket(run, ticket)) return;  // the file has not arrived yet
+  if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
   if (!ticket.ErrorFlag) {
     const StoreStatus stored = StoreTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
-    if (stored == StoreStatus::kUnfinished) return;
+    if (stored == StoreStatus::kUnfinished) return true;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
   }
   DisposeTicket(run, ticket, &ticket_file);
+  return true;
 }
 
 void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket) {

@@ -7,9 +7,10 @@
 #include "dos/text.h"
 #include "ticket/ticket.h"
 
-void ProcessTicket(RunContext& run, const std::string& ticket_path);
+// False when the ticket is left waiting because its file has not come.
+bool ProcessTicket(RunContext& run, const std::string& ticket_path);
 // The same for a ticket whose file the caller opened already (or failed to).
-void ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file);
+bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file);
 // Deletes the ticket, or saves it as NAME.TI! after errors or with SaveTICs.
 // open_ticket, when given and open, is the ticket's own file: a ticket
 // erased goes through it, and its space is freed off the run's way.

@@ -23,7 +23,8 @@ struct KeywordRule {
 constexpr KeywordRule kTicketKeywords[] = {
     {"AREA", &Ticket::Area, Storing::kUpperTrimmed},
     {"AREADESC", &Ticket::AreaDesc, Storing::kTrimmed},
-    {"FILE", &Ticket::FileName, Storing::kUpperTrimmed},
+    // Upper-cased once the whole ticket is read, unless it keeps its case.
+    {"FILE", &Ticket::FileName, Storing::kTrimmed},
     {"DESC", nullptr, Storing::kDescription},
     {"LDESC", nullptr, Storing::kLongDescription},
     {"CRC", &Ticket::Crc, Storing::kUpperTrimmed},
@@ -91,6 +92,20 @@ void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket, bool rea
   }
 }
 
+// A name of at most eight characters, with at most one dot and at most
+// three after it, as DOS names files.
+bool IsShortName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+  return dot >= 1 && dot <= 8 && name.size() - dot - 1 <= 3 &&
+         name.find('.', dot + 1) == std::string::npos;
+}
+
+void SpellFileName(Ticket& ticket, bool keep_long_name_case) {
+  if (!keep_long_name_case || IsShortName(ticket.FileName))
+    ticket.FileName = UpperCp866(ticket.FileName);
+}
+
 }  // namespace
 
 void SetTicketPath(Ticket& ticket, const std::string& ticket_path) {
@@ -117,10 +132,11 @@ std::string ReadTicketFileName(Dos& dos, const std::string& path) {
   return file_name;
 }
 
-void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
-                     bool read_password) {
+void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket, bool read_password,
+                     bool keep_long_name_case) {
   for (const std::string& line : SplitTextLines(text, kTicketLines))
     StoreTicketLine(log, line, ticket, read_password);
+  SpellFileName(ticket, keep_long_name_case);
 }
 
 void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket) {
@@ -138,4 +154,5 @@ void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket,
   std::string line;
   const bool read_password = run.settings.Links.Active;
   while (reader.ReadLine(line, kTicketLines)) StoreTicketLine(run.log, line, ticket, read_password);
+  SpellFileName(ticket, run.settings.KeepLongNameCase);
 }

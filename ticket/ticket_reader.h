@@ -11,7 +11,8 @@
 
 // Clears ticket, splits ticket_path into its parts, logs the loading line
 // and stores the value of every known keyword ("PW" only while the node
-// checks its links). A ticket that cannot be
+// checks its links); FILE upper-cased, a name that is not 8.3 kept as
+// spelled with KeepLongNameCase. A ticket that cannot be
 // opened, or a read error, reads as a ticket without (further) lines.
 void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket);
 // The same, leaving the ticket open in file (when it opened), so that it
@@ -30,8 +31,9 @@ std::string ReadTicketFileName(Dos& dos, const std::string& path);
 // Stores every line of a ticket held in memory, split by the same rules as
 // a ticket file (tests feed CR, LF, Ctrl-Z and long lines through it).
 // "PW" is a keyword only with read_password, as while the node checks its
-// links; otherwise it is ignored like any unknown line.
+// links; otherwise it is ignored like any unknown line. FILE is upper-cased
+// unless keep_long_name_case keeps a name that is not 8.3 as spelled.
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
-                     bool read_password = false);
+                     bool read_password = false, bool keep_long_name_case = false);
 
 #endif  // KORVEN_TICKET_TICKET_READER_H_

@@ -72,6 +72,29 @@ TEST_F(TicketReaderTest, StoresEachKeywordByItsRule) {
   EXPECT_THAT(node_.LogLines(), IsEmpty());
 }
 
+TEST_F(TicketReaderTest, KeepLongNameCaseKeepsTheSpellingOfNamesThatAreNot83) {
+  const struct {
+    const char* file;
+    const char* kept;  // with the setting on; off, every name is upper-cased
+  } cases[] = {
+      {"linux-tools-2024.12.tar.gz", "linux-tools-2024.12.tar.gz"},
+      {"LongerThan8.zip", "LongerThan8.zip"},
+      {"readme.text", "readme.text"},
+      {"a.b.c", "a.b.c"},
+      {".profile", ".profile"},
+      {"readme.txt", "README.TXT"},
+      {"nodediff", "NODEDIFF"},
+      {"12345678.zip", "12345678.ZIP"},
+      {"arc.", "ARC."},
+  };
+  for (const auto& c : cases) {
+    node_.settings.KeepLongNameCase = true;
+    EXPECT_EQ(Read("K.TIC", std::string("File  ") + c.file + " \r\n").FileName, c.kept);
+    node_.settings.KeepLongNameCase = false;
+    EXPECT_EQ(Read("K.TIC", std::string("File ") + c.file).FileName, UpperCp866(c.file));
+  }
+}
+
 TEST_F(TicketReaderTest, RepeatedKeywordIsLoggedAndTheNewValueKept) {
   const char* keywords[] = {"AREA", "AREADESC", "FILE", "CRC", "SIZE",
                             "REPLACES", "ORIGIN", "FROM"};
