@@ -11,6 +11,7 @@ set(KORVEN_CONFIG_SOURCES
 )
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
+  dos/dos_status_reason.cc
   dos/parallel_read.cc
   dos/paths.cc
   dos/text.cc
@@ -65,6 +66,7 @@ set(KORVEN_STORE_SOURCES
   store/fileecho.cc
   store/files_bbs.cc
   store/list_scan.cc
+  store/host_refusal.cc
   store/place_file.cc
   store/replaced_files.cc
   store/staged_file.cc

@@ -141,6 +141,17 @@ bool MakeFifo(const std::string& path) {
 #endif
 }
 
+bool GiveToAnotherUser(const std::string& path) {
+#ifdef _WIN32
+  static_cast<void>(path);
+  return false;
+#else
+  // Any user but this one; only root may give a file away.
+  const uid_t other = ::getuid() == 64001 ? 64002 : 64001;
+  return ::chown(path.c_str(), other, other) == 0;
+#endif
+}
+
 std::string OtherFileSystemParent(const std::string& beside) {
 #ifdef _WIN32
   static_cast<void>(beside);

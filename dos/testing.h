@@ -57,6 +57,9 @@ bool IsDirectory(const std::string& path);
 void SetReadOnly(const std::string& path, bool read_only);
 // A symbolic link at link to target; false when the host refuses it.
 bool MakeSymlink(const std::string& target, const std::string& link);
+// Gives the file to a user other than this process's, its mode unchanged;
+// false where that is refused (not root, or Windows).
+bool GiveToAnotherUser(const std::string& path);
 // A named pipe at path; false where there are none (Windows).
 bool MakeFifo(const std::string& path);
 // A fresh parent for a TempDir on another file system than beside, or the
