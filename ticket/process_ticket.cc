@@ -7,6 +7,7 @@
 #include "dos/paths.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
+#include "store/host_refusal.h"
 #include "store/files_bbs.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
@@ -119,15 +120,20 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
-// that name first (the rename never replaces). False when a step failed.
-bool SaveTicket(RunContext& run, const Ticket& ticket) {
+// that name first (the rename never replaces). The failing step's status,
+// with refused naming its path.
+DosStatus SaveTicket(RunContext& run, const Ticket& ticket, std::string& refused) {
   const std::string saved_name = ticket.TicketDir + ticket.TicketName + ".TI!";
   if (FileExists(run.dos, saved_name)) {
     const DosStatus erased = run.dos.EraseFile(saved_name);
     run.log.LogError("Saved TIC already exists " + ticket.TicketName + ticket.TicketExt + " !");
-    if (erased != kDosOk) return false;
+    if (erased != kDosOk) {
+      refused = saved_name;
+      return erased;
+    }
   }
-  return run.dos.Rename(ticket.TicketPath, saved_name) == kDosOk;
+  refused = ticket.TicketPath;
+  return run.dos.Rename(ticket.TicketPath, saved_name);
 }
 
 }  // namespace
@@ -156,12 +162,15 @@ void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket) 
     run.log.LogLine(">>> Errors have been found - autosaving " + ticket.TicketName +
                     ticket.TicketExt + ".");
   }
-  bool disposed = false;
-  if (save) disposed = SaveTicket(run, ticket);
+  std::string refused = ticket.TicketPath;
+  DosStatus disposed = kDosOk;
+  if (save) disposed = SaveTicket(run, ticket, refused);
   else if (open_ticket != nullptr && open_ticket->IsOpen())
-    disposed = run.dos.EraseOpenFile(open_ticket->Release(), ticket.TicketPath) == kDosOk;
-  else disposed = run.dos.EraseFile(ticket.TicketPath) == kDosOk;
-  if (!disposed) {
+    disposed = run.dos.EraseOpenFile(open_ticket->Release(), ticket.TicketPath);
+  else disposed = run.dos.EraseFile(ticket.TicketPath);
+  // A ticket left under its own name is read again by the next run.
+  if (disposed != kDosOk) {
     run.log.LogError("Cannot erase or rename " + ticket.TicketName + ticket.TicketExt + " !");
+    LogHostRefusal(run, refused, disposed);
   }
 }

@@ -81,7 +81,11 @@ TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
   DisposeTicket(node_.run, ticket_);
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "old");
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TIC"), "new");
-  EXPECT_THAT(node_.LogLines(), ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !"));
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !",
+                          ">>> " + node_.in() +
+                              "NEWS0001.TIC: permission denied - the ticket waits for the "
+                              "next run."));
 }
 
 TEST_F(DisposeTicketTest, LongTicketNamesKeepOneSavedCopyEach) {
