@@ -126,6 +126,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
   driver/links_e2e_test.cc
+  driver/node_fault_test.cc
   driver/real_tickets_e2e_test.cc
   driver/run_test.cc
   driver/start_test.cc
