@@ -104,6 +104,7 @@ set(KORVEN_CONFIG_TEST_SOURCES
 )
 set(KORVEN_DOS_TEST_SOURCES
   dos/cp866_test.cc
+  dos/dos_status_test.cc
   dos/posix_dos_test.cc
   dos/parallel_read_test.cc
   dos/testing.cc
