@@ -165,7 +165,8 @@ void ExpectNodeIntact(TestNode& node) {
 // Runs the node once through a host failing from call fail_at on, then on
 // a healthy host, and checks it. False once fail_at lies past the run's
 // last call.
-bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope scope) {
+bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope scope,
+                         bool none_set_aside) {
   SCOPED_TRACE(testing::Message() << "failing call " << fail_at << " with " << status
                                   << (sticky ? " for good" : " once"));
   TestNode node;
@@ -184,6 +185,10 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
     EXPECT_EQ(node.RunInProcess(crossing), 0);
   }
   ExpectNodeIntact(node);
+  if (none_set_aside) {
+    for (const Delivery& d : kDeliveries)
+      EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket))) << d.ticket << " set aside";
+  }
   return failed;
 }
 
@@ -218,9 +223,12 @@ int CallsBeforeScan() {
 // A run that meets a single failure while reading its settings runs with
 // what it could read, possibly without its commands: that is the control
 // file's matter, so single failures start with the scan.
-void Sweep(DosStatus status, bool sticky, FaultScope scope) {
+// none_set_aside: the failure is the node's alone, so every ticket must
+// have waited for the healthy run, none been set aside.
+void Sweep(DosStatus status, bool sticky, FaultScope scope, bool none_set_aside = false) {
   const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan() + 1;
-  for (int fail_at = first; FaultThenHealthyRun(fail_at, status, sticky, scope); ++fail_at) {
+  for (int fail_at = first;
+       FaultThenHealthyRun(fail_at, status, sticky, scope, none_set_aside); ++fail_at) {
     if (testing::Test::HasFailure()) break;  // one case is enough to read
   }
 }
@@ -246,11 +254,11 @@ TEST(StoreFaultTest, AnySingleFailingCallLosesNothing) {
 }
 
 TEST(StoreFaultTest, DiskFullAtAnyWriteLosesNothing) {
-  Sweep(kDosDiskFull, true, FaultScope::kWrites);
+  Sweep(kDosDiskFull, true, FaultScope::kWrites, true);
 }
 
 TEST(StoreFaultTest, ReadOrCommitErrorsLoseNothing) {
-  Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits);
+  Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits, true);
 }
 
 }  // namespace

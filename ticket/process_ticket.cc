@@ -146,6 +146,12 @@ void ProcessTicket(RunContext& run, const std::string& ticket_path) {
 void ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
+  // A ticket read only in part is no ticket with missing values: it waits.
+  if (ticket.ReadStatus != kDosOk) {
+    run.log.LogError("Cannot read TIC file " + ticket.TicketName + ticket.TicketExt + " !");
+    LogHostRefusal(run, ticket_path, ticket.ReadStatus);
+    return;
+  }
   if (!CheckTicket(run, ticket)) return;  // the file has not arrived yet
   if (!ticket.ErrorFlag) {
     const StoreStatus stored = StoreTicketFile(run, ticket);

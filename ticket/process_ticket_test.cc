@@ -172,6 +172,26 @@ TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
   EXPECT_EQ(log.back(), "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
 }
 
+// A ticket whose read fails half way is not a ticket without values: it
+// waits, with a line naming it and the reason, and the next run reads it.
+TEST_F(ProcessTicketTest, TicketThatCannotBeReadWaits) {
+  const std::string path = node_.AddFile("news0001.tic", GoodTicket());
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
+  {
+    FaultyDos failing_reads(node_.host, 1, kDosReadFault, true, FaultScope::kReadsAndCommits);
+    RunContext run = node_.RunOver(failing_reads);
+    ProcessTicket(run, path);
+  }
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("arc.zip", "news0001.tic"));
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre("Loading news0001.tic:", "!!! Error - Cannot read TIC file news0001.tic !",
+                          ">>> " + path + ": input/output error - the ticket waits for the next "
+                                          "run."));
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), "123456789");
+}
+
 // A run killed after the move leaves the file in the area and its ticket
 // behind: the next run knows the file by the ticket's CRC (and SIZE) and
 // finishes the ticket instead of waiting for the file for ever.
