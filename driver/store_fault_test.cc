@@ -223,8 +223,9 @@ int CallsBeforeScan() {
 // A run that meets a single failure while reading its settings runs with
 // what it could read, possibly without its commands: that is the control
 // file's matter, so single failures start with the scan.
-// none_set_aside: the failure is the node's alone, so every ticket must
-// have waited for the healthy run, none been set aside.
+// none_set_aside: every failure of the host is the node's, not a ticket's,
+// so every ticket must have waited for the healthy run, none been set
+// aside.
 void Sweep(DosStatus status, bool sticky, FaultScope scope, bool none_set_aside = false) {
   const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan() + 1;
   for (int fail_at = first;
@@ -245,12 +246,12 @@ TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
 
 // The host stops at call N for good, as a killed run does.
 TEST(StoreFaultTest, HostStoppingAtAnyCallLosesNothing) {
-  Sweep(kDosGeneralFailure, true, FaultScope::kEveryCall);
+  Sweep(kDosGeneralFailure, true, FaultScope::kEveryCall, true);
 }
 
 // One call fails and the run goes on.
 TEST(StoreFaultTest, AnySingleFailingCallLosesNothing) {
-  Sweep(kDosAccessDenied, false, FaultScope::kEveryCall);
+  Sweep(kDosAccessDenied, false, FaultScope::kEveryCall, true);
 }
 
 TEST(StoreFaultTest, DiskFullAtAnyWriteLosesNothing) {

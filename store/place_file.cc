@@ -23,19 +23,23 @@ std::string DirectoryOf(const std::string& native_path) {
 }
 
 // An older file of the ticket's name in the area, found at short_target,
-// may be replaced only when it is an ordinary, writable file. False, logged,
-// when it must stay.
-bool MayReplace(RunContext& run, const StoreTarget& target, const std::string& short_target) {
+// may be replaced only when it is an ordinary, writable file: kDone. kFailed,
+// logged, when it must stay; kUnfinished, logged, when the host would not
+// tell.
+StoreStatus MayReplace(RunContext& run, const StoreTarget& target,
+                       const std::string& short_target) {
   run.log.LogLine(">>> Fileecho " + target.area + " already has file " + target.file_name +
                   " - overwriting.");
+  const std::string line =
+      "Cannot erase file " + target.file_name + " in a fileecho " + target.area + " !";
   std::uint16_t attributes = 0;
-  if (run.dos.GetFileAttributes(short_target, attributes) == kDosOk &&
-      (attributes & kAttrArchive) != 0 && (attributes & kAttrReadOnly) == 0)
-    return true;
-  run.log.LogError("Cannot erase file " + target.file_name + " in a fileecho " + target.area +
-                   " !");
+  const DosStatus status = run.dos.GetFileAttributes(short_target, attributes);
+  if (status != kDosOk) return WaitForNode(run, line, short_target, status);
+  if ((attributes & kAttrArchive) != 0 && (attributes & kAttrReadOnly) == 0)
+    return StoreStatus::kDone;
+  run.log.LogError(line);
   run.log.LogLine("Maybe it has R/O attribute.");
-  return false;
+  return StoreStatus::kFailed;
 }
 
 std::string ReadErrorLine(const StoreTarget& target) {
@@ -141,7 +145,10 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   const std::string short_target = ShortPathName(run.dos, target_path);
   const bool replace = !short_target.empty();
   if (replaced != nullptr) *replaced = replace;
-  if (replace && !MayReplace(run, target, short_target)) return StoreStatus::kFailed;
+  if (replace) {
+    const StoreStatus may = MayReplace(run, target, short_target);
+    if (may != StoreStatus::kDone) return may;
+  }
   if (same_tree && replace) {
     status = run.dos.ReplaceFile(short_source, target_path);
     if (status == kDosOk) return Moved(run, target, short_source);

@@ -85,10 +85,11 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
   }
   ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
   run.log.LogLine(MovingLine(ticket));
-  if (!resolved) {
-    run.log.LogError("Cannot move file to fileecho directory !");
-    return StoreStatus::kFailed;
-  }
+  // No area directory to be found, though one was made or is there: the
+  // tree's fault, so the ticket waits.
+  if (!resolved)
+    return WaitForNode(run, "Cannot move file to fileecho directory !",
+                       AreaDirectory(run.settings, ticket.Area), kDosPathNotFound);
   target.source = ticket.FilePath;
   return PlaceFile(run, target, &replaced);
 }
