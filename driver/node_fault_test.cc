@@ -27,7 +27,7 @@ constexpr char kWaits[] = " - the ticket waits for the next run.";
 class FullTreeDos : public ForwardingDos {
  public:
   FullTreeDos(Dos& target, const std::string& root)
-      : ForwardingDos(target), root_(UpperCp866(root)) {}
+      : ForwardingDos(target), root_(AsHostCompares(UpperCp866(root))) {}
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
     const DosStatus status = target_.CreateNewFile(path, handle);
     return Note(status, path, handle);
@@ -53,7 +53,8 @@ class FullTreeDos : public ForwardingDos {
 
  private:
   DosStatus Note(DosStatus status, const std::string& path, DosHandle handle) {
-    if (status == kDosOk && UpperCp866(path).starts_with(root_)) full_.insert(handle);
+    if (status == kDosOk && AsHostCompares(UpperCp866(path)).starts_with(root_))
+      full_.insert(handle);
     return status;
   }
   std::string root_;
@@ -167,8 +168,8 @@ TEST(NodeFaultTest, MissingFileechoRootWaitsWithALineNamingIt) {
   EXPECT_EQ(node.RunInProcess(), 0);
 
   ExpectWaiting(node, "ARC00001.TIC", "ARC.ZIP", "archive bytes");
-  EXPECT_THAT(node.RunLines(),
-              Contains(">>> " + node.files() + ": no such directory" + kWaits));
+  EXPECT_THAT(AsHostCompares(node.RunLines()),
+              Contains(AsHostCompares(">>> " + node.files() + ": no such directory" + kWaits)));
   MakeDirs(node.files());
   EXPECT_EQ(node.RunInProcess(), 0);
   ExpectStored(node, "ARC00001.TIC", "NEWS", "ARC.ZIP", "archive bytes");

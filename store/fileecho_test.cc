@@ -80,8 +80,8 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
   const std::string echos = settings_.EchosPath;
   const auto LinesSince = [this](std::size_t logged) {
     const std::vector<std::string> lines = LogLines();
-    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(logged),
-                                    lines.end());
+    return AsHostCompares(std::vector<std::string>(
+        lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()));
   };
   NoMakeDirDos read_only_tree(dos_, kDosWriteProtect);
   for (bool echo_info : {true, false}) {
@@ -93,9 +93,8 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
     std::size_t logged = LogLines().size();
     EXPECT_EQ(CreateFileecho(missing_root, "NEWFILES", ""), StoreStatus::kUnfinished);
     EXPECT_EQ(LinesSince(logged),
-              (std::vector<std::string>{folder_lines[0], folder_lines[1],
-                                        ">>> " + settings_.EchosPath + ": no such directory" +
-                                            waits}));
+              AsHostCompares({folder_lines[0], folder_lines[1],
+                              ">>> " + settings_.EchosPath + ": no such directory" + waits}));
     EXPECT_FALSE(PathExists(node_.root() + "nowhere"));
 
     settings_.EchosPath = echos;
@@ -106,8 +105,8 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
     const std::string refused =
         settings_.EchosPath + (echo_info ? kAreaTemporary : std::string("NEWFILES"));
     EXPECT_EQ(LinesSince(logged),
-              (std::vector<std::string>{folder_lines[0], folder_lines[1],
-                                        ">>> " + refused + ": read-only file system" + waits}));
+              AsHostCompares({folder_lines[0], folder_lines[1],
+                              ">>> " + refused + ": read-only file system" + waits}));
     EXPECT_TRUE(ListDir(node_.files()).empty());
   }
 }
@@ -121,8 +120,9 @@ TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "!!! Error - Cannot create fileecho descriptor file !");
   EXPECT_TRUE(lines[1].ends_with(" Korven v2.03 session terminated.")) << lines[1];
-  EXPECT_EQ(lines[2], ">>> " + settings_.EchosPath + kAreaTemporary +
-                          "/ECHOINFO.TXT: permission denied - the ticket waits for the next run.");
+  EXPECT_EQ(AsHostCompares(lines[2]),
+            AsHostCompares(">>> " + settings_.EchosPath + kAreaTemporary +
+                           "/ECHOINFO.TXT: permission denied - the ticket waits for the next run."));
   EXPECT_TRUE(ListDir(node_.files()).empty());
   EXPECT_FALSE(FileechoExists(run, "NEWFILES"));
 }

@@ -313,8 +313,8 @@ TEST_F(PlaceFileTest, HostRefusalsLeaveTheFileAndLetTheTicketWait) {
 
     const std::vector<std::string> log = LogLines();
     ASSERT_GE(log.size(), logged + c.last_lines.size());
-    EXPECT_EQ(std::vector<std::string>(log.end() - c.last_lines.size(), log.end()),
-              c.last_lines);
+    EXPECT_EQ(AsHostCompares(std::vector<std::string>(log.end() - c.last_lines.size(), log.end())),
+              AsHostCompares(c.last_lines));
     EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "new");
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP"}));
     EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "old");

@@ -81,11 +81,11 @@ TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
   DisposeTicket(node_.run, ticket_);
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "old");
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TIC"), "new");
-  EXPECT_THAT(node_.LogLines(),
-              ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !",
-                          ">>> " + node_.in() +
-                              "NEWS0001.TIC: permission denied - the ticket waits for the "
-                              "next run."));
+  EXPECT_THAT(AsHostCompares(node_.LogLines()),
+              ElementsAre(AsHostCompares("!!! Error - Cannot erase or rename NEWS0001.TIC !"),
+                          AsHostCompares(">>> " + node_.in() +
+                                         "NEWS0001.TIC: permission denied - the ticket waits "
+                                         "for the next run.")));
 }
 
 TEST_F(DisposeTicketTest, LongTicketNamesKeepOneSavedCopyEach) {
@@ -183,10 +183,12 @@ TEST_F(ProcessTicketTest, TicketThatCannotBeReadWaits) {
     ProcessTicket(run, path);
   }
   EXPECT_THAT(ListDir(node_.in()), ElementsAre("arc.zip", "news0001.tic"));
-  EXPECT_THAT(node_.LogLines(),
-              ElementsAre("Loading news0001.tic:", "!!! Error - Cannot read TIC file news0001.tic !",
-                          ">>> " + path + ": input/output error - the ticket waits for the next "
-                                          "run."));
+  EXPECT_THAT(AsHostCompares(node_.LogLines()),
+              ElementsAre(AsHostCompares("Loading news0001.tic:"),
+                          AsHostCompares("!!! Error - Cannot read TIC file news0001.tic !"),
+                          AsHostCompares(">>> " + path +
+                                         ": input/output error - the ticket waits for the next "
+                                         "run.")));
   ProcessTicket(node_.run, path);
   EXPECT_THAT(ListDir(node_.in()), IsEmpty());
   EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), "123456789");

@@ -169,7 +169,7 @@ TEST_F(TicketCheckTest, UnreadableFileHasNoCrcAndWaits) {
                                      "!!! Error - Warning ! \"FROM\" field is NOT filled. ",
                                      waits, reason});
   }
-  EXPECT_EQ(node_.LogLines(), expected);
+  EXPECT_EQ(AsHostCompares(node_.LogLines()), AsHostCompares(expected));
 }
 
 // A link in place of the file is never followed, and never a CRC mismatch:
