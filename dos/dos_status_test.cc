@@ -6,7 +6,7 @@
 
 namespace {
 
-// The words a log line gives for the host's refusals an operator can mend.
+// The words a log line gives for the host's refusals an operator can put right.
 TEST(DosStatusTest, ReasonsInWords) {
   const struct {
     DosStatus status;

@@ -1,7 +1,7 @@
 // Whole runs on a node whose host refuses the store's steps (a full or a
 // read-only fileecho tree, a missing fileecho root): each ticket waits with
 // a line that names the path and the reason, and the first run once the
-// node is mended finishes it.
+// node is repaired finishes it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@ bool FileechoExists(RunContext& run, const std::string& area);
 // one. kFailed, logged, for a tag that is no single name. kUnfinished,
 // logged with the path and the host's reason, when the host refuses the
 // directory (a missing or unwritable fileecho root) or the descriptor:
-// nothing is left made, and the ticket waits for a mended node.
+// nothing is left made, and the ticket waits for a repaired node.
 StoreStatus CreateFileecho(RunContext& run, const std::string& area,
                            const std::string& area_desc);
 // Removes a new area's temporary directory that a killed run left.

@@ -1,7 +1,7 @@
 // A step the host refused (no room, no permission, a read-only file system)
 // is a fault of the node, not of the ticket: the step's own error line is
 // followed by one that names the path and the host's reason, and the ticket
-// waits, so that the first run on a mended node finishes it.
+// waits, so that the first run on a repaired node finishes it.
 #ifndef KORVEN_STORE_HOST_REFUSAL_H_
 #define KORVEN_STORE_HOST_REFUSAL_H_
 
