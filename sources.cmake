@@ -11,6 +11,7 @@ set(KORVEN_CONFIG_SOURCES
 )
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
+  dos/dos_status_reason.cc
   dos/parallel_read.cc
   dos/paths.cc
   dos/text.cc
@@ -69,6 +70,7 @@ set(KORVEN_STORE_SOURCES
   store/fileecho.cc
   store/files_bbs.cc
   store/list_scan.cc
+  store/host_refusal.cc
   store/place_file.cc
   store/replaced_files.cc
   store/staged_file.cc
@@ -106,6 +108,7 @@ set(KORVEN_CONFIG_TEST_SOURCES
 )
 set(KORVEN_DOS_TEST_SOURCES
   dos/cp866_test.cc
+  dos/dos_status_test.cc
   dos/host_contract_test.cc
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
@@ -132,6 +135,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
   driver/links_e2e_test.cc
+  driver/node_fault_test.cc
   driver/real_tickets_e2e_test.cc
   driver/retry_test.cc
   driver/root_guard_test.cc

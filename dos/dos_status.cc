@@ -15,12 +15,13 @@ DosStatus DosStatusFromErrno(int error_number) {
       return kDosTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case ETXTBSY:
     case EBUSY:
     case ENOTEMPTY:
       return kDosAccessDenied;
+    case EROFS:
+      return kDosWriteProtect;
     case EBADF:
       return kDosInvalidHandle;
     case ENOMEM:

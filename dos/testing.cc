@@ -6,6 +6,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +144,17 @@ bool MakeFifo(const std::string& path) {
 #endif
 }
 
+bool GiveToAnotherUser(const std::string& path) {
+#ifdef _WIN32
+  static_cast<void>(path);
+  return false;
+#else
+  // Any user but this one; only root may give a file away.
+  const uid_t other = ::getuid() == 64001 ? 64002 : 64001;
+  return ::chown(path.c_str(), other, other) == 0;
+#endif
+}
+
 std::string OtherFileSystemParent(const std::string& beside) {
 #ifdef _WIN32
   static_cast<void>(beside);
@@ -152,6 +166,34 @@ std::string OtherFileSystemParent(const std::string& beside) {
       ::stat(beside.c_str(), &here) != 0 || here.st_dev == memory.st_dev)
     return std::string();
   return "/dev/shm";
+#endif
+}
+
+TmpfsMount::TmpfsMount(const std::string& directory, std::size_t bytes)
+    : directory_(directory) {
+#ifdef __linux__
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
+#else
+  static_cast<void>(bytes);
+#endif
+}
+
+TmpfsMount::~TmpfsMount() {
+#ifdef __linux__
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+#endif
+}
+
+bool TmpfsMount::Remount(std::size_t bytes, bool read_only) {
+#ifdef __linux__
+  const std::string options = "size=" + std::to_string(bytes);
+  const unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
+  return mounted_ && ::mount("tmpfs", directory_.c_str(), "tmpfs", flags, options.c_str()) == 0;
+#else
+  static_cast<void>(bytes);
+  static_cast<void>(read_only);
+  return false;
 #endif
 }
 

@@ -4,6 +4,7 @@
 #define KORVEN_DOS_TESTING_H_
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,11 +58,31 @@ bool IsDirectory(const std::string& path);
 void SetReadOnly(const std::string& path, bool read_only);
 // A symbolic link at link to target; false when the host refuses it.
 bool MakeSymlink(const std::string& target, const std::string& link);
+// Gives the file to a user other than this process's, its mode unchanged;
+// false where that is refused (not root, or Windows).
+bool GiveToAnotherUser(const std::string& path);
 // A named pipe at path; false where there are none (Windows).
 bool MakeFifo(const std::string& path);
 // A fresh parent for a TempDir on another file system than beside, or the
 // empty text when the machine offers none (/dev/shm serves on Linux).
 std::string OtherFileSystemParent(const std::string& beside);
+// A tmpfs of the given size mounted on directory (existing, empty) for the
+// object's life, standing for a small or read-only file system. mounted()
+// is false where the host refuses (not root, no Linux); Remount changes the
+// size and whether the file system is read-only.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& directory, std::size_t bytes);
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  ~TmpfsMount();
+  bool mounted() const { return mounted_; }
+  bool Remount(std::size_t bytes, bool read_only);
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+};
 // Names in directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& directory);
 // text as the host compares the paths in it: on Windows neither letter case

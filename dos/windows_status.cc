@@ -21,11 +21,12 @@ DosStatus DosStatusFromWin32Error(std::uint32_t error) {
       return kDosTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
     case ERROR_DIR_NOT_EMPTY:
     case ERROR_DELETE_PENDING:
     case ERROR_CANT_ACCESS_FILE:
       return kDosAccessDenied;
+    case ERROR_WRITE_PROTECT:
+      return kDosWriteProtect;
     case ERROR_INVALID_HANDLE:
       return kDosInvalidHandle;
     case ERROR_NOT_ENOUGH_MEMORY:

@@ -95,6 +95,8 @@ TEST(HostileTreeTest, LinksAndReservedNamesInTheInboundTouchNothingOutside) {
     EXPECT_EQ(ListDir(node.files() + "NEWS"), (Lines{"FILES.BBS", "OLD.ZIP"}));
     EXPECT_EQ(ReadFileBytes(node.files() + "NEWS/FILES.BBS"), "OLD.ZIP Old\r\n");
     const Lines log = node.RunLines();
+    // A link is refused whether or not its ticket gives a CRC.
+    EXPECT_THAT(log, Contains(HasSubstr("File LINKCRC.ZIP is no ordinary file, refused !")));
     EXPECT_THAT(log, Contains(HasSubstr("File LINK.ZIP is no ordinary file, refused !")));
     EXPECT_THAT(log, Contains(HasSubstr("File TREE.ZIP is no ordinary file, refused !")));
     EXPECT_THAT(log, Contains(HasSubstr("File name FILES.BBS is reserved")));

@@ -165,7 +165,8 @@ void ExpectNodeIntact(TestNode& node) {
 // Runs the node once through a host failing from call fail_at on, then on
 // a healthy host, and checks it. False once fail_at lies past the run's
 // last call.
-bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope scope) {
+bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope scope,
+                         bool none_set_aside) {
   SCOPED_TRACE(testing::Message() << "failing call " << fail_at << " with " << status
                                   << (sticky ? " for good" : " once"));
   TestNode node;
@@ -184,6 +185,10 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
     EXPECT_EQ(node.RunInProcess(crossing), 0);
   }
   ExpectNodeIntact(node);
+  if (none_set_aside) {
+    for (const Delivery& d : kDeliveries)
+      EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket))) << d.ticket << " set aside";
+  }
   return failed;
 }
 
@@ -218,9 +223,13 @@ int CallsBeforeScan() {
 // A run that meets a single failure while reading its settings runs with
 // what it could read, possibly without its commands: that is the control
 // file's matter, so single failures start with the scan.
-void Sweep(DosStatus status, bool sticky, FaultScope scope) {
+// none_set_aside: every failure of the host is the node's, not a ticket's,
+// so every ticket must have waited for the healthy run, none been set
+// aside.
+void Sweep(DosStatus status, bool sticky, FaultScope scope, bool none_set_aside = false) {
   const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan() + 1;
-  for (int fail_at = first; FaultThenHealthyRun(fail_at, status, sticky, scope); ++fail_at) {
+  for (int fail_at = first;
+       FaultThenHealthyRun(fail_at, status, sticky, scope, none_set_aside); ++fail_at) {
     if (testing::Test::HasFailure()) break;  // one case is enough to read
   }
 }
@@ -237,20 +246,20 @@ TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
 
 // The host stops at call N for good, as a killed run does.
 TEST(StoreFaultTest, HostStoppingAtAnyCallLosesNothing) {
-  Sweep(kDosGeneralFailure, true, FaultScope::kEveryCall);
+  Sweep(kDosGeneralFailure, true, FaultScope::kEveryCall, true);
 }
 
 // One call fails and the run goes on.
 TEST(StoreFaultTest, AnySingleFailingCallLosesNothing) {
-  Sweep(kDosAccessDenied, false, FaultScope::kEveryCall);
+  Sweep(kDosAccessDenied, false, FaultScope::kEveryCall, true);
 }
 
 TEST(StoreFaultTest, DiskFullAtAnyWriteLosesNothing) {
-  Sweep(kDosDiskFull, true, FaultScope::kWrites);
+  Sweep(kDosDiskFull, true, FaultScope::kWrites, true);
 }
 
 TEST(StoreFaultTest, ReadOrCommitErrorsLoseNothing) {
-  Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits);
+  Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits, true);
 }
 
 }  // namespace

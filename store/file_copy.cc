@@ -18,27 +18,35 @@ CopyBuffer::CopyBuffer(Dos& dos)
   if (memory_.data() == nullptr) size_ = 0;
 }
 
-CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buffer) {
+CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buffer,
+                        DosStatus* failure) {
   Dos& dos = source.dos();
+  const auto failed = [failure](CopyResult result, DosStatus status) {
+    if (failure != nullptr) *failure = status;
+    return result;
+  };
   // 64-bit counts: files beyond 2 GiB copy as any other.
   std::int64_t size = 0;
-  if (dos.FileSize(source.handle(), size) != kDosOk) return CopyResult::kReadError;
+  DosStatus status = dos.FileSize(source.handle(), size);
+  if (status != kDosOk) return failed(CopyResult::kReadError, status);
   std::int64_t copied = 0;
   while (copied < size) {
     std::size_t got = 0;
-    if (dos.ReadFile(source.handle(), buffer.data(), buffer.size(), got) != kDosOk) {
-      return CopyResult::kReadError;
-    }
+    status = dos.ReadFile(source.handle(), buffer.data(), buffer.size(), got);
+    if (status != kDosOk) return failed(CopyResult::kReadError, status);
     // The source shrank while it was being copied.
-    if (got == 0) return CopyResult::kReadError;
+    if (got == 0) return failed(CopyResult::kReadError, kDosReadFault);
     copied += static_cast<std::int64_t>(got);
     std::size_t written = 0;
-    if (dos.WriteFile(target.handle(), buffer.data(), got, written) != kDosOk ||
-        written != got) {
-      return CopyResult::kWriteError;
-    }
+    status = dos.WriteFile(target.handle(), buffer.data(), got, written);
+    if (status != kDosOk) return failed(CopyResult::kWriteError, status);
+    // A write that takes fewer bytes than it was given has met the end of
+    // the room on the disk.
+    if (written != got) return failed(CopyResult::kWriteError, kDosDiskFull);
   }
-  if (dos.CommitFile(target.handle()) != kDosOk) return CopyResult::kWriteError;
-  if (target.Close() != kDosOk) return CopyResult::kWriteError;
+  status = dos.CommitFile(target.handle());
+  if (status != kDosOk) return failed(CopyResult::kWriteError, status);
+  status = target.Close();
+  if (status != kDosOk) return failed(CopyResult::kWriteError, status);
   return CopyResult::kDone;
 }

@@ -44,7 +44,10 @@ enum class CopyResult { kDone, kReadError, kWriteError };
 // then forces target to stable storage and closes it. kDone: target is
 // complete, on disk and closed. kReadError: a read failed, or the source
 // ended early. kWriteError: a write was short or failed, or the commit or
-// the close of target failed. Files still open are the caller's to close.
-CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buffer);
+// the close of target failed. failure, when given, gets the failing call's
+// status (kDosDiskFull for a short write, kDosReadFault for a source that
+// ended early). Files still open are the caller's to close.
+CopyResult CopyFileData(DosFile& source, DosFile& target, const CopyBuffer& buffer,
+                        DosStatus* failure = nullptr);
 
 #endif  // KORVEN_STORE_FILE_COPY_H_

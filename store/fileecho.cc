@@ -8,6 +8,7 @@
 #include "dos/text.h"
 #include "dos/text_file.h"
 #include "store/area_paths.h"
+#include "store/host_refusal.h"
 #include "store/staged_file.h"
 #include "store/store_session.h"
 
@@ -19,18 +20,34 @@ StoreStatus CannotCreateFolder(RunContext& run) {
   return StoreStatus::kFailed;
 }
 
+// The host refused to make or name path: the node's fault. A missing
+// fileecho root is named itself, since no area can be made before the
+// operator makes it.
+StoreStatus FolderRefused(RunContext& run, const std::string& path, DosStatus status) {
+  run.log.LogError("Cannot create fileecho folder !");
+  run.log.LogLine("Check fileecho path, folder must be created.");
+  const std::string& root = run.settings.EchosPath;
+  if (!LongPathExists(run.dos, root)) {
+    LogHostRefusal(run, root, kDosPathNotFound);
+  } else {
+    LogHostRefusal(run, path, status);
+  }
+  return StoreStatus::kUnfinished;
+}
+
 // Writes the area's descriptor into directory; write errors leave whatever
-// reached the file and are not reported. False when it cannot be created.
-bool WriteEchoInfo(RunContext& run, const std::string& directory, const std::string& area,
-                   const std::string& area_desc) {
+// reached the file and are not reported. The create's status.
+DosStatus WriteEchoInfo(RunContext& run, const std::string& directory, const std::string& area,
+                        const std::string& area_desc) {
   DosFile file(run.dos);
-  if (file.CreateNew(directory + "/ECHOINFO.TXT") != kDosOk) return false;
+  const DosStatus created = file.CreateNew(directory + "/ECHOINFO.TXT");
+  if (created != kDosOk) return created;
   TextWriter writer(file);
   writer.WriteLine(Cut("Fileecho:" + area));
   writer.WriteLine(Cut("Description: " + area_desc));
   writer.WriteLine(std::string("File created by Korven v") + kKorvenVersion + ".");
   writer.WriteLine("You can modify this file as you want (add comments, for example).");
-  return true;
+  return kDosOk;
 }
 
 // Native path without a trailing separator, or the empty text.
@@ -60,7 +77,8 @@ StoreStatus CreateFileecho(RunContext& run, const std::string& area,
   if (!IsPlainName(area)) return CannotCreateFolder(run);
   const std::string directory = AreaDirectory(run.settings, area);
   if (!run.settings.CreateEchoInfo) {
-    if (run.dos.LongMakeDir(directory) != kDosOk) return CannotCreateFolder(run);
+    const DosStatus made = run.dos.LongMakeDir(directory);
+    if (made != kDosOk) return FolderRefused(run, directory, made);
     NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
     return StoreStatus::kDone;
   }
@@ -68,25 +86,27 @@ StoreStatus CreateFileecho(RunContext& run, const std::string& area,
   const std::string staged = run.settings.EchosPath + kAreaTemporary;
   if (run.store != nullptr) run.store->BeforeTemporaryFile(run);
   RemoveStagedArea(run);
-  if (run.dos.LongMakeDir(staged) != kDosOk) return CannotCreateFolder(run);
-  const bool described = WriteEchoInfo(run, staged, area, area_desc);
-  if (run.dos.Rename(staged, directory) != kDosOk) {
-    RemoveStagedArea(run);
-    return CannotCreateFolder(run);
-  }
-  NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
-  if (!described) {
+  const DosStatus made = run.dos.LongMakeDir(staged);
+  if (made != kDosOk) return FolderRefused(run, staged, made);
+  const DosStatus described = WriteEchoInfo(run, staged, area, area_desc);
+  if (described != kDosOk) {
     // Not a slip: the session-terminated line follows this error although
     // the run goes on, with the log open and the next tickets handled, so
     // such a run's log holds two of them. That is the log as operators and
-    // their log tools know it, and the line marks a lasting fault: the area
-    // keeps its directory without a descriptor, and no later ticket writes
-    // one, since each finds the directory there. Moving, dropping or acting
-    // on the line would change the log of every such run.
+    // their log tools know it. No area appears without its descriptor: the
+    // staged one goes, and the ticket waits for a node that can make both.
+    RemoveStagedArea(run);
     run.log.LogError("Cannot create fileecho descriptor file !");
     run.log.LogSessionTerminated();
-    return StoreStatus::kFailed;
+    LogHostRefusal(run, staged + "/ECHOINFO.TXT", described);
+    return StoreStatus::kUnfinished;
   }
+  const DosStatus renamed = run.dos.Rename(staged, directory);
+  if (renamed != kDosOk) {
+    RemoveStagedArea(run);
+    return FolderRefused(run, directory, renamed);
+  }
+  NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
   const std::string native = NativeDirectory(run, directory);
   NoteDirectoryChanged(run, native);
   NoteFileChanged(run, native + "/ECHOINFO.TXT");

@@ -12,8 +12,10 @@ bool FileechoExists(RunContext& run, const std::string& area);
 // Makes the area directory EchosPath + area and, with CreateEchoInfo on, its
 // ECHOINFO.TXT: the directory is made under a temporary name with its
 // descriptor in it and renamed into place, so no area ever appears without
-// one. kFailed, logged, when the directory cannot be made, or when the
-// descriptor cannot (the area is then made without it).
+// one. kFailed, logged, for a tag that is no single name. kUnfinished,
+// logged with the path and the host's reason, when the host refuses the
+// directory (a missing or unwritable fileecho root) or the descriptor:
+// nothing is left made, and the ticket waits for a repaired node.
 StoreStatus CreateFileecho(RunContext& run, const std::string& area,
                            const std::string& area_desc);
 // Removes a new area's temporary directory that a killed run left.

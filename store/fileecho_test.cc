@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/testing.h"
+#include "store/staged_file.h"
 #include "store/store_testing.h"
 
 namespace {
@@ -17,6 +18,16 @@ class NoCreateDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
   DosStatus CreateNewFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
+};
+
+// Refuses to make any directory with the given status.
+class NoMakeDirDos : public ForwardingDos {
+ public:
+  NoMakeDirDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
+  DosStatus LongMakeDir(const std::string&) override { return status_; }
+
+ private:
+  DosStatus status_;
 };
 
 TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
@@ -59,33 +70,61 @@ TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
   EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
 }
 
-TEST_F(FileechoTest, MissingRootFailsAndCreatesNothing) {
-  settings_.EchosPath = UpperCp866(node_.root() + "nowhere/");
-  RunContext run = Run();
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  CreateFileecho(run, ticket);
+// A fileecho root that is missing, or that the host will not write (a
+// read-only file system), is the node's fault: the area's lines come with
+// one naming the root or the refused path, and the ticket waits.
+TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
+  const std::string folder_lines[] = {"!!! Error - Cannot create fileecho folder !",
+                                      "Check fileecho path, folder must be created."};
+  const std::string waits = " - the ticket waits for the next run.";
+  const std::string echos = settings_.EchosPath;
+  const auto LinesSince = [this](std::size_t logged) {
+    const std::vector<std::string> lines = LogLines();
+    return AsHostCompares(std::vector<std::string>(
+        lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()));
+  };
+  NoMakeDirDos read_only_tree(dos_, kDosWriteProtect);
+  for (bool echo_info : {true, false}) {
+    SCOPED_TRACE(echo_info ? "with ECHOINFO.TXT" : "without");
+    settings_.CreateEchoInfo = echo_info;
 
-  EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            "!!! Error - Cannot create fileecho folder !",
-                            "Check fileecho path, folder must be created.",
-                        }));
-  EXPECT_FALSE(PathExists(node_.root() + "nowhere"));
+    settings_.EchosPath = UpperCp866(node_.root() + "nowhere/");
+    RunContext missing_root = Run();
+    std::size_t logged = LogLines().size();
+    EXPECT_EQ(CreateFileecho(missing_root, "NEWFILES", ""), StoreStatus::kUnfinished);
+    EXPECT_EQ(LinesSince(logged),
+              AsHostCompares({folder_lines[0], folder_lines[1],
+                              ">>> " + settings_.EchosPath + ": no such directory" + waits}));
+    EXPECT_FALSE(PathExists(node_.root() + "nowhere"));
+
+    settings_.EchosPath = echos;
+    RunContext read_only = Run(read_only_tree);
+    logged = LogLines().size();
+    EXPECT_EQ(CreateFileecho(read_only, "NEWFILES", ""), StoreStatus::kUnfinished);
+    // With a descriptor the area is made under its temporary name first.
+    const std::string refused =
+        settings_.EchosPath + (echo_info ? kAreaTemporary : std::string("NEWFILES"));
+    EXPECT_EQ(LinesSince(logged),
+              AsHostCompares({folder_lines[0], folder_lines[1],
+                              ">>> " + refused + ": read-only file system" + waits}));
+    EXPECT_TRUE(ListDir(node_.files()).empty());
+  }
 }
 
-TEST_F(FileechoTest, DescriptorFailureLogsTerminationAndKeepsEmptyDirectory) {
+TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
   NoCreateDos no_create(dos_);
   RunContext run = Run(no_create);
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  CreateFileecho(run, ticket);
+  EXPECT_EQ(CreateFileecho(run, "NEWFILES", ""), StoreStatus::kUnfinished);
 
-  EXPECT_TRUE(ticket.ErrorFlag);
   std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "!!! Error - Cannot create fileecho descriptor file !");
   EXPECT_TRUE(lines[1].ends_with(" Korven v2.03 session terminated.")) << lines[1];
-  EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
-  EXPECT_TRUE(FileechoExists(run, "NEWFILES"));
+  EXPECT_EQ(AsHostCompares(lines[2]),
+            AsHostCompares(">>> " + settings_.EchosPath + kAreaTemporary +
+                           "/ECHOINFO.TXT: permission denied - the ticket waits for the next run."));
+  EXPECT_TRUE(ListDir(node_.files()).empty());
+  EXPECT_FALSE(FileechoExists(run, "NEWFILES"));
 }
 
 TEST_F(FileechoTest, PlainFileOfTheTagCountsAsExisting) {

@@ -7,6 +7,7 @@
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "store/file_copy.h"
+#include "store/host_refusal.h"
 #include "store/staged_file.h"
 #include "store/store_session.h"
 
@@ -22,52 +23,84 @@ std::string DirectoryOf(const std::string& native_path) {
 }
 
 // An older file of the ticket's name in the area, found at short_target,
-// may be replaced only when it is an ordinary, writable file. False, logged,
-// when it must stay.
-bool MayReplace(RunContext& run, const StoreTarget& target, const std::string& short_target) {
+// may be replaced only when it is an ordinary, writable file: kDone. kFailed,
+// logged, when it must stay; kUnfinished, logged, when the host would not
+// tell.
+StoreStatus MayReplace(RunContext& run, const StoreTarget& target,
+                       const std::string& short_target) {
   run.log.LogLine(">>> Fileecho " + target.area + " already has file " + target.file_name +
                   " - overwriting.");
+  const std::string line =
+      "Cannot erase file " + target.file_name + " in a fileecho " + target.area + " !";
   std::uint16_t attributes = 0;
-  if (run.dos.GetFileAttributes(short_target, attributes) == kDosOk &&
-      (attributes & kAttrArchive) != 0 && (attributes & kAttrReadOnly) == 0)
-    return true;
-  run.log.LogError("Cannot erase file " + target.file_name + " in a fileecho " + target.area +
-                   " !");
+  const DosStatus status = run.dos.GetFileAttributes(short_target, attributes);
+  if (status != kDosOk) return WaitForNode(run, line, short_target, status);
+  if ((attributes & kAttrArchive) != 0 && (attributes & kAttrReadOnly) == 0)
+    return StoreStatus::kDone;
+  run.log.LogError(line);
   run.log.LogLine("Maybe it has R/O attribute.");
-  return false;
+  return StoreStatus::kFailed;
+}
+
+std::string ReadErrorLine(const StoreTarget& target) {
+  return "DOS reported error while reading \"" + target.file_name + "\" !";
+}
+
+// After a complete copy the inbound file is let go. A read-only one cannot
+// be, ever: the file is then stored, and stays in the inbound too. Any other
+// refusal may pass, so the ticket waits and the next run moves it again.
+StoreStatus LetSourceGo(RunContext& run, const StoreTarget& target,
+                        const std::string& short_source) {
+  DosStatus status = run.dos.CommitDirectory(target.directory);
+  if (status == kDosOk) status = run.dos.EraseFile(short_source);
+  if (status == kDosOk) {
+    NoteDirectoryChanged(run, DirectoryOf(short_source));
+    return StoreStatus::kDone;
+  }
+  const std::string line = "Cannot erase file " + target.file_name + " in the inbound !";
+  std::uint16_t attributes = 0;
+  if (run.dos.GetFileAttributes(short_source, attributes) == kDosOk &&
+      (attributes & kAttrReadOnly) != 0) {
+    run.log.LogError(line);
+    run.log.LogLine("Maybe it has R/O attribute.");
+    return StoreStatus::kDone;
+  }
+  return WaitForNode(run, line, short_source, status);
 }
 
 // Copies the source into the area under a temporary name, puts the complete
-// copy in place and lets the source go once both are on disk.
+// copy in place and lets the source go once both are on disk. Whatever the
+// host refuses on the way leaves the inbound file and the ticket waiting.
 StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
                          const std::string& short_source, const std::string& target_path,
                          bool replace) {
   run.log.LogLine(">>> Copying file, instead of renaming.");
   CopyBuffer buffer(run.dos);
-  if (!buffer.ok()) return Fail(run, "Not enough memory available for copy.");
+  if (!buffer.ok())
+    return WaitForNode(run, "Not enough memory available for copy.", short_source,
+                       kDosNotEnoughMemory);
+  // Reading needs no write permission: a read-only inbound file is copied.
   DosFile from(run.dos);
-  const DosStatus open_status = from.OpenRegular(short_source, OpenMode::kReadWrite);
-  StagedFile to(run, target.directory, kCopyTemporary);
+  const DosStatus opened = from.OpenRegular(short_source, OpenMode::kRead);
+  if (opened != kDosOk) return WaitForNode(run, ReadErrorLine(target), short_source, opened);
   // Nothing is made in the area for a source that cannot be read.
-  const DosStatus create_status = open_status == kDosOk ? to.Create() : open_status;
-  CopyResult result = CopyResult::kReadError;
-  if (create_status == kDosOk) result = CopyFileData(from, to.file(), buffer);
+  StagedFile to(run, target.directory, kCopyTemporary);
+  const DosStatus created = to.Create();
+  if (created != kDosOk) return WaitForNode(run, ReadErrorLine(target), to.path(), created);
+  DosStatus failure = kDosOk;
+  const CopyResult result = CopyFileData(from, to.file(), buffer, &failure);
   if (result == CopyResult::kReadError)
-    return Fail(run, "DOS reported error while reading \"" + target.file_name + "\" !");
+    return WaitForNode(run, ReadErrorLine(target), short_source, failure);
   if (result == CopyResult::kWriteError)
-    return Fail(run, "DOS reported error while moving file to fileecho directory !");
-  if (to.Install(target_path, replace) != kDosOk)
-    return Fail(run, "Cannot move file to fileecho directory !");
+    return WaitForNode(run, "DOS reported error while moving file to fileecho directory !",
+                       to.path(), failure);
+  const DosStatus installed = to.Install(target_path, replace);
+  if (installed != kDosOk)
+    return WaitForNode(run, "Cannot move file to fileecho directory !", target_path, installed);
   // The inbound file is the only other copy: it goes only once the area's
-  // new name for the copy is on disk too. Until then the ticket waits.
+  // new name for the copy is on disk too.
   from.Close();
-  if (run.dos.CommitDirectory(target.directory) != kDosOk ||
-      run.dos.EraseFile(short_source) != kDosOk) {
-    run.log.LogError("Cannot erase file " + target.file_name + " in the inbound !");
-    return StoreStatus::kUnfinished;
-  }
-  NoteDirectoryChanged(run, DirectoryOf(short_source));
-  return StoreStatus::kDone;
+  return LetSourceGo(run, target, short_source);
 }
 
 StoreStatus Moved(RunContext& run, const StoreTarget& target, const std::string& short_source) {
@@ -112,11 +145,15 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   const std::string short_target = ShortPathName(run.dos, target_path);
   const bool replace = !short_target.empty();
   if (replaced != nullptr) *replaced = replace;
-  if (replace && !MayReplace(run, target, short_target)) return StoreStatus::kFailed;
+  if (replace) {
+    const StoreStatus may = MayReplace(run, target, short_target);
+    if (may != StoreStatus::kDone) return may;
+  }
   if (same_tree && replace) {
     status = run.dos.ReplaceFile(short_source, target_path);
     if (status == kDosOk) return Moved(run, target, short_source);
   }
-  if (status != kDosNotSameDevice) return Fail(run, "Cannot move file to fileecho directory !");
+  if (status != kDosNotSameDevice)
+    return WaitForNode(run, "Cannot move file to fileecho directory !", target_path, status);
   return CopyIntoArea(run, target, short_source, target_path, replace);
 }

@@ -10,9 +10,12 @@
 #include "store/store_status.h"
 
 // Moves FilesPath + file name to the target's area. kFailed, logged, when
-// nothing was moved (the inbound file stays, an older copy too);
-// kUnfinished, logged, when the copy is in place but the inbound file could
-// not be let go, so that the next run moves it again. replaced, when given,
+// nothing was moved for a fault of the ticket or of the area (the file is
+// the inbound itself, a read-only older copy): the inbound file stays, an
+// older copy too. kUnfinished, logged with the path and the host's reason,
+// when the host refused a step (no room, no permission, a read-only file
+// system) or the copy is in place but the inbound file could not be let
+// go: the next run moves it again. replaced, when given,
 // tells whether an older file of the name was in the area.
 StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced = nullptr);
 

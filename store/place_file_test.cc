@@ -11,6 +11,7 @@
 
 #include "dos/testing.h"
 #include "store/file_copy.h"
+#include "store/staged_file.h"
 #include "store/store_testing.h"
 
 namespace {
@@ -208,21 +209,6 @@ TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
   EXPECT_FALSE(PathExists(Inbound("foo.zip")));
 }
 
-TEST_F(PlaceFileTest, OtherRenameFailureKeepsTheInboundFile) {
-  MakeArea("NEWFILES");
-  WriteFileBytes(Inbound("foo.zip"), "data");
-  FailingRenameDos denied = InboundRenamesFail(dos_, kDosAccessDenied);
-  RunContext run = Run(denied);
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
-
-  EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(),
-            (std::vector<std::string>{"!!! Error - Cannot move file to fileecho directory !"}));
-  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
-  EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
-}
-
 // With the inbound directly under the fileecho root, the area "IN" is the
 // inbound: the file there is the one to move, not an older copy to erase.
 TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
@@ -241,27 +227,6 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
   }
   EXPECT_EQ(LogLines(), std::vector<std::string>(
                             2, "!!! Error - Cannot move file to fileecho directory !"));
-}
-
-TEST_F(PlaceFileTest, CopyWithoutMemoryOpensNothingAndKeepsTheOlderFile) {
-  SpellEchosPathApart(settings_);
-  const std::string area = MakeArea("NEWFILES");
-  WriteFileBytes(area + "FOO.ZIP", "old");
-  WriteFileBytes(Inbound("foo.zip"), "new");
-  LowMemoryDos low_memory(dos_, kCopyMemoryNeeded - 1);
-  RunContext run = Run(low_memory);
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
-
-  EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            ">>> Fileecho NEWFILES already has file FOO.ZIP - overwriting.",
-                            ">>> Copying file, instead of renaming.",
-                            "!!! Error - Not enough memory available for copy.",
-                        }));
-  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP"}));
-  EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "old");
-  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "new");
 }
 
 // One classic transfer block of free memory is enough for a copy, in
@@ -287,53 +252,93 @@ TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
   EXPECT_EQ(LogLines(), std::vector<std::string>(2, ">>> Copying file, instead of renaming."));
 }
 
-TEST_F(PlaceFileTest, UnreadableSourceIsAReadError) {
-  SpellEchosPathApart(settings_);
-  MakeArea("NEWFILES");
-  WriteFileBytes(Inbound("foo.zip"), "data");
-  SetReadOnly(Inbound("foo.zip"), true);  // opened for reading and writing
-  RunContext run = Run();
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
+// The store steps of one file, as the ticket processor calls them.
+StoreStatus PlaceInto(RunContext& run, const std::string& area, const std::string& file_name) {
+  StoreTarget target;
+  if (!ResolveStoreTarget(run, area, file_name, target)) return StoreStatus::kFailed;
+  return PlaceFile(run, target);
+}
 
-  EXPECT_TRUE(ticket.ErrorFlag);
+// Whatever the host refuses on the way (a rename, memory for the copy, a
+// read, a write, room on the disk) is the node's fault: the step's own error
+// line comes with one naming the path and the reason, the inbound file and
+// an older copy stay, nothing of the store is left over, and the ticket
+// waits.
+TEST_F(PlaceFileTest, HostRefusalsLeaveTheFileAndLetTheTicketWait) {
+  const std::string area = AreaPath("NEWFILES");
+  const std::string copy = area + kCopyTemporary;
+  const std::string waits = " - the ticket waits for the next run.";
+  const std::string moving = "!!! Error - Cannot move file to fileecho directory !";
+  const std::string reading = "!!! Error - DOS reported error while reading \"FOO.ZIP\" !";
+  const std::string writing =
+      "!!! Error - DOS reported error while moving file to fileecho directory !";
+  HostDos real;
+  FailingRenameDos denied = InboundRenamesFail(real, kDosAccessDenied);
+  FailingRenameDos read_only_tree = InboundRenamesFail(real, kDosWriteProtect);
+  LowMemoryDos low_memory(real, kCopyMemoryNeeded - 1);
+  ShrinkingSourceDos shrinking(real);
+  ShortWriteDos short_write(real);
+  FaultyDos full_disk(real, 1, kDosDiskFull, true, FaultScope::kWrites);
+  FaultyDos failing_disk(real, 2, kDosReadFault, true, FaultScope::kReadsAndCommits);
+  const struct {
+    const char* name;
+    Dos& dos;
+    bool copy;
+    std::vector<std::string> last_lines;
+  } cases[] = {
+      {"rename refused", denied, false, {moving, ">>> " + area + "FOO.ZIP: permission denied" + waits}},
+      {"read-only file system", read_only_tree, false,
+       {moving, ">>> " + area + "FOO.ZIP: read-only file system" + waits}},
+      {"no memory for the copy", low_memory, true,
+       {"!!! Error - Not enough memory available for copy.",
+        ">>> " + Inbound("foo.zip") + ": not enough memory" + waits}},
+      {"source ending early", shrinking, true,
+       {reading, ">>> " + Inbound("foo.zip") + ": input/output error" + waits}},
+      {"short write", short_write, true, {writing, ">>> " + copy + ": disk full" + waits}},
+      {"full disk", full_disk, true, {writing, ">>> " + copy + ": disk full" + waits}},
+      {"failing commit", failing_disk, true,
+       {writing, ">>> " + copy + ": input/output error" + waits}},
+  };
+  MakeArea("NEWFILES");
+  WriteFileBytes(area + "FOO.ZIP", "old");
+  const std::string echos = settings_.EchosPath;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.EchosPath = echos;
+    if (c.copy) SpellEchosPathApart(settings_);
+    WriteFileBytes(Inbound("foo.zip"), "new");
+    const std::size_t logged = LogLines().size();
+    RunContext run = Run(c.dos);
+    EXPECT_EQ(PlaceInto(run, "NEWFILES", "FOO.ZIP"), StoreStatus::kUnfinished);
+
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), logged + c.last_lines.size());
+    EXPECT_EQ(AsHostCompares(std::vector<std::string>(log.end() - c.last_lines.size(), log.end())),
+              AsHostCompares(c.last_lines));
+    EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "new");
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP"}));
+    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "old");
+  }
+}
+
+// A read-only inbound file needs no write permission to be copied, and can
+// never be erased: once the copy is in place the file is stored, and stays
+// in the inbound too.
+TEST_F(PlaceFileTest, ReadOnlySourceIsCopiedAndStaysInTheInbound) {
+  SpellEchosPathApart(settings_);
+  const std::string area = MakeArea("NEWFILES");
+  WriteFileBytes(Inbound("foo.zip"), "data");
+  SetReadOnly(Inbound("foo.zip"), true);
+  RunContext run = Run();
+  EXPECT_EQ(PlaceInto(run, "NEWFILES", "FOO.ZIP"), StoreStatus::kDone);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             ">>> Copying file, instead of renaming.",
-                            "!!! Error - DOS reported error while reading \"FOO.ZIP\" !",
+                            "!!! Error - Cannot erase file FOO.ZIP in the inbound !",
+                            "Maybe it has R/O attribute.",
                         }));
+  EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "data");
   EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
-}
-
-TEST_F(PlaceFileTest, SourceEndingEarlyIsAReadErrorNotAnEndlessLoop) {
-  SpellEchosPathApart(settings_);
-  MakeArea("NEWFILES");
-  WriteFileBytes(Inbound("foo.zip"), "data");
-  ShrinkingSourceDos shrinking(dos_);
-  RunContext run = Run(shrinking);
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
-
-  EXPECT_TRUE(ticket.ErrorFlag);
-  const std::vector<std::string> log = LogLines();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "!!! Error - DOS reported error while reading \"FOO.ZIP\" !");
-  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
-}
-
-TEST_F(PlaceFileTest, ShortWriteIsAMoveError) {
-  SpellEchosPathApart(settings_);
-  MakeArea("NEWFILES");
-  WriteFileBytes(Inbound("foo.zip"), "data");
-  ShortWriteDos short_write(dos_);
-  RunContext run = Run(short_write);
-  StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
-
-  EXPECT_TRUE(ticket.ErrorFlag);
-  const std::vector<std::string> log = LogLines();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "!!! Error - DOS reported error while moving file to fileecho directory !");
-  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
+  SetReadOnly(Inbound("foo.zip"), false);
 }
 
 // Counts of 32 bits would turn negative past 2 GiB and end the copy early.

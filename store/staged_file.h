@@ -29,6 +29,8 @@ class StagedFile {
   // Creates the temporary file new, erasing one that a killed run left.
   DosStatus Create();
   DosFile& file() { return file_; }
+  // The temporary file's native path, for a line about a failure.
+  const std::string& path() const { return path_; }
   // Forces the data to stable storage; needed before the file replaces the
   // only other copy of what it holds.
   DosStatus Commit() { return run_.dos.CommitFile(file_.handle()); }

@@ -7,8 +7,9 @@ enum class StoreStatus {
   // Logged; nothing more is done for the ticket, which is saved.
   kFailed,
   // Logged; what the step left can be finished by the next run (the file
-  // is still in the inbound, or stored but not yet listed), so the ticket
-  // stays waiting rather than being saved.
+  // is still in the inbound, or stored but not yet listed; the host refused
+  // a step for want of room, permission or a writable file system), so the
+  // ticket stays waiting rather than being saved.
   kUnfinished,
 };
 

@@ -46,9 +46,10 @@ CrcFold PickKernel() {
 
 static_assert(kFileCrcBlockSize % kPageSize == 0);
 
-std::uint32_t Whole(std::uint32_t crc, bool* read_whole) {
-  if (read_whole != nullptr) *read_whole = true;
-  return crc;
+// The register of a file read whole, or FFFFFFFFh for one that was not.
+std::uint32_t Finish(DosStatus outcome, std::uint32_t crc, DosStatus* status) {
+  if (status != nullptr) *status = outcome;
+  return outcome == kDosOk ? crc : kStartRegister;
 }
 
 }  // namespace
@@ -78,18 +79,19 @@ std::uint32_t Crc32Block(std::uint32_t crc, const void* data, std::size_t count)
   return kernel(crc, data, count);
 }
 
-std::uint32_t FileCrc32(Dos& dos, const std::string& path, bool* read_whole) {
-  return FileCrc32With(dos, path, Crc32Block, read_whole);
+std::uint32_t FileCrc32(Dos& dos, const std::string& path, DosStatus* status) {
+  return FileCrc32With(dos, path, Crc32Block, status);
 }
 
 std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
-                            bool* read_whole) {
-  if (read_whole != nullptr) *read_whole = false;
-  // Files read in blocks are opened for reading and writing, so a read-only
-  // file fails here like a missing one; so does anything that is no
-  // ordinary file, which a sender's name must never make Korven read.
+                            DosStatus* status) {
+  // Reading needs no write permission: a read-only file, or one that the
+  // mailer's user owns, is read like any other. Anything that is no
+  // ordinary file, which a sender's name must never make Korven read,
+  // fails the open.
   DosFile file(dos);
-  if (file.OpenRegular(path, OpenMode::kReadWrite) != kDosOk) return kStartRegister;
+  const DosStatus opened = file.OpenRegular(path, OpenMode::kRead);
+  if (opened != kDosOk) return Finish(opened, kStartRegister, status);
   std::int64_t size = 0;
   const bool sized = dos.FileSize(file.handle(), size) == kDosOk && size >= 0;
   std::uint32_t crc = kStartRegister;
@@ -102,7 +104,7 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
       std::int64_t end = 0;
     };
     Lane lanes[kFileCrcReaders];
-    const DosStatus status = ReadInParallel(
+    const DosStatus read = ReadInParallel(
         dos, file.handle(), size, kFileCrcBlockSize, kFileCrcReaders,
         [&lanes, fold](std::size_t reader, std::int64_t offset, const unsigned char* data,
                        std::size_t count) {
@@ -111,11 +113,11 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
                           data, count);
           lane.end = offset + static_cast<std::int64_t>(count);
         });
-    if (status != kDosOk) return kStartRegister;
+    if (read != kDosOk) return Finish(read, kStartRegister, status);
     crc = Crc32Shift(crc, static_cast<std::uint64_t>(size));
     for (const Lane& lane : lanes)
       crc ^= Crc32Shift(lane.crc, static_cast<std::uint64_t>(size - lane.end));
-    return Whole(crc, read_whole);
+    return Finish(kDosOk, crc, status);
   }
   // A small file gets a buffer of its own size, so that a run of many small
   // files spends no time on mapping and unmapping large buffers.
@@ -123,13 +125,12 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
   if (sized && static_cast<std::uint64_t>(size) < block)
     block = (static_cast<std::size_t>(size) / kPageSize + 1) * kPageSize;
   AlignedBuffer buffer(block, kPageSize);
-  if (buffer.data() == nullptr) return kStartRegister;
+  if (buffer.data() == nullptr) return Finish(kDosNotEnoughMemory, kStartRegister, status);
   for (;;) {
     std::size_t got = 0;
-    if (dos.ReadFile(file.handle(), buffer.data(), block, got) != kDosOk) {
-      return kStartRegister;
-    }
-    if (got == 0) return Whole(crc, read_whole);
+    const DosStatus read = dos.ReadFile(file.handle(), buffer.data(), block, got);
+    if (read != kDosOk) return Finish(read, kStartRegister, status);
+    if (got == 0) return Finish(kDosOk, crc, status);
     crc = fold(crc, buffer.data(), got);
   }
 }

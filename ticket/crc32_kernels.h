@@ -25,7 +25,7 @@ using CrcFold = std::uint32_t (*)(std::uint32_t crc, const void* data, std::size
 // FileCrc32 with the given way of folding, so that each one can be held
 // against the others over a whole file.
 std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
-                            bool* read_whole = nullptr);
+                            DosStatus* status = nullptr);
 
 // crc carried over bytes zero bytes: with it the register of two pieces
 // folded apart is Crc32Shift(first's, second's length) ^ second's from zero.

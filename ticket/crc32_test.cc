@@ -249,27 +249,40 @@ TEST_F(FileCrc32Test, EveryKernelGivesTheSameFileRegister) {
   }
 }
 
-// The start register is also an empty file's: only read_whole tells them
-// apart.
-TEST_F(FileCrc32Test, UnopenableFileGivesStartRegister) {
+// A read-only file reads as any other; what cannot be opened or read has no
+// CRC, only a status, and gives the start register, which is also an empty
+// file's.
+TEST_F(FileCrc32Test, ReadsReadOnlyFilesAndReportsWhatCannotBeRead) {
   const std::string read_only = Write("ro.bin", "123456789");
   SetReadOnly(read_only, true);
-  bool read_whole = true;
-  EXPECT_EQ(FileCrc32(dos_, read_only, &read_whole), 0xFFFFFFFFu);
-  EXPECT_FALSE(read_whole);
-  read_whole = true;
-  EXPECT_EQ(FileCrc32(dos_, dir_ / "missing.bin", &read_whole), 0xFFFFFFFFu);
-  EXPECT_FALSE(read_whole);
-  read_whole = true;
-  EXPECT_EQ(FileCrc32(dos_, dir_.path(), &read_whole), 0xFFFFFFFFu);
-  EXPECT_FALSE(read_whole);
-  EXPECT_EQ(FileCrc32(dos_, Write("empty.bin", ""), &read_whole), 0xFFFFFFFFu);
-  EXPECT_TRUE(read_whole);
+  DosStatus status = kDosGeneralFailure;
+  EXPECT_EQ(FileCrc32(dos_, read_only, &status), 0x340BC6D9u);
+  EXPECT_EQ(status, kDosOk);
   SetReadOnly(read_only, false);
+  EXPECT_EQ(FileCrc32(dos_, Write("empty.bin", ""), &status), 0xFFFFFFFFu);
+  EXPECT_EQ(status, kDosOk);
+
+  const struct {
+    const char* name;
+    std::string path;
+    DosStatus status;
+  } unreadable[] = {
+      {"missing", dir_ / "missing.bin", kDosFileNotFound},
+      {"directory", dir_.path(), kDosAccessDenied},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileCrc32(dos_, c.path, &status), 0xFFFFFFFFu);
+    EXPECT_EQ(status, c.status);
+  }
+  if (MakeSymlink(read_only, dir_ / "link.bin")) {
+    EXPECT_EQ(FileCrc32(dos_, dir_ / "link.bin", &status), 0xFFFFFFFFu);
+    EXPECT_EQ(status, kDosAccessDenied) << "a link is never followed";
+  }
 }
 
 // Fails each host call of one run in turn, read by one thread and by
-// several: a failed open or read gives the start register, a failed close
+// several: a failed open or read gives the start register and its status, a failed close
 // does not spoil the result, and every file opened is closed. A failed size
 // query (the second call) only costs the parallel reading.
 TEST_F(FileCrc32Test, FailingEachHostCall) {
@@ -286,9 +299,9 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
       OpenCountingDos files(faulty);
       const bool harmless = fail_at == 2 || fail_at == calls;
       const std::uint32_t expected = harmless ? ReferenceCrc(*bytes) : 0xFFFFFFFF;
-      bool read_whole = !harmless;
-      EXPECT_EQ(FileCrc32(files, path, &read_whole), expected);
-      EXPECT_EQ(read_whole, harmless);
+      DosStatus status = kDosOk;
+      EXPECT_EQ(FileCrc32(files, path, &status), expected);
+      EXPECT_EQ(status, harmless ? kDosOk : kDosReadFault);
       EXPECT_TRUE(faulty.failed());
       EXPECT_EQ(files.opened, files.closed);
     }

@@ -7,6 +7,7 @@
 #include "dos/paths.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
+#include "store/host_refusal.h"
 #include "store/files_bbs.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
@@ -84,10 +85,11 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
   }
   ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
   run.log.LogLine(MovingLine(ticket));
-  if (!resolved) {
-    run.log.LogError("Cannot move file to fileecho directory !");
-    return StoreStatus::kFailed;
-  }
+  // No area directory to be found, though one was made or is there: the
+  // tree's fault, so the ticket waits.
+  if (!resolved)
+    return WaitForNode(run, "Cannot move file to fileecho directory !",
+                       AreaDirectory(run.settings, ticket.Area), kDosPathNotFound);
   target.source = ticket.FilePath;
   return PlaceFile(run, target, &replaced);
 }
@@ -119,15 +121,20 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
-// that name first (the rename never replaces). False when a step failed.
-bool SaveTicket(RunContext& run, const Ticket& ticket) {
+// that name first (the rename never replaces). The failing step's status,
+// with refused naming its path.
+DosStatus SaveTicket(RunContext& run, const Ticket& ticket, std::string& refused) {
   const std::string saved_name = ticket.TicketDir + ticket.TicketName + ".TI!";
   if (FileExists(run.dos, saved_name)) {
     const DosStatus erased = run.dos.EraseFile(saved_name);
     run.log.LogError("Saved TIC already exists " + ticket.TicketName + ticket.TicketExt + " !");
-    if (erased != kDosOk) return false;
+    if (erased != kDosOk) {
+      refused = saved_name;
+      return erased;
+    }
   }
-  return run.dos.Rename(ticket.TicketPath, saved_name) == kDosOk;
+  refused = ticket.TicketPath;
+  return run.dos.Rename(ticket.TicketPath, saved_name);
 }
 
 }  // namespace
@@ -140,6 +147,12 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
 bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
+  // A ticket read only in part is no ticket with missing values: it waits.
+  if (ticket.ReadStatus != kDosOk) {
+    run.log.LogError("Cannot read TIC file " + ticket.TicketName + ticket.TicketExt + " !");
+    LogHostRefusal(run, ticket_path, ticket.ReadStatus);
+    return true;
+  }
   if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
   if (!ticket.ErrorFlag) {
     const StoreStatus stored = StoreTicketFile(run, ticket);
@@ -157,12 +170,15 @@ void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket) 
     run.log.LogLine(">>> Errors have been found - autosaving " + ticket.TicketName +
                     ticket.TicketExt + ".");
   }
-  bool disposed = false;
-  if (save) disposed = SaveTicket(run, ticket);
+  std::string refused = ticket.TicketPath;
+  DosStatus disposed = kDosOk;
+  if (save) disposed = SaveTicket(run, ticket, refused);
   else if (open_ticket != nullptr && open_ticket->IsOpen())
-    disposed = run.dos.EraseOpenFile(open_ticket->Release(), ticket.TicketPath) == kDosOk;
-  else disposed = run.dos.EraseFile(ticket.TicketPath) == kDosOk;
-  if (!disposed) {
+    disposed = run.dos.EraseOpenFile(open_ticket->Release(), ticket.TicketPath);
+  else disposed = run.dos.EraseFile(ticket.TicketPath);
+  // A ticket left under its own name is read again by the next run.
+  if (disposed != kDosOk) {
     run.log.LogError("Cannot erase or rename " + ticket.TicketName + ticket.TicketExt + " !");
+    LogHostRefusal(run, refused, disposed);
   }
 }

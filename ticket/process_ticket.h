@@ -7,7 +7,8 @@
 #include "dos/text.h"
 #include "ticket/ticket.h"
 
-// False when the ticket is left waiting because its file has not come.
+// False when the ticket is left waiting for its file: not come yet, not
+// readable yet, or held by another file of its name.
 bool ProcessTicket(RunContext& run, const std::string& ticket_path);
 // The same for a ticket whose file the caller opened already (or failed to).
 bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file);

@@ -81,7 +81,11 @@ TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
   DisposeTicket(node_.run, ticket_);
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "old");
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TIC"), "new");
-  EXPECT_THAT(node_.LogLines(), ElementsAre("!!! Error - Cannot erase or rename NEWS0001.TIC !"));
+  EXPECT_THAT(AsHostCompares(node_.LogLines()),
+              ElementsAre(AsHostCompares("!!! Error - Cannot erase or rename NEWS0001.TIC !"),
+                          AsHostCompares(">>> " + node_.in() +
+                                         "NEWS0001.TIC: permission denied - the ticket waits "
+                                         "for the next run.")));
 }
 
 TEST_F(DisposeTicketTest, LongTicketNamesKeepOneSavedCopyEach) {
@@ -166,6 +170,28 @@ TEST_F(ProcessTicketTest, MissingFileLeavesTheTicketUntouched) {
   const std::vector<std::string> log = node_.LogLines();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "!!! Error - Cannot find file ARC.ZIP, that described in TIC file.");
+}
+
+// A ticket whose read fails half way is not a ticket without values: it
+// waits, with a line naming it and the reason, and the next run reads it.
+TEST_F(ProcessTicketTest, TicketThatCannotBeReadWaits) {
+  const std::string path = node_.AddFile("news0001.tic", GoodTicket());
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
+  {
+    FaultyDos failing_reads(node_.host, 1, kDosReadFault, true, FaultScope::kReadsAndCommits);
+    RunContext run = node_.RunOver(failing_reads);
+    ProcessTicket(run, path);
+  }
+  EXPECT_THAT(ListDir(node_.in()), ElementsAre("arc.zip", "news0001.tic"));
+  EXPECT_THAT(AsHostCompares(node_.LogLines()),
+              ElementsAre(AsHostCompares("Loading news0001.tic:"),
+                          AsHostCompares("!!! Error - Cannot read TIC file news0001.tic !"),
+                          AsHostCompares(">>> " + path +
+                                         ": input/output error - the ticket waits for the next "
+                                         "run.")));
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), "123456789");
 }
 
 // A run killed after the move leaves the file in the area and its ticket

@@ -60,10 +60,10 @@ std::string RenamedPayloads::Find(RunContext& run, std::int64_t size,
     if (!file.crc_known) {
       // A file that cannot be read whole is nobody's: its register would
       // read as an empty file's.
-      bool read_whole = false;
-      file.crc = FileCrc32(run.dos, run.settings.FilesPath + file.name, &read_whole);
+      DosStatus read = kDosOk;
+      file.crc = FileCrc32(run.dos, run.settings.FilesPath + file.name, &read);
       file.crc_known = true;
-      file.readable = read_whole;
+      file.readable = read == kDosOk;
     }
     if (file.readable && file.crc == crc_register) return file.name;
   }

@@ -28,10 +28,10 @@ bool StoredByEarlierRun(RunContext& run, Ticket& ticket) {
   const std::string path =
       AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
   if (!SizeMatches(run.dos, path, ticket.Size)) return false;
-  // A file that is not there, or cannot be read, gives the register of an
-  // empty file, whose CRC a ticket may well give: only a whole read counts.
-  bool read_whole = false;
-  if (FileCrc32(run.dos, path, &read_whole) != ExpectedRegister(ticket) || !read_whole)
+  // A file that is not there, or cannot be read, has no CRC: only a whole
+  // read counts.
+  DosStatus read = kDosOk;
+  if (FileCrc32(run.dos, path, &read) != ExpectedRegister(ticket) || read != kDosOk)
     return false;
   run.log.LogLine(">>> File " + ticket.FileName + " is already in fileecho " + ticket.Area +
                   " - finishing its ticket.");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "dos/dos_status.h"
 #include "dos/text.h"
 
 constexpr std::size_t kMaxLDesc = 100;
@@ -39,6 +40,9 @@ struct Ticket {
   // read it whole as an ordinary file (opened without following a link).
   std::string FilePath;
   bool FileReadAsRegular = false;
+  // Not kDosOk when a read of the opened ticket failed: its values are not
+  // all known, which is the host's fault, not the ticket's.
+  DosStatus ReadStatus = kDosOk;
 };
 
 #endif  // KORVEN_TICKET_TICKET_H_

@@ -6,6 +6,7 @@
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "store/area_paths.h"
+#include "store/host_refusal.h"
 #include "store/store_session.h"
 #include "ticket/crc32.h"
 #include "ticket/link_check.h"
@@ -61,6 +62,21 @@ bool TakeRenamedFile(RunContext& run, const Ticket& ticket) {
   return true;
 }
 
+bool IsOtherThanOrdinaryFile(RunContext& run, const std::string& path) {
+  std::uint16_t attributes = 0;
+  return run.dos.GetFileAttributes(path, attributes) == kDosOk &&
+         (attributes & kAttrArchive) == 0;
+}
+
+// An ordinary file that cannot be read whole has no CRC to hold against the
+// ticket's, neither a match nor a mismatch: the fault is the host's, so the
+// ticket waits.
+void ReportUnreadableFile(RunContext& run, const Ticket& ticket, const std::string& file,
+                          DosStatus status) {
+  run.log.LogError("Cannot read file " + ticket.FileName + " for its CRC !");
+  LogHostRefusal(run, file, status);
+}
+
 }  // namespace
 
 std::uint32_t ExpectedRegister(const Ticket& ticket) {
@@ -101,11 +117,11 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   if (ticket.ErrorFlag) return true;
 
   // The CRC is read first: the open that reads it finds the file too.
-  bool read_whole = false;
+  DosStatus read = kDosFileNotFound;
   const std::uint32_t crc =
-      ticket.Crc.empty()
-          ? 0
-          : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName, &read_whole);
+      ticket.Crc.empty() ? 0
+                         : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName, &read);
+  const bool read_whole = read == kDosOk;
   const std::string file = InboundFile(run, ticket, read_whole);
   if (file.empty()) {
     if (StoredByEarlierRun(run, ticket)) return true;
@@ -116,8 +132,15 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   }
   ticket.FilePath = file;
   if (ticket.Crc.empty()) return true;
+  if (!read_whole) {
+    // An entry that is no ordinary file (a link, a directory) is the
+    // ticket's fault: the store refuses it, whatever its CRC.
+    if (IsOtherThanOrdinaryFile(run, file)) return true;
+    ReportUnreadableFile(run, ticket, file, read);
+    return false;
+  }
   if (crc == ExpectedRegister(ticket)) {
-    ticket.FileReadAsRegular = read_whole;
+    ticket.FileReadAsRegular = true;
     return true;
   }
 

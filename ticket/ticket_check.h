@@ -9,8 +9,8 @@
 #include "config/run_context.h"
 #include "ticket/ticket.h"
 
-// False when the ticket's file is missing (the ticket is left for the next
-// run); true otherwise, with ErrorFlag set for a ticket that must not be
+// False when the ticket's file is missing, or is there but cannot be read
+// whole for its CRC (the ticket is left for the next run); true otherwise, with ErrorFlag set for a ticket that must not be
 // stored.
 bool CheckTicket(RunContext& run, Ticket& ticket);
 

@@ -1,5 +1,6 @@
 #include "ticket/ticket_check.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,17 +118,74 @@ TEST_F(TicketCheckTest, CrcIsTheTicketsHexValue) {
   }
 }
 
-TEST_F(TicketCheckTest, ReadOnlyFileReadsAsFFFFFFFF) {
-  WriteFileBytes(node_.in() + "arc.zip", "123456789");
-  SetReadOnly(node_.in() + "arc.zip", true);
+// Reading the CRC needs no write permission: a read-only file and one that
+// another user owns are read, so their CRC matches, and "0" (an empty
+// file's) is a mismatch.
+TEST_F(TicketCheckTest, ReadOnlyAndForeignFilesAreRead) {
+  const std::string path = node_.in() + "arc.zip";
+  const struct {
+    const char* name;
+    bool read_only;
+    bool foreign;
+  } cases[] = {{"read-only", true, false}, {"another user's, 0644", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path, "123456789");
+    if (c.read_only) SetReadOnly(path, true);
+    if (c.foreign && !GiveToAnotherUser(path)) continue;
+    for (const CrcCase& crc : {CrcCase{"", "CBF43926", true}, CrcCase{"", "0", false}}) {
+      Ticket ticket = GoodTicket();
+      ticket.Crc = crc.crc;
+      EXPECT_TRUE(CheckTicket(node_.run, ticket));
+      EXPECT_EQ(ticket.ErrorFlag, !crc.matches) << "CRC " << crc.crc;
+      EXPECT_EQ(ticket.FileReadAsRegular, crc.matches);
+    }
+    SetReadOnly(path, false);
+    std::filesystem::remove(path);
+  }
+}
+
+// A file that is there but cannot be read has no CRC: not even "00000000"
+// (an empty file's) matches, and it is no mismatch either. The ticket waits
+// with a line that names the file and the host's reason.
+TEST_F(TicketCheckTest, UnreadableFileHasNoCrcAndWaits) {
+  for (const char* crc : {"CBF43926", "00000000", "1"}) {
+    SCOPED_TRACE(crc);
+    WriteFileBytes(node_.in() + "arc.zip", crc[0] == '0' ? "" : "123456789");
+    FaultyDos failing_reads(node_.host, 1, kDosReadFault, true, FaultScope::kReadsAndCommits);
+    RunContext run = node_.RunOver(failing_reads);
+    Ticket ticket = GoodTicket();
+    ticket.Origin = ticket.From = "";
+    ticket.Crc = crc;
+    EXPECT_FALSE(CheckTicket(run, ticket));
+    EXPECT_FALSE(ticket.ErrorFlag);
+  }
+  const std::string waits = "!!! Error - Cannot read file ARC.ZIP for its CRC !";
+  const std::string reason =
+      ">>> " + node_.in() + "arc.zip: input/output error - the ticket waits for the next run.";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) {
+    expected.insert(expected.end(), {"!!! Error - Warning ! \"ORIGIN\" field is NOT filled. ",
+                                     "!!! Error - Warning ! \"FROM\" field is NOT filled. ",
+                                     waits, reason});
+  }
+  EXPECT_EQ(AsHostCompares(node_.LogLines()), AsHostCompares(expected));
+}
+
+// A link in place of the file is never followed, and never a CRC mismatch:
+// the store refuses it as no ordinary file.
+TEST_F(TicketCheckTest, LinkInPlaceOfTheFileIsLeftForTheStoreToRefuse) {
+  if (kWindowsHost) GTEST_SKIP() << "symbolic links need privileges on Windows";
+  TempDir outside;
+  WriteFileBytes(outside / "secret", "123456789");
+  ASSERT_TRUE(MakeSymlink(outside / "secret", node_.in() + "arc.zip"));
   Ticket ticket = GoodTicket();
   ticket.Crc = "CBF43926";
-  CheckTicket(node_.run, ticket);
-  EXPECT_TRUE(ticket.ErrorFlag);
-  ticket = GoodTicket();
-  ticket.Crc = "0";
-  CheckTicket(node_.run, ticket);
+  EXPECT_TRUE(CheckTicket(node_.run, ticket));
   EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_FALSE(ticket.FileReadAsRegular);
+  EXPECT_THAT(node_.LogLines(),
+              ElementsAre(">>> File was hatched by 2:5020/1.", ">>> File comes from 2:5020/52."));
 }
 
 TEST_F(TicketCheckTest, MismatchKeepsTheFileUnlessMoveInvalid) {

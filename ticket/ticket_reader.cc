@@ -154,5 +154,6 @@ void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket,
   std::string line;
   const bool read_password = run.settings.Links.Active;
   while (reader.ReadLine(line, kTicketLines)) StoreTicketLine(run.log, line, ticket, read_password);
+  ticket.ReadStatus = reader.status();
   SpellFileName(ticket, run.settings.KeepLongNameCase);
 }

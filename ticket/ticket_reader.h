@@ -12,8 +12,9 @@
 // Clears ticket, splits ticket_path into its parts, logs the loading line
 // and stores the value of every known keyword ("PW" only while the node
 // checks its links); FILE upper-cased, a name that is not 8.3 kept as
-// spelled with KeepLongNameCase. A ticket that cannot be
-// opened, or a read error, reads as a ticket without (further) lines.
+// spelled with KeepLongNameCase. A ticket that cannot be opened, or a read
+// error, reads as a ticket without (further) lines; a read error is kept in
+// ReadStatus.
 void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket);
 // The same, leaving the ticket open in file (when it opened), so that it
 // can be erased through its handle; a file the caller opened already is

@@ -1,0 +1,23 @@
+// A step the host refused (no room, no permission, a read-only file system)
+// is a fault of the node, not of the ticket: the step's own error line is
+// followed by one that names the path and the host's reason, and the ticket
+// waits, so that the first run on a repaired node finishes it.
+#ifndef KORVEN_STORE_HOST_REFUSAL_H_
+#define KORVEN_STORE_HOST_REFUSAL_H_
+
+#include <string>
+
+#include "config/run_context.h"
+#include "dos/dos_status.h"
+#include "store/store_status.h"
+
+// Logs ">>> PATH: REASON - the ticket waits for the next run.".
+void LogHostRefusal(RunContext& run, const std::string& path, const std::string& reason);
+void LogHostRefusal(RunContext& run, const std::string& path, DosStatus status);
+
+// Logs error_line as an error, then the refusal of path with status;
+// kUnfinished, so that the ticket waits.
+StoreStatus WaitForNode(RunContext& run, const std::string& error_line, const std::string& path,
+                        DosStatus status);
+
+#endif  // KORVEN_STORE_HOST_REFUSAL_H_
