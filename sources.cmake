@@ -4,6 +4,7 @@
 
 set(KORVEN_CONFIG_SOURCES
   config/control_file.cc
+  config/control_file_mistake.cc
   config/control_file_search.cc
   config/ftn_address.cc
   config/links.cc

@@ -202,8 +202,10 @@ TEST_F(ControlFileTest, EntriesSplitAtTheFirstSpaceOnly) {
   } cases[] = {
       {"Name Value", "Name", "Value"},
       {"Name    spaced  out   value  ", "Name", "spaced  out   value"},
-      {"Name\tValue", "", "Name\tValue"},
-      {"Name Value\t", "Name", "Value\t"},
+      {"Name\tValue", "Name", "Value"},
+      {"Name \t Value\t", "Name", "Value"},
+      {"Name\tsplit\tvalue", "Name", "split value"},
+      {"\xEF\xBB\xBFName Value", "\xEF\xBB\xBFName", "Value"},
       {"Lonely", "", "Lonely"},
       {"Name ;only a remark", "", "Name"},
       {"Name va;lue", "Name", "va"},
