@@ -51,6 +51,8 @@ else()
 endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
+  driver/check_dos.cc
+  driver/configuration_check.cc
   driver/exit_code.cc
   driver/inbound_lock.cc
   driver/run.cc

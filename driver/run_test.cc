@@ -269,13 +269,15 @@ TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {
   EXPECT_TRUE(PathExists(node.in() + "WAIT0001.TIC"));
 }
 
-TEST(RunTest, UnusableControlFileEndsWithExitCode3) {
+// Without a control file there is no node to log for: standard error
+// says where Korven looked, and nothing is written.
+TEST(RunTest, NoControlFileNamesThePlacesSearchedAndEndsWithExitCode3) {
   TestNode node;
   EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
-  EXPECT_THAT(node.LogLines(),
-              ElementsAre("---", kStarted, "!!! Error - CtlFile: File Not Found",
-                          ">>> " + node.root() + "KORVEN.CTL: cannot be opened for reading",
-                          kTerminated));
+  EXPECT_EQ(node.errors, "korven: no control file: KORVEN.CTL is not in " + node.root() +
+                             " or " + node.system_directory() +
+                             "\nName one with -c FILE; see 'korven --help'.\n");
+  EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
 }
 
 TEST(RunTest, ProgramIgnoresArgumentsAndFindsALowerCaseControlFile) {
