@@ -121,6 +121,7 @@ else()
 endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
+  driver/broken_control_file_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
   driver/korven_e2e_test.cc
