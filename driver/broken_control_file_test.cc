@@ -225,4 +225,24 @@ TEST(BrokenControlFileTest, CheckShowsWhatItUnderstoodWithoutPasswords) {
   EXPECT_EQ(ListDir(node.in()), (Lines{"NEWS.TXT", "WAITING.TIC"}));
 }
 
+// The control file the package installs, its directories made: it reads
+// without a mistake and sets what the package promises.
+TEST(BrokenControlFileTest, PackagedControlFileReadsWithoutAMistake) {
+  CaseNode node;
+  std::string text = ReadFileBytes(KORVEN_SAMPLE_CONTROL_FILE);
+  for (const auto& [packaged, here] :
+       {std::pair<std::string, std::string>{"/var/log/korven", node.root()},
+        {"/var/spool/ftn/inb", node.in()},
+        {"/var/spool/ftn/fileecho", node.files()}}) {
+    const std::size_t at = text.find(packaged);
+    ASSERT_NE(at, std::string::npos) << packaged;
+    text.replace(at, packaged.size(), here);
+  }
+  WriteFileBytes(node.root() + "KORVEN.CTL", text);
+  EXPECT_EQ(node.Check(), 0);
+  EXPECT_THAT(node.console, HasSubstr("KeepLongNameCase ON\n"));
+  EXPECT_THAT(node.console, HasSubstr("FileWaitHours: 168\n"));
+  EXPECT_THAT(node.console, HasSubstr("No problems found.\n"));
+}
+
 }  // namespace
