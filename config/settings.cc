@@ -13,6 +13,11 @@ namespace {
 // leave a section unread (a [Link] for [Links] turns the password check off).
 constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
 
+// The names each section reads; a misspelt one would silently keep a default.
+constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH"};
+constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
+                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS"};
+
 // Longest FileWaitHours accepted: 999999 hours are more than a century.
 constexpr std::size_t kMaxHourDigits = 6;
 
@@ -57,6 +62,26 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
                "sections are [Paths], [Links], [Misc] and [Processes]");
   }
   return found;
+}
+
+// Logs every row of the loaded section, up to the next header, whose name is
+// not one of known: a typing error, or a name without its value.
+template <std::size_t N>
+void ReportUnknownNames(const ControlFile& control, SessionLog& log, const char* section,
+                        const char* const (&known)[N], const std::string& names) {
+  for (const ControlEntry& entry : *control.Entries()) {
+    if (entry.Line == 0 || (entry.Name.empty() && entry.Value.starts_with('['))) break;
+    const std::string folded = UpperCp866(entry.Name);
+    bool found = false;
+    for (const char* name : known) found = found || folded == name;
+    if (found) continue;
+    if (entry.Name.empty())
+      LogMistake(log, std::string("Value missing in ") + section, control.Path(), entry.Line,
+                 "a line reads NAME VALUE");
+    else
+      LogMistake(log, std::string("Unknown variable ") + entry.Name + " in " + section,
+                 control.Path(), entry.Line, section + (" reads " + names));
+  }
 }
 
 // An "ON"/"OFF" switch of "Misc"; a missing or invalid one keeps the default.
@@ -168,6 +193,8 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
                             "[Paths] names no LogPath; the log goes beside the control file"));
   }
 
+  ReportUnknownNames(control, log, "[Paths]", kPathsNames,
+                     "LogPath, FilesPath, InsecurePath and EchosPath");
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -220,6 +247,9 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   // his commands never see.
   control.FindSection("Misc");
   if (control.Status == kCtlOk) {
+    ReportUnknownNames(control, log, "[Misc]", kMiscNames,
+                       "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
+                       "KeepLongNameCase and FileWaitHours");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);

@@ -211,13 +211,21 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     std::vector<std::string> lines;
     const char* variable_line;
     const char* where;
+    Strings mistakes;  // lines before the Part's, "@" for the control file
   } cases[] = {
       {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\".",
-       "FilesPath"},
+       "FilesPath", {}},
       {{"[Paths]", "FilesPath /tmp"}, ">>> Error occured while reading variable \"EchosPath\".",
-       "EchosPath"},
+       "EchosPath", {}},
       {{"[Paths]", "FilesPath", "EchosPath\t/echo"},
-       ">>> Error occured while reading variable \"FilesPath\".", "FilesPath"},
+       ">>> Error occured while reading variable \"FilesPath\".",
+       "FilesPath",
+       {"!!! Error - CtlFile: Value missing in [Paths]", ">>> @, line 3: a line reads NAME VALUE"}},
+      {{"[Paths]", "FilesPth /tmp", "EchosPath /echo"},
+       ">>> Error occured while reading variable \"FilesPath\".",
+       "FilesPath",
+       {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath and EchosPath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
@@ -226,11 +234,15 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
     EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.variable_line;
     EXPECT_FALSE(node.log.IsOpen());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
-              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found", c.variable_line,
-                       ">>> " + node.dir.path() + "KORVEN.CTL, line 1: [Paths] names no " + c.where,
-                       kTerminated}))
-        << c.variable_line;
+    Strings expected = {"---", kStarted};
+    for (const std::string& line : c.mistakes)
+      expected.push_back(InFile(line, node.dir / "KORVEN.CTL"));
+    for (const std::string& line :
+         {std::string("!!! Error - CtlFile: Variable Not Found"), std::string(c.variable_line),
+          ">>> " + node.dir.path() + "KORVEN.CTL, line 1: [Paths] names no " + c.where,
+          std::string(kTerminated)})
+      expected.push_back(line);
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << c.variable_line;
   }
 }
 

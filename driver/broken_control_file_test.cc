@@ -96,6 +96,10 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
        "KORVEN.CTL, line 6: a [Links] row starts with a node address such as 2:5020/10"},
       {"a switch neither ON nor OFF", With(kPaths, {"[Misc]", "KeepLongNameCase yes"}), 0,
        "CtlFile: Invalid Value", "KORVEN.CTL, line 6: KeepLongNameCase is ON or OFF"},
+      {"a misspelt switch", With(kPaths, {"[Misc]", "SaveTIC ON"}), 0,
+       "CtlFile: Unknown variable SaveTIC in [Misc]",
+       "KORVEN.CTL, line 6: [Misc] reads SaveTICs, CreateEchoInfo, MoveInvalid, "
+       "ReplacesAllowed, KeepLongNameCase and FileWaitHours"},
       {"hours that are no number", With(kPaths, {"[Misc]", "FileWaitHours 3d"}), 0,
        "CtlFile: Invalid Value",
        "KORVEN.CTL, line 6: FileWaitHours is a whole number of hours, 0 for no limit"},
