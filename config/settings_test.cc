@@ -211,7 +211,7 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     std::vector<std::string> lines;
     const char* variable_line;
     const char* where;
-    Strings mistakes;  // lines before the Part's, "@" for the control file
+    Strings mistakes;  // lines before the missing variable's, "@" for the control file
   } cases[] = {
       {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath", {}},

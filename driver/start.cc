@@ -25,6 +25,7 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
                                      ". Other arguments are ignored.";
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [ARGUMENT]..."),
+           std::string("       korven --check [-c FILE]"),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
