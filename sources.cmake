@@ -4,6 +4,7 @@
 
 set(KORVEN_CONFIG_SOURCES
   config/control_file.cc
+  config/control_file_mistake.cc
   config/control_file_search.cc
   config/ftn_address.cc
   config/links.cc
@@ -52,6 +53,8 @@ endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
   driver/arrival_order.cc
+  driver/check_dos.cc
+  driver/configuration_check.cc
   driver/exit_code.cc
   driver/file_wait.cc
   driver/inbound_lock.cc
@@ -128,6 +131,7 @@ endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/arrival_order_test.cc
+  driver/broken_control_file_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
   driver/inbounds_test.cc

@@ -3,6 +3,8 @@
 namespace {
 
 constexpr char kCommentStart = ';';
+// Editors on other systems start a UTF-8 file with this mark.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsSkippedBeforeLine(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; }
 
@@ -24,6 +26,9 @@ bool ControlFile::Reopen() {
     return false;
   }
   reader_.emplace(file_);
+  line_number_ = 1;
+  // A search that stopped at a read error saw only part of the headers.
+  if (!headers_complete_) headers_.clear();
   return true;
 }
 
@@ -31,10 +36,18 @@ std::string ControlFile::Folded(const std::string& text) const {
   return FoldCase ? UpperCp866(text) : text;
 }
 
-bool ControlFile::NextLine(std::string& line) {
+bool ControlFile::NextLine(std::string& line, std::size_t& line_number) {
   TextReader& reader = *reader_;
-  // Blank lines and leading control characters never count.
-  while (IsSkippedBeforeLine(reader.Peek())) reader.Get();
+  const bool at_file_start = line_number_ == 1;
+  // Blank lines and leading control characters never count. A CR LF pair
+  // ends one line, as do a CR or an LF alone.
+  bool skipped = false;
+  for (int ch = reader.Peek(); IsSkippedBeforeLine(ch); ch = reader.Peek()) {
+    reader.Get();
+    skipped = true;
+    if (ch == '\n' || (ch == '\r' && reader.Peek() != '\n')) ++line_number_;
+  }
+  line_number = line_number_;
   // Only the first 255 characters of a line count. A file saved by a Unix
   // editor ends its lines with LF alone.
   bool got = reader.ReadLine(line, LineRules{kShortStringMax, true});
@@ -46,9 +59,16 @@ bool ControlFile::NextLine(std::string& line) {
     return false;
   }
   if (!got) return false;
+  ++line_number_;
+  if (at_file_start && !skipped && line.starts_with(kByteOrderMark))
+    line.erase(0, sizeof kByteOrderMark - 1);
   std::size_t comment = line.find(kCommentStart);
   if (comment != std::string::npos) line.erase(comment);
+  // A tab separates words as a space does, wherever it stands.
+  for (char& ch : line)
+    if (ch == '\t') ch = ' ';
   line = Trim(line);
+  if (!headers_complete_ && line.starts_with('[')) headers_.push_back(ControlHeader{line, line_number});
   return true;
 }
 
@@ -60,9 +80,12 @@ void ControlFile::FindSection(const std::string& name) {
   Status = kCtlOk;
   const std::string header = "[" + Folded(name) + "]";
   std::string line;
-  while (NextLine(line)) {
+  std::size_t line_number = 0;
+  while (NextLine(line, line_number)) {
     if (Folded(line) == header) {
       LoadSection();
+      // The section runs to the end of the file: every line was read.
+      if (Status == kCtlOk) headers_complete_ = true;
       Reopen();
       return;
     }
@@ -70,6 +93,7 @@ void ControlFile::FindSection(const std::string& name) {
   // A read error leaves the file where it stopped; the next search goes on
   // from there.
   if (Status == kCtlReadError) return;
+  headers_complete_ = true;
   Reopen();
   Status = kCtlSectionNotFound;
 }
@@ -79,11 +103,13 @@ void ControlFile::LoadSection() {
   entries.fill(ControlEntry{});
   std::size_t count = 0;
   std::string line;
+  std::size_t line_number = 0;
   // The section runs to the end of the file; lines past the table's room are
   // read and dropped.
-  while (NextLine(line)) {
+  while (NextLine(line, line_number)) {
     if (line.empty() || count == kMaxEntries) continue;
     ControlEntry& entry = entries[count++];
+    entry.Line = line_number;
     std::size_t space = line.find(' ');
     if (space == std::string::npos) {
       entry.Value = line;
@@ -105,6 +131,7 @@ std::string ControlFile::GetValueAsWritten(const std::string& name) {
   for (const ControlEntry& entry : *entries_) {
     if (Folded(entry.Name) == wanted) {
       Status = kCtlOk;
+      found_line_ = entry.Line;
       return entry.Value;
     }
   }

@@ -1,6 +1,7 @@
 // Reader of sectioned control files: "[Section]" headers followed by lines of
-// a name, a space and a value, with ";" comments. Every operation leaves its
-// result code in Status, which the caller tests right after the call.
+// a name, a space or tab and a value, with ";" comments. Every operation
+// leaves its result code in Status, which the caller tests right after the
+// call.
 #ifndef KORVEN_CONFIG_CONTROL_FILE_H_
 #define KORVEN_CONFIG_CONTROL_FILE_H_
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_file.h"
@@ -32,6 +35,13 @@ constexpr std::int16_t kCtlInvalidValue = 7;
 struct ControlEntry {
   std::string Name;
   std::string Value;
+  std::size_t Line = 0;  // number of its line in the file; 0 for an empty entry
+};
+
+// A content line that begins with "[": a section header, well formed or not.
+struct ControlHeader {
+  std::string Text;  // as written
+  std::size_t Line = 0;
 };
 
 using ControlEntries = std::array<ControlEntry, kMaxEntries>;
@@ -56,6 +66,8 @@ class ControlFile {
   // The same, with the value as written whatever FoldCase says: a path keeps
   // the operator's spelling, which is tried first where letter case counts.
   std::string GetValueAsWritten(const std::string& name);
+  // The line of the entry the last GetVariable or GetValueAsWritten found.
+  std::size_t FoundLine() const { return found_line_; }
   // The message for code (any code, as a rule Status); clears Status to 0.
   std::string StatusText(std::int16_t code);
 
@@ -64,6 +76,9 @@ class ControlFile {
   // Entries of the section loaded last, entry i at index i - 1; null when
   // the table could not be allocated.
   const ControlEntries* Entries() const { return entries_.get(); }
+  // Every header of the file in order, once a search has read the whole
+  // file (each search that ends without a read error does); empty before.
+  const std::vector<ControlHeader>& Headers() const { return headers_; }
 
   std::int16_t Status = kCtlOk;
   // Compare names and headers, and return values, upper-cased.
@@ -73,7 +88,8 @@ class ControlFile {
   // Opens the file and starts reading at its beginning; false on failure.
   bool Reopen();
   // False when no content line is left; a read error sets Status to 3.
-  bool NextLine(std::string& line);
+  // line_number is the line's number in the file.
+  bool NextLine(std::string& line, std::size_t& line_number);
   void LoadSection();
   std::string Folded(const std::string& text) const;
 
@@ -81,6 +97,10 @@ class ControlFile {
   DosFile file_;
   std::optional<TextReader> reader_;
   std::unique_ptr<ControlEntries> entries_;
+  std::size_t found_line_ = 0;
+  std::size_t line_number_ = 1;  // of the line the reader stands at
+  bool headers_complete_ = false;
+  std::vector<ControlHeader> headers_;
 };
 
 #endif  // KORVEN_CONFIG_CONTROL_FILE_H_

@@ -8,11 +8,18 @@ constexpr char kControlFileName[] = "KORVEN.CTL";
 
 }  // namespace
 
-std::string FindControlFile(Dos& dos, const std::string& system_directory) {
-  std::string beside_program = ProgramDirectory(dos) + kControlFileName;
-  if (LongPathExists(dos, beside_program) || system_directory.empty()) return beside_program;
-  std::string system_wide = WithTrailingSeparator(system_directory) + kControlFileName;
-  return LongPathExists(dos, system_wide) ? system_wide : beside_program;
+std::vector<std::string> ControlFileDirectories(Dos& dos, const std::string& system_directory) {
+  std::vector<std::string> directories = {ProgramDirectory(dos)};
+  if (!system_directory.empty()) directories.push_back(WithTrailingSeparator(system_directory));
+  return directories;
+}
+
+std::optional<std::string> FindControlFile(Dos& dos, const std::string& system_directory) {
+  for (const std::string& directory : ControlFileDirectories(dos, system_directory)) {
+    std::string path = directory + kControlFileName;
+    if (LongPathExists(dos, path)) return path;
+  }
+  return std::nullopt;
 }
 
 std::string ControlFileDirectory(const std::string& control_file) {

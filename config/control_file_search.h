@@ -4,15 +4,20 @@
 #ifndef KORVEN_CONFIG_CONTROL_FILE_SEARCH_H_
 #define KORVEN_CONFIG_CONTROL_FILE_SEARCH_H_
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/text.h"
 
-// KORVEN.CTL (in any letter case) beside the program when it exists there,
-// else in system_directory (unless that is empty) when it exists there, else
-// the path beside the program, whose absence the settings reader reports.
-std::string FindControlFile(Dos& dos, const std::string& system_directory);
+// The directories searched, in order, each ending with a separator: the
+// program's own, then system_directory unless that is empty.
+std::vector<std::string> ControlFileDirectories(Dos& dos, const std::string& system_directory);
+
+// KORVEN.CTL (in any letter case) in the first of those directories that
+// holds it; none when none does.
+std::optional<std::string> FindControlFile(Dos& dos, const std::string& system_directory);
 
 // The directory of control_file, ending with "/" ("./" for a bare name):
 // where the log goes unless the control file names another directory.

@@ -17,11 +17,12 @@ class FindControlFileTest : public ::testing::Test {
 TEST_F(FindControlFileTest, BesideTheProgramThenTheSystemDirectory) {
   MakeDirs(tmp / "bin");
   MakeDirs(etc);
-  // Nowhere: the path beside the program, whose absence the run reports.
-  EXPECT_EQ(FindControlFile(dos, etc), tmp / "bin/KORVEN.CTL");
+  EXPECT_EQ(FindControlFile(dos, etc), std::nullopt);
+  EXPECT_EQ(ControlFileDirectories(dos, etc), (std::vector<std::string>{tmp / "bin/", etc + "/"}));
   WriteFileBytes(etc + "/korven.ctl", "");
   EXPECT_EQ(FindControlFile(dos, etc), etc + "/KORVEN.CTL");
-  EXPECT_EQ(FindControlFile(dos, ""), tmp / "bin/KORVEN.CTL");
+  EXPECT_EQ(FindControlFile(dos, ""), std::nullopt);
+  EXPECT_EQ(ControlFileDirectories(dos, ""), std::vector<std::string>{tmp / "bin/"});
   WriteFileBytes(tmp / "bin/Korven.Ctl", "");
   EXPECT_EQ(FindControlFile(dos, etc), tmp / "bin/KORVEN.CTL");
 }

@@ -202,8 +202,10 @@ TEST_F(ControlFileTest, EntriesSplitAtTheFirstSpaceOnly) {
   } cases[] = {
       {"Name Value", "Name", "Value"},
       {"Name    spaced  out   value  ", "Name", "spaced  out   value"},
-      {"Name\tValue", "", "Name\tValue"},
-      {"Name Value\t", "Name", "Value\t"},
+      {"Name\tValue", "Name", "Value"},
+      {"Name \t Value\t", "Name", "Value"},
+      {"Name\tsplit\tvalue", "Name", "split value"},
+      {"\xEF\xBB\xBFName Value", "\xEF\xBB\xBFName", "Value"},
       {"Lonely", "", "Lonely"},
       {"Name ;only a remark", "", "Name"},
       {"Name va;lue", "Name", "va"},
@@ -351,6 +353,54 @@ TEST_F(ControlFileTest, EveryFileOpenedIsClosed) {
   }
   EXPECT_EQ(counting.opened, 4);
   EXPECT_EQ(counting.closed, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Line numbers count every line end the file has, blank lines and comments
+// included, whichever of CR LF, CR or LF ends them; only the first line may
+// begin with a byte-order mark, which is skipped.
+TEST_F(ControlFileTest, EntriesAndHeadersKnowTheirLines) {
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"CR LF", "; top\r\n\r\n[A]\r\n  \r\nX 1\r\n[B] ; two\r\nY 2\r\n"},
+      {"CR alone", "; top\r\r[A]\r  \rX 1\r[B] ; two\rY 2\r"},
+      {"LF alone", "; top\n\n[A]\n  \nX 1\n[B] ; two\nY 2"},
+      {"mixed", "; top\r\n\n[A]\r  \r\nX 1\n[B] ; two\r\nY 2\r\n"},
+      {"byte-order mark", "\xEF\xBB\xBF; top\r\n\r\n[A]\r\n  \r\nX 1\r\n[B] ; two\r\nY 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    ControlFile& reader = ReaderOver(c.text);
+    reader.FindSection("A");
+    ASSERT_EQ(reader.Status, kCtlOk) << c.label;
+    EXPECT_EQ(Entry(1).Line, 5u) << c.label;
+    EXPECT_EQ(Entry(2).Line, 6u) << c.label;  // the later header, an entry too
+    EXPECT_EQ(Entry(3).Line, 7u) << c.label;
+    EXPECT_EQ(Entry(4).Line, 0u) << c.label;
+    ASSERT_EQ(reader.Headers().size(), 2u) << c.label;
+    EXPECT_EQ(reader.Headers()[0].Text, "[A]") << c.label;
+    EXPECT_EQ(reader.Headers()[0].Line, 3u) << c.label;
+    EXPECT_EQ(reader.Headers()[1].Text, "[B]") << c.label;
+    EXPECT_EQ(reader.Headers()[1].Line, 6u) << c.label;
+    reader.GetVariable("Y");
+    EXPECT_EQ(reader.FoundLine(), 7u) << c.label;
+    // A second search reads the file again without adding headers.
+    reader.FindSection("B");
+    EXPECT_EQ(reader.Headers().size(), 2u) << c.label;
+  }
+}
+
+TEST_F(ControlFileTest, AByteOrderMarkCountsOnlyAtTheStart) {
+  ReaderOver("\xEF\xBB\xBF[Paths]\r\nA 1\r\n").FindSection("Paths");
+  EXPECT_EQ(reader_->Status, kCtlOk);
+  ReaderOver("\r\n\xEF\xBB\xBF[Paths]\r\nA 1\r\n").FindSection("Paths");
+  EXPECT_EQ(reader_->Status, kCtlSectionNotFound);
+  ReaderOver(" \xEF\xBB\xBF[Paths]\r\nA 1\r\n").FindSection("Paths");
+  EXPECT_EQ(reader_->Status, kCtlSectionNotFound);
 }
 
 }  // namespace

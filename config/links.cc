@@ -1,5 +1,7 @@
 #include "config/links.h"
 
+#include "config/control_file_mistake.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -48,7 +50,8 @@ std::string RowNumber(std::size_t index) { return IntToText(static_cast<std::int
 
 }  // namespace
 
-void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links) {
+void ReadLinks(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+               LinkList& links) {
   links = LinkList{};
   std::size_t index = 0;
   for (; index < entries.size(); ++index) {
@@ -60,9 +63,14 @@ void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links) 
     const std::optional<Link> link = ParseLinkRow(entry);
     if (!link) {
       log.LogError("CtlFile: [Links List] Invalid link in row " + RowNumber(index));
+      log.LogLine(MistakeLine(control_file, entry.Line,
+                              ParseFtnAddress(entry.Name.empty() ? entry.Value : entry.Name)
+                                  ? "a [Links] row reads ADDRESS PASSWORD or ADDRESS PASSWORD R"
+                                  : "a [Links] row starts with a node address such as 2:5020/10"));
     } else if (FindLink(links, link->Address) != nullptr) {
       log.LogError("CtlFile: [Links List] Duplicate link " + FtnAddressText(link->Address) +
                    " in row " + RowNumber(index));
+      log.LogLine(MistakeLine(control_file, entry.Line, "an earlier row has this address"));
     } else {
       links.Links.push_back(*link);
     }
@@ -71,6 +79,7 @@ void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links) 
   if (index == entries.size()) {
     log.LogError("CtlFile: [Links List] Only the first " +
                  IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read");
+    log.LogLine(MistakeLine(control_file, entries.back().Line, "the last row read"));
   }
 }
 

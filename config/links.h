@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,10 @@ struct LinkList {
 // Fills links from the entries of a loaded [Links] section, rows of
 // "ADDRESS PASSWORD [R]" up to the next section header. A row that does not
 // read so, a repeated address (the first row wins) and a full table are
-// reported through log, never with a password or any part of a bad row.
-void ReadLinks(const ControlEntries& entries, SessionLog& log, LinkList& links);
+// reported through log, never with a password or any part of a bad row,
+// each with a line naming control_file and the row's line.
+void ReadLinks(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+               LinkList& links);
 
 // The first link with address; null when none is listed.
 const Link* FindLink(const LinkList& links, const FtnAddress& address);

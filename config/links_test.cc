@@ -29,7 +29,7 @@ class ReadLinksTest : public ::testing::Test {
     WriteFileBytes(dir_ / "KORVEN.CTL", "[Misc]\r\nSaveTICs OFF\r\n" + text);
     ControlFile control(host_, dir_ / "KORVEN.CTL");
     control.FindSection("Links");
-    if (control.Status == kCtlOk) ReadLinks(*control.Entries(), log_, links_);
+    if (control.Status == kCtlOk) ReadLinks(*control.Entries(), "KORVEN.CTL", log_, links_);
     return CrLfLines(ReadFileBytes(dir_ / "KORVEN.LOG"));
   }
   FtnAddress Address(std::size_t i) const { return links_.Links.at(i).Address; }
@@ -90,17 +90,26 @@ TEST_F(ReadLinksTest, BadRowsAreReportedByNumberWithoutTheirText) {
       "Hunter2a 2:5020/10\r\n"      // swapped
       "2:5020/10 Hunter2b X\r\n"    // a third word other than R
       "2:5020/10 Hunter2c R R\r\n"  // a fourth word
-      "2:5020/10\tHunter2d\r\n"     // a tab is no separator
+      "2:5020/10 Hunter2d\tX\r\n"   // a tab separates a third word
       "1:2/3.4.5 Hunter2e\r\n"      // no address
       "1:2/30 Hunter2f\r\n"         // good
       "\x01\xff\x7f garbage\r\n");
+  const std::string words = "a [Links] row reads ADDRESS PASSWORD or ADDRESS PASSWORD R";
+  const std::string address = "a [Links] row starts with a node address such as 2:5020/10";
   EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Invalid link in row 1",
+                               ">>> KORVEN.CTL, line 4: " + words,
                                "!!! Error - CtlFile: [Links List] Invalid link in row 2",
+                               ">>> KORVEN.CTL, line 5: " + address,
                                "!!! Error - CtlFile: [Links List] Invalid link in row 3",
+                               ">>> KORVEN.CTL, line 6: " + words,
                                "!!! Error - CtlFile: [Links List] Invalid link in row 4",
+                               ">>> KORVEN.CTL, line 7: " + words,
                                "!!! Error - CtlFile: [Links List] Invalid link in row 5",
+                               ">>> KORVEN.CTL, line 8: " + words,
                                "!!! Error - CtlFile: [Links List] Invalid link in row 6",
-                               "!!! Error - CtlFile: [Links List] Invalid link in row 8"));
+                               ">>> KORVEN.CTL, line 9: " + address,
+                               "!!! Error - CtlFile: [Links List] Invalid link in row 8",
+                               ">>> KORVEN.CTL, line 11: " + address));
   EXPECT_THAT(ReadFileBytes(dir_ / "KORVEN.LOG"), Not(HasSubstr("Hunter")));
   ASSERT_EQ(links_.Links.size(), 1u);
   EXPECT_EQ(Address(0), (FtnAddress{1, 2, 30, 0}));
@@ -118,7 +127,9 @@ TEST_F(ReadLinksTest, RepeatedAddressKeepsTheFirstRow) {
   const Strings log =
       Read("[Links]\r\n1:2/3 first\r\n1:2/3.0 second R\r\n1:2/30 other\r\n1:2/3@fidonet third\r\n");
   EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Duplicate link 1:2/3 in row 2",
-                               "!!! Error - CtlFile: [Links List] Duplicate link 1:2/3 in row 4"));
+                               ">>> KORVEN.CTL, line 5: an earlier row has this address",
+                               "!!! Error - CtlFile: [Links List] Duplicate link 1:2/3 in row 4",
+                               ">>> KORVEN.CTL, line 7: an earlier row has this address"));
   EXPECT_THAT(ReadFileBytes(dir_ / "KORVEN.LOG"), Not(HasSubstr("SECOND")));
   ASSERT_EQ(links_.Links.size(), 2u);
   EXPECT_TRUE(PasswordMatches(links_.Links[0], "first"));
@@ -131,7 +142,8 @@ TEST_F(ReadLinksTest, AThousandRowsGiveTheFirstHundredAndOneWarning) {
     text += "1:2/" + std::to_string(i) + " pw" + std::to_string(i) + "\r\n";
   const Strings log = Read(text);
   EXPECT_THAT(log,
-              ElementsAre("!!! Error - CtlFile: [Links List] Only the first 100 rows can be read"));
+              ElementsAre("!!! Error - CtlFile: [Links List] Only the first 100 rows can be read",
+                          ">>> KORVEN.CTL, line 103: the last row read"));
   ASSERT_EQ(links_.Links.size(), 100u);
   EXPECT_EQ(Address(99), (FtnAddress{1, 2, 100, 0}));
   EXPECT_TRUE(PasswordMatches(links_.Links[99], "PW100"));
@@ -141,7 +153,9 @@ TEST_F(ReadLinksTest, LongRowsCountByTheirFirst255Characters) {
   const std::string password(400, 'k');
   const Strings log = Read("[Links]\r\n1:2/3 " + password + " R\r\n" + std::string(5000, '\x9c') +
                            "\r\n1:2/4 " + std::string(249, 'q') + "\r\n");
-  EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Invalid link in row 2"));
+  EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Invalid link in row 2",
+                               ">>> KORVEN.CTL, line 5: a [Links] row starts with a node address "
+                               "such as 2:5020/10"));
   ASSERT_EQ(links_.Links.size(), 2u);
   // The cut takes the R with it.
   EXPECT_FALSE(links_.Links[0].MayReplace);

@@ -4,20 +4,84 @@
 #include <string>
 
 #include "config/control_file.h"
+#include "config/control_file_mistake.h"
 #include "dos/text.h"
 
 namespace {
+
+// The sections Korven reads; any other header is a typing error that would
+// leave a section unread (a [Link] for [Links] turns the password check off).
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
+
+// The names each section reads; a misspelt one would silently keep a default.
+constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH"};
+constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
+                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS"};
+
+// Longest FileWaitHours accepted: 999999 hours are more than a century.
+constexpr std::size_t kMaxHourDigits = 6;
 
 std::string VariableLine(const std::string& variable) {
   return ">>> Error occured while reading variable \"" + variable + "\".";
 }
 
-// The control file is unusable: report why.
-SettingsStatus Unusable(ControlFile& control, SessionLog& log,
-                        const std::string& variable_line = "") {
-  log.LogError("CtlFile: " + control.StatusText(control.Status));
-  if (!variable_line.empty()) log.LogLine(variable_line);
-  return SettingsStatus::kControlFileUnusable;
+bool IsDirectory(Dos& dos, const std::string& path) {
+  std::uint16_t attributes = 0;
+  return dos.GetFileAttributes(path, attributes) == kDosOk && (attributes & kAttrDirectory) != 0;
+}
+
+// What the reader's status says about the whole file, for the line that
+// names it.
+std::string WhatIsWrongWithTheFile(std::int16_t status) {
+  switch (status) {
+    case kCtlMemoryAllocationError: return "not enough memory to read it";
+    case kCtlFileNotFound: return "cannot be opened for reading";
+    case kCtlReadError: return "a line cannot be read";
+    case kCtlSectionNotFound: return "it has no [Paths] section";
+    default: return "cannot be used";
+  }
+}
+
+// The line of the first header that reads folded_header; 0 when none does.
+std::size_t HeaderLine(const ControlFile& control, const std::string& folded_header) {
+  for (const ControlHeader& header : control.Headers())
+    if (UpperCp866(header.Text) == folded_header) return header.Line;
+  return 0;
+}
+
+// Logs every header that names no section Korven reads; true when any does.
+bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
+  bool found = false;
+  for (const ControlHeader& header : control.Headers()) {
+    const std::string folded = UpperCp866(header.Text);
+    bool known = false;
+    for (const char* section : kKnownSections) known = known || folded == section;
+    if (known) continue;
+    found = true;
+    LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
+               "sections are [Paths], [Links], [Misc] and [Processes]");
+  }
+  return found;
+}
+
+// Logs every row of the loaded section, up to the next header, whose name is
+// not one of known: a typing error, or a name without its value.
+template <std::size_t N>
+void ReportUnknownNames(const ControlFile& control, SessionLog& log, const char* section,
+                        const char* const (&known)[N], const std::string& names) {
+  for (const ControlEntry& entry : *control.Entries()) {
+    if (entry.Line == 0 || (entry.Name.empty() && entry.Value.starts_with('['))) break;
+    const std::string folded = UpperCp866(entry.Name);
+    bool found = false;
+    for (const char* name : known) found = found || folded == name;
+    if (found) continue;
+    if (entry.Name.empty())
+      LogMistake(log, std::string("Value missing in ") + section, control.Path(), entry.Line,
+                 "a line reads NAME VALUE");
+    else
+      LogMistake(log, std::string("Unknown variable ") + entry.Name + " in " + section,
+                 control.Path(), entry.Line, section + (" reads " + names));
+  }
 }
 
 // An "ON"/"OFF" switch of "Misc"; a missing or invalid one keeps the default.
@@ -33,18 +97,39 @@ void ReadSwitch(ControlFile& control, SessionLog& log, const std::string& variab
   } else {
     log.LogError("CtlFile: Invalid Value");
     log.LogLine(VariableLine(variable));
+    log.LogLine(MistakeLine(control.Path(), control.FoundLine(), variable + " is ON or OFF"));
   }
+}
+
+// FileWaitHours of "Misc": a whole number of hours, 0 for no limit. A missing
+// or invalid one keeps the default, no limit.
+void ReadHours(ControlFile& control, SessionLog& log, const std::string& variable, int& hours) {
+  hours = 0;
+  const std::string text = control.GetVariable(variable);
+  if (control.Status != kCtlOk) return;
+  bool digits = !text.empty() && text.size() <= kMaxHourDigits;
+  for (char ch : text) digits = digits && ch >= '0' && ch <= '9';
+  if (!digits) {
+    log.LogError("CtlFile: Invalid Value");
+    log.LogLine(VariableLine(variable));
+    log.LogLine(MistakeLine(control.Path(), control.FoundLine(),
+                            variable + " is a whole number of hours, 0 for no limit"));
+    return;
+  }
+  hours = std::stoi(text);
 }
 
 // Rows of "Processes" as written: a mask, a space, a command. Only the first
 // 50 entries are looked at, so a rejected mask makes no room for a 51st and
 // the slot never runs ahead of the entry.
-void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& settings) {
+void ReadProcesses(const ControlEntries& entries, const std::string& control_file,
+                   SessionLog& log, Settings& settings) {
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
     if (entry.Name.size() > kMaxMaskLength) {
       log.LogError("CtlFile: [Processes List] Invalid filemask");
+      log.LogLine(MistakeLine(control_file, entry.Line, "a mask has at most 12 characters"));
       continue;
     }
     settings.Processes[slot++] = ProcessEntry{entry.Name, entry.Value};
@@ -53,13 +138,15 @@ void ReadProcesses(const ControlEntries& entries, SessionLog& log, Settings& set
     log.LogError("CtlFile: [Processes List] Too Many Processes");
     log.LogLine(">>> CtlFile: [Processes List] Used only first " +
                 IntToText(static_cast<std::int32_t>(kMaxProcesses)) + " processes.");
+    log.LogLine(MistakeLine(control_file, entries[kMaxProcesses].Line,
+                            "this row and those after it are not used"));
   }
 }
 
 }  // namespace
 
 SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
-    : control_(dos, control_file) {
+    : dos_(dos), control_(dos, control_file) {
   if (control_.Status == kCtlOk) control_.FindSection("Paths");
   if (control_.Status != kCtlOk) {
     paths_usable_ = false;
@@ -69,7 +156,13 @@ SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
   // ignored only when nothing is spelled so. Status keeps why LogPath could
   // not be read until the log is open to take it.
   const std::string log_path = control_.GetValueAsWritten("LogPath");
-  if (control_.Status == kCtlOk) log_directory_ = WithTrailingSeparator(log_path);
+  if (control_.Status != kCtlOk) return;
+  log_directory_ = WithTrailingSeparator(log_path);
+  // A log that went elsewhere would never be found by the operator.
+  if (!IsDirectory(dos_, *log_directory_))
+    log_directory_problem_ = control_file + ", line " +
+                             IntToText(static_cast<std::int32_t>(control_.FoundLine())) +
+                             ": LogPath " + log_path + " is no existing directory";
 }
 
 SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
@@ -77,16 +170,31 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.CreateEchoInfo = true;
   settings.MoveInvalid = false;
   settings.ReplacesAllowed = false;
+  settings.KeepLongNameCase = false;
+  settings.FileWaitHours = 0;
+  settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
 
   ControlFile& control = control_;
+  const std::string& file = control.Path();
+  // Read before [Paths] was found or missed, the headers explain why it was.
+  bool unusable = ReportUnknownSections(control, log);
   // Nothing usable: the log went to its default directory.
-  if (!paths_usable_) return Unusable(control, log);
+  if (!paths_usable_) {
+    const std::string what = WhatIsWrongWithTheFile(control.Status);
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    log.LogLine(MistakeLine(file, 0, what));
+    return SettingsStatus::kControlFileUnusable;
+  }
   if (!log_directory_) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     log.LogLine(VariableLine("LogPath"));
+    log.LogLine(MistakeLine(file, HeaderLine(control, "[PATHS]"),
+                            "[Paths] names no LogPath; the log goes beside the control file"));
   }
 
+  ReportUnknownNames(control, log, "[Paths]", kPathsNames,
+                     "LogPath, FilesPath, InsecurePath and EchosPath");
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -95,9 +203,31 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
                                              RequiredDirectory{"EchosPath", settings.EchosPath}}) {
     std::string value = control.GetValueAsWritten(directory.variable);
     if (control.Status != kCtlOk) {
-      return Unusable(control, log, VariableLine(directory.variable));
+      log.LogError("CtlFile: " + control.StatusText(control.Status));
+      log.LogLine(VariableLine(directory.variable));
+      log.LogLine(MistakeLine(file, HeaderLine(control, "[PATHS]"),
+                              std::string("[Paths] names no ") + directory.variable));
+      return SettingsStatus::kControlFileUnusable;
     }
     directory.field = WithTrailingSeparator(value);
+  }
+  // A mistyped inbound would otherwise look like an empty one, run after run.
+  if (!IsDirectory(dos_, settings.FilesPath)) {
+    control.GetValueAsWritten("FilesPath");
+    LogMistake(log, "Inbound directory not found: " + settings.FilesPath, file,
+               control.FoundLine(), "FilesPath names no existing directory");
+    unusable = true;
+  }
+  // Every InsecurePath row counts, each an inbound of its own.
+  for (const ControlEntry& entry : *control.Entries()) {
+    if (UpperCp866(entry.Name) != "INSECUREPATH") continue;
+    const std::string path = WithTrailingSeparator(entry.Value);
+    if (!IsDirectory(dos_, path)) {
+      LogMistake(log, "Inbound directory not found: " + path, file, entry.Line,
+                 "InsecurePath names no existing directory");
+      unusable = true;
+    }
+    settings.InsecurePaths.push_back(path);
   }
 
   // Read while the file is known to stand at its start. A [Links] section
@@ -106,9 +236,10 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.Links = LinkList{};
   control.FindSection("Links");
   if (control.Status == kCtlOk) {
-    ReadLinks(*control.Entries(), log, settings.Links);
+    ReadLinks(*control.Entries(), file, log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
-    return Unusable(control, log);
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return SettingsStatus::kControlFileUnusable;
   }
 
   // A section that is there but cannot be read ends the run as well: going
@@ -116,19 +247,26 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   // his commands never see.
   control.FindSection("Misc");
   if (control.Status == kCtlOk) {
+    ReportUnknownNames(control, log, "[Misc]", kMiscNames,
+                       "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
+                       "KeepLongNameCase and FileWaitHours");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
+    ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
+    ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
   } else if (control.Status != kCtlSectionNotFound) {
-    return Unusable(control, log);
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return SettingsStatus::kControlFileUnusable;
   }
 
   control.FindSection("Processes");
   if (control.Status == kCtlOk) {
-    ReadProcesses(*control.Entries(), log, settings);
+    ReadProcesses(*control.Entries(), file, log, settings);
   } else if (control.Status != kCtlSectionNotFound) {
-    return Unusable(control, log);
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return SettingsStatus::kControlFileUnusable;
   }
-  return SettingsStatus::kOk;
+  return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

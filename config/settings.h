@@ -55,13 +55,20 @@ class SettingsReader {
   // LogPath as written with a separator at its end; none when the file
   // names none or cannot be read.
   const std::optional<std::string>& LogDirectory() const { return log_directory_; }
-  // Fills settings; called once.
+  // What is wrong with LogPath when it names no existing directory: the
+  // file, the line and the path; empty when nothing is.
+  const std::string& LogDirectoryProblem() const { return log_directory_problem_; }
+  // Fills settings; called once. Every mistake found is logged with a line
+  // naming the file and, where it has one, the line: a section Korven does
+  // not read, or an inbound that does not exist, makes the file unusable.
   SettingsStatus Read(SessionLog& log, Settings& settings);
 
  private:
+  Dos& dos_;
   ControlFile control_;
   bool paths_usable_ = true;
   std::optional<std::string> log_directory_;
+  std::string log_directory_problem_;
 };
 
 #endif  // KORVEN_CONFIG_SETTINGS_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,7 @@ class ReadSettingsTest : public ::testing::Test {
                                       "FilesPath " + dir_.path() + "in",
                                       "EchosPath " + dir_.path() + "echo"};
     lines.insert(lines.end(), extra.begin(), extra.end());
+    std::filesystem::create_directories(dir_ / "in");
     WriteControlFile(lines);
   }
   // Reads the settings as the driver does, with the log directory set to the
@@ -85,11 +87,20 @@ class ReadSettingsTest : public ::testing::Test {
 
 using Strings = std::vector<std::string>;
 
+// An expected log line with "@" standing for the control file's path.
+std::string InFile(std::string line, const std::string& control_file) {
+  const std::size_t at = line.find('@');
+  if (at != std::string::npos) line.replace(at, 1, control_file);
+  return line;
+}
+
 TEST_F(ReadSettingsTest, MissingControlFileEndsTheRunWithCode3) {
   EXPECT_EQ(Run(), kExitControlFileUnusable);
   EXPECT_FALSE(log_.IsOpen());
   EXPECT_EQ(LogLines(),
-            (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found", kTerminated}));
+            (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found",
+                     ">>> " + dir_.path() + "KORVEN.CTL: cannot be opened for reading",
+                     kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
@@ -109,7 +120,9 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
     EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.label;
     EXPECT_FALSE(node.log.IsOpen()) << c.label;
     EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
-              (Strings{"---", kStarted, c.error, kTerminated}))
+              (Strings{"---", kStarted, c.error,
+                       ">>> " + node.dir.path() + "KORVEN.CTL: it has no [Paths] section",
+                       kTerminated}))
         << c.label;
   }
 }
@@ -119,7 +132,9 @@ TEST_F(ReadSettingsTest, ShortMemoryForTheReaderIsAnAllocationError) {
   dos_.free_memory = kControlTableBytes - 1;
   EXPECT_EQ(Run(), kExitControlFileUnusable);
   EXPECT_EQ(LinesAfterStart(),
-            (Strings{"!!! Error - CtlFile: Memory Allocation Error", kTerminated}));
+            (Strings{"!!! Error - CtlFile: Memory Allocation Error",
+                     ">>> " + dir_.path() + "KORVEN.CTL: not enough memory to read it",
+                     kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
@@ -128,11 +143,14 @@ TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
   FaultyDos faulty(dos_, 2, kDosReadFault);
   log_.SetLogDirectory(ProgramDirectory(dos_));
   EXPECT_EQ(ReadInSession(faulty, log_, dir_ / "KORVEN.CTL", settings_), kExitControlFileUnusable);
-  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Read Error", kTerminated}));
+  EXPECT_EQ(LinesAfterStart(),
+            (Strings{"!!! Error - CtlFile: Read Error",
+                     ">>> " + dir_.path() + "KORVEN.CTL: a line cannot be read", kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
   MakeDirs(dir_ / "logs");
+  MakeDirs(dir_ / "in");
   WriteControlFile({
       "; Korven's control file",
       "[paths]",
@@ -168,29 +186,46 @@ TEST_F(ReadSettingsTest, ValidControlFileFillsTheSettings) {
 
 TEST_F(ReadSettingsTest, DirectoriesKeepTheOperatorsSpelling) {
   // "/входящие" and "/эхи" in code page 866.
-  WriteControlFile({"[Paths]", "FilesPath /\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5", "EchosPath /Echo/"});
+  MakeDirs(dir_ / "\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5");
+  WriteControlFile({"[Paths]", "FilesPath " + dir_.path() + "\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5",
+                    "EchosPath /Echo/"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(settings_.FilesPath, "/\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5/");
+  EXPECT_EQ(settings_.FilesPath, dir_.path() + "\xA2\xE5\xAE\xA4\xEF\xE9\xA8\xA5/");
   EXPECT_EQ(settings_.EchosPath, "/Echo/");
 }
 
 TEST_F(ReadSettingsTest, MissingLogPathLogsInTheProgramDirectoryAndGoesOn) {
-  WriteControlFile({"[Paths]", "FilesPath /in", "EchosPath /echo"});
+  WriteControlFile({"[Paths]", "FilesPath /tmp", "EchosPath /echo"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(settings_.FilesPath, "/in/");
-  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: Variable Not Found",
-                                        ">>> Error occured while reading variable \"LogPath\"."}));
+  EXPECT_EQ(settings_.FilesPath, "/tmp/");
+  EXPECT_EQ(LinesAfterStart(),
+            (Strings{"!!! Error - CtlFile: Variable Not Found",
+                     ">>> Error occured while reading variable \"LogPath\".",
+                     ">>> " + dir_.path() +
+                         "KORVEN.CTL, line 1: [Paths] names no LogPath; the log goes beside the "
+                         "control file"}));
 }
 
 TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
   const struct {
     std::vector<std::string> lines;
     const char* variable_line;
+    const char* where;
+    Strings mistakes;  // lines before the missing variable's, "@" for the control file
   } cases[] = {
-      {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\"."},
-      {{"[Paths]", "FilesPath /in"}, ">>> Error occured while reading variable \"EchosPath\"."},
+      {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\".",
+       "FilesPath", {}},
+      {{"[Paths]", "FilesPath /tmp"}, ">>> Error occured while reading variable \"EchosPath\".",
+       "EchosPath", {}},
       {{"[Paths]", "FilesPath", "EchosPath\t/echo"},
-       ">>> Error occured while reading variable \"FilesPath\"."},
+       ">>> Error occured while reading variable \"FilesPath\".",
+       "FilesPath",
+       {"!!! Error - CtlFile: Value missing in [Paths]", ">>> @, line 3: a line reads NAME VALUE"}},
+      {{"[Paths]", "FilesPth /tmp", "EchosPath /echo"},
+       ">>> Error occured while reading variable \"FilesPath\".",
+       "FilesPath",
+       {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath and EchosPath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
@@ -199,10 +234,15 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
     EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.variable_line;
     EXPECT_FALSE(node.log.IsOpen());
-    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
-              (Strings{"---", kStarted, "!!! Error - CtlFile: Variable Not Found", c.variable_line,
-                       kTerminated}))
-        << c.variable_line;
+    Strings expected = {"---", kStarted};
+    for (const std::string& line : c.mistakes)
+      expected.push_back(InFile(line, node.dir / "KORVEN.CTL"));
+    for (const std::string& line :
+         {std::string("!!! Error - CtlFile: Variable Not Found"), std::string(c.variable_line),
+          ">>> " + node.dir.path() + "KORVEN.CTL, line 1: [Paths] names no " + c.where,
+          std::string(kTerminated)})
+      expected.push_back(line);
+    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << c.variable_line;
   }
 }
 
@@ -211,7 +251,7 @@ TEST_F(ReadSettingsTest, LogThatCannotBeCreatedEndsWithItsOwnCode) {
   WriteFileBytes(dir_ / "logs/KORVEN.LOG", "");
   SetReadOnly(dir_ / "logs/KORVEN.LOG", true);
   WriteControlFile(
-      {"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /in", "EchosPath /echo"});
+      {"[Paths]", "LogPath " + dir_.path() + "logs", "FilesPath /tmp", "EchosPath /echo"});
   EXPECT_EQ(Run(), kExitLogCannotBeCreated);
   EXPECT_FALSE(log_.IsOpen());
   EXPECT_EQ(dos_.console, (Strings{"Cannot create LOG file !"}));
@@ -240,7 +280,8 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
        false,
        false,
        {"!!! Error - CtlFile: Invalid Value",
-        ">>> Error occured while reading variable \"SaveTICs\"."}},
+        ">>> Error occured while reading variable \"SaveTICs\".",
+        ">>> @, line 6: SaveTICs is ON or OFF"}},
       {{"[Misc]", "CreateEchoInfo 0", "MoveInvalid ON OFF", "ReplacesAllowed O N"},
        false,
        true,
@@ -248,14 +289,17 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
        false,
        {"!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"CreateEchoInfo\".",
+        ">>> @, line 6: CreateEchoInfo is ON or OFF",
         "!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"MoveInvalid\".",
+        ">>> @, line 7: MoveInvalid is ON or OFF",
         "!!! Error - CtlFile: Invalid Value",
-        ">>> Error occured while reading variable \"ReplacesAllowed\"."}},
+        ">>> Error occured while reading variable \"ReplacesAllowed\".",
+        ">>> @, line 8: ReplacesAllowed is ON or OFF"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
-    std::vector<std::string> lines = {"[Paths]", "LogPath " + node.dir.path(), "FilesPath /in",
+    std::vector<std::string> lines = {"[Paths]", "LogPath " + node.dir.path(), "FilesPath /tmp",
                                       "EchosPath /echo"};
     lines.insert(lines.end(), c.misc.begin(), c.misc.end());
     WriteFileBytes(node.dir / "KORVEN.CTL", JoinLines(lines));
@@ -272,7 +316,7 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
     EXPECT_EQ(node.settings.ReplacesAllowed, c.replaces_allowed) << label;
     node.log.Close();
     std::vector<std::string> expected = {"---", kStarted};
-    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    for (std::string line : c.log) expected.push_back(InFile(line, node.dir / "KORVEN.CTL"));
     EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << label;
   }
 }
@@ -287,13 +331,16 @@ TEST_F(ReadSettingsTest, ProcessMasksLongerThan12AreRejected) {
   EXPECT_EQ(settings_.Processes[1].Mask, "");
   EXPECT_EQ(settings_.Processes[1].Command, "NOCOMMAND");
   EXPECT_EQ(settings_.Processes[2].Mask, "*.ARJ");
-  EXPECT_EQ(LinesAfterStart(), (Strings{"!!! Error - CtlFile: [Processes List] Invalid filemask"}));
+  EXPECT_EQ(LinesAfterStart(),
+            (Strings{"!!! Error - CtlFile: [Processes List] Invalid filemask",
+                     ">>> " + dir_.path() + "KORVEN.CTL, line 6: a mask has at most 12 characters"}));
 }
 
 TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
   const std::vector<std::string> too_many = {
       "!!! Error - CtlFile: [Processes List] Too Many Processes",
-      ">>> CtlFile: [Processes List] Used only first 50 processes."};
+      ">>> CtlFile: [Processes List] Used only first 50 processes.",
+      ">>> @, line 56: this row and those after it are not used"};
   const struct {
     const char* label;
     int rows;
@@ -308,11 +355,12 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
        51,
        true,
        49,
-       {"!!! Error - CtlFile: [Processes List] Invalid filemask", too_many[0], too_many[1]}},
+       {"!!! Error - CtlFile: [Processes List] Invalid filemask",
+        ">>> @, line 6: a mask has at most 12 characters", too_many[0], too_many[1], too_many[2]}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
-    std::string text = "[Paths]\r\nLogPath " + node.dir.path() + "\r\nFilesPath /in\r\n" +
+    std::string text = "[Paths]\r\nLogPath " + node.dir.path() + "\r\nFilesPath /tmp\r\n" +
                        "EchosPath /echo\r\n[Processes]\r\n";
     for (int row = 1; row <= c.rows; ++row) {
       std::string mask =
@@ -327,7 +375,7 @@ TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {
     EXPECT_EQ(node.settings.Processes[0].Mask, c.first_rejected ? "R2" : "R1") << c.label;
     node.log.Close();
     std::vector<std::string> expected = {"---", kStarted};
-    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    for (std::string line : c.log) expected.push_back(InFile(line, node.dir / "KORVEN.CTL"));
     EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")), expected) << c.label;
   }
 }
@@ -353,7 +401,11 @@ TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
   EXPECT_TRUE(settings_.Links.Links[0].MayReplace);
   EXPECT_TRUE(settings_.SaveTICs);
   EXPECT_EQ(settings_.Processes[0].Mask, "*.ZIP");
-  EXPECT_EQ(LinesAfterStart(), Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2"});
+  EXPECT_EQ(LinesAfterStart(),
+            (Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2",
+                     ">>> " + dir_.path() +
+                         "KORVEN.CTL, line 7: a [Links] row reads ADDRESS PASSWORD or ADDRESS "
+                         "PASSWORD R"}));
 }
 
 // Fails each host call of the settings read in turn: a run that goes on

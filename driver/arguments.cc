@@ -18,7 +18,9 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
       arguments.action = Action::kShowVersion;
       return arguments;
     }
-    if (word == "-c" || word == "--config") {
+    if (word == "--check") {
+      arguments.action = Action::kCheck;
+    } else if (word == "-c" || word == "--config") {
       if (i + 1 == words.size()) {
         arguments.action = Action::kBadUsage;
         arguments.problem = "option " + word + " needs a file name";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class Action { kRun, kRetry, kShowHelp, kShowVersion, kBadUsage };
+enum class Action { kRun, kCheck, kRetry, kShowHelp, kShowVersion, kBadUsage };
 
 struct Arguments {
   Action action = Action::kRun;
@@ -21,9 +21,10 @@ struct Arguments {
 // Reads the words after the program's name from left to right. The first
 // -h/--help or -V/--version decides and ends the reading; -c and --config
 // take the next word (the last one given counts), --config=FILE its own
-// value. An option that lacks its file name is bad usage. --retry asks for
-// kRetry, and every later word that is no option names a ticket to retry.
-// Other words are ignored.
+// value. An option that lacks its file name is bad usage. --check asks for
+// a check of the configuration in place of a run. --retry asks for kRetry,
+// and every later word that is no option names a ticket to retry. Other
+// words are ignored.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

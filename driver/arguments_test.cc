@@ -26,6 +26,10 @@ TEST(ParseArgumentsTest, OptionsAndIgnoredWords) {
       // The word after -c is its file name, whatever it looks like.
       {{"-c", "--help"}, Action::kRun, "--help"},
       {{"-C", "x.ctl", "-config", "y.ctl"}, Action::kRun, std::nullopt},
+      {{"--check"}, Action::kCheck, std::nullopt},
+      {{"--check", "-c", "node2.ctl"}, Action::kCheck, "node2.ctl"},
+      {{"-c", "node2.ctl", "--check", "--help"}, Action::kShowHelp, "node2.ctl"},
+      {{"-check", "--checks"}, Action::kRun, std::nullopt},
   };
   for (const auto& c : cases) {
     std::string label;

@@ -26,19 +26,30 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const char kStarted[] = "20/12/2026 12:00:00 Korven v2.03 session started.";
 const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.";
 
-TEST(RunTest, EmptyOrMissingInboundHasNoTickets) {
-  for (bool remove_inbound : {false, true}) {
-    TestNode node;
-    node.WriteControlFile();
-    if (remove_inbound) std::filesystem::remove_all(node.in());
-    EXPECT_EQ(node.RunInProcess(), 0);
-    EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "No .TIC files.", kTerminated));
-    EXPECT_EQ(node.console, "\n\nKorven v2.03 - fileecho ticket processor; see README for help.\n");
-  }
+TEST(RunTest, EmptyInboundHasNoTickets) {
+  TestNode node;
+  node.WriteControlFile();
+  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "No .TIC files.", kTerminated));
+  EXPECT_EQ(node.console, "\n\nKorven v2.03 - fileecho ticket processor; see README for help.\n");
+}
+
+// A mistyped inbound would look empty run after run: it ends the run and
+// names the path.
+TEST(RunTest, MissingInboundIsAnErrorNamingThePath) {
+  TestNode node;
+  node.WriteControlFile();
+  std::filesystem::remove_all(node.in());
+  EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
+  EXPECT_THAT(node.LogLines(),
+              ElementsAre("---", kStarted, "!!! Error - CtlFile: Inbound directory not found: " +
+                                                node.in(),
+                          HasSubstr("KORVEN.CTL, line "), kTerminated));
 }
 
 TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
@@ -258,11 +269,15 @@ TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {
   EXPECT_TRUE(PathExists(node.in() + "WAIT0001.TIC"));
 }
 
-TEST(RunTest, UnusableControlFileEndsWithExitCode3) {
+// Without a control file there is no node to log for: standard error
+// says where Korven looked, and nothing is written.
+TEST(RunTest, NoControlFileNamesThePlacesSearchedAndEndsWithExitCode3) {
   TestNode node;
   EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
-  EXPECT_THAT(node.LogLines(),
-              ElementsAre("---", kStarted, "!!! Error - CtlFile: File Not Found", kTerminated));
+  EXPECT_EQ(node.errors, "korven: no control file: KORVEN.CTL is not in " + node.root() +
+                             " or " + node.system_directory() +
+                             "\nName one with -c FILE; see 'korven --help'.\n");
+  EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
 }
 
 TEST(RunTest, ProgramIgnoresArgumentsAndFindsALowerCaseControlFile) {

@@ -12,6 +12,12 @@ RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string&
                                    Settings& settings) {
   // The control file is closed before the run goes on.
   SettingsReader reader(dos, control_file);
+  // A log in some other directory would never be found: the operator is
+  // told where the mistake stands instead.
+  if (!reader.LogDirectoryProblem().empty()) {
+    dos.WriteErrorLine("korven: " + reader.LogDirectoryProblem());
+    return RunOutcome::kLogCannotBeCreated;
+  }
   if (reader.LogDirectory()) log.SetLogDirectory(*reader.LogDirectory());
   const std::string refusal = RootRefusal(dos, control_file, log.LogDirectory());
   if (!refusal.empty()) {

@@ -1,11 +1,13 @@
 #include "driver/start.h"
 
+#include <optional>
 #include <string>
 
 #include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/settings.h"
 #include "dos/text.h"
+#include "driver/configuration_check.h"
 #include "driver/exit_code.h"
 #include "driver/run.h"
 
@@ -31,12 +33,16 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
                                      ". Other arguments are ignored.";
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
+           std::string("       korven --check [-c FILE]"),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
            std::string("  -c, --config FILE  read FILE as the control file"),
            std::string("      --retry [NAME]...  make set-aside tickets (*.TI!) wait again,"),
            std::string("                     all of them or those named, and exit"),
+           std::string("      --check        read the control file, show what it says and every"),
+           std::string("                     mistake in it, and exit (3 on a mistake) without"),
+           std::string("                     touching the node"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -53,6 +59,34 @@ int EndForBadUsage(Dos& dos, const std::string& problem) {
   return ExitCodeFor(RunOutcome::kControlFileUnusable);
 }
 
+// The control file named on the command line, or the one found in the
+// usual places; none, with the reason on standard error, when it cannot be
+// read or none is found.
+std::optional<std::string> ControlFileToRead(Dos& dos, const Arguments& arguments,
+                                             const std::string& system_directory) {
+  if (!arguments.control_file) {
+    std::optional<std::string> found = FindControlFile(dos, system_directory);
+    if (!found) {
+      std::string places;
+      for (const std::string& directory : ControlFileDirectories(dos, system_directory))
+        places += (places.empty() ? "" : " or ") + directory;
+      dos.WriteErrorLine("korven: no control file: KORVEN.CTL is not in " + places);
+      dos.WriteErrorLine("Name one with -c FILE; see 'korven --help'.");
+    }
+    return found;
+  }
+  const std::string& control_file = *arguments.control_file;
+  std::string reason = dos.UnreadableFileReason(control_file);
+  // Cut to fit, a longer path would name another file.
+  if (reason.empty() && control_file.size() > kShortStringMax)
+    reason = "path longer than 255 characters";
+  if (!reason.empty()) {
+    dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
+    return std::nullopt;
+  }
+  return control_file;
+}
+
 }  // namespace
 
 int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_directory) {
@@ -66,23 +100,16 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kBadUsage:
       return EndForBadUsage(dos, arguments.problem);
     case Action::kRun:
+    case Action::kCheck:
     case Action::kRetry:
       break;
   }
+  const std::optional<std::string> control_file =
+      ControlFileToRead(dos, arguments, system_directory);
+  if (!control_file) return ExitCodeFor(RunOutcome::kControlFileUnusable);
+  if (arguments.action == Action::kCheck) return CheckConfiguration(dos, *control_file);
   RunRequest request;
   if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
-  if (!arguments.control_file)
-    return RunKorven(dos, FindControlFile(dos, system_directory), request);
-
-  const std::string& control_file = *arguments.control_file;
-  std::string reason = dos.UnreadableFileReason(control_file);
-  // Cut to fit, a longer path would name another file.
-  if (reason.empty() && control_file.size() > kShortStringMax)
-    reason = "path longer than 255 characters";
-  if (!reason.empty()) {
-    dos.WriteErrorLine("korven: cannot read control file " + control_file + ": " + reason);
-    return ExitCodeFor(RunOutcome::kControlFileUnusable);
-  }
-  request.control_file_named = true;
-  return RunKorven(dos, control_file, request);
+  request.control_file_named = arguments.control_file.has_value();
+  return RunKorven(dos, *control_file, request);
 }

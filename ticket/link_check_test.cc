@@ -31,7 +31,7 @@ void ReadLinksFrom(SessionNode& node, const std::string& section) {
   ControlFile control(node.host, node.root() + "KORVEN.CTL");
   control.FindSection("Links");
   node.settings.Links = LinkList{};
-  if (control.Status == kCtlOk) ReadLinks(*control.Entries(), node.log, node.settings.Links);
+  if (control.Status == kCtlOk) ReadLinks(*control.Entries(), "KORVEN.CTL", node.log, node.settings.Links);
 }
 
 // Every password of the section and of the cases, in any letter case.

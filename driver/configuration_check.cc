@@ -1,0 +1,112 @@
+#include "driver/configuration_check.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "config/control_file_search.h"
+#include "config/settings.h"
+#include "dos/paths.h"
+#include "dos/text.h"
+#include "driver/check_dos.h"
+#include "driver/exit_code.h"
+#include "log/session_log.h"
+
+namespace {
+
+const char* OnOff(bool value) { return value ? "ON" : "OFF"; }
+
+// The fileecho root must be a directory Korven may write in (the owner's
+// write bit, honoured for root too); a run would leave every ticket waiting.
+std::size_t CheckFileechoRoot(Dos& dos, const std::string& root) {
+  std::uint16_t attributes = 0;
+  std::string problem;
+  if (dos.GetFileAttributes(root, attributes) != kDosOk || (attributes & kAttrDirectory) == 0)
+    problem = "Fileecho root not found: " + root;
+  else if ((attributes & kAttrReadOnly) != 0)
+    problem = "Fileecho root is read-only: " + root;
+  if (problem.empty()) return 0;
+  dos.WriteConsoleLine("!!! Error - " + problem);
+  return 1;
+}
+
+// The areas already made below the fileecho root, in listing order.
+std::vector<std::string> Areas(Dos& dos, const std::string& root) {
+  std::vector<std::string> areas;
+  LongFindData find;
+  for (DosStatus status = dos.LongFindFirst(root + "*", FindScope::kVisibleEntries, find);
+       status == kDosOk; status = dos.LongFindNext(find)) {
+    std::uint16_t attributes = 0;
+    if (dos.GetFileAttributes(root + find.LongName, attributes) == kDosOk &&
+        (attributes & kAttrDirectory) != 0)
+      areas.push_back(find.LongName);
+  }
+  dos.LongFindClose(find);
+  return areas;
+}
+
+void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settings,
+                  const std::string& control_file) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  show("LogPath: " + (reader.LogDirectory() ? *reader.LogDirectory()
+                                             : "none, the log goes to " +
+                                                   ControlFileDirectory(control_file)));
+  show("FilesPath: " + settings.FilesPath);
+  for (const std::string& path : settings.InsecurePaths) show("InsecurePath: " + path);
+  show("EchosPath: " + settings.EchosPath);
+  show(std::string("SaveTICs ") + OnOff(settings.SaveTICs) + ", CreateEchoInfo " +
+       OnOff(settings.CreateEchoInfo) + ", MoveInvalid " + OnOff(settings.MoveInvalid) +
+       ", ReplacesAllowed " + OnOff(settings.ReplacesAllowed) + ", KeepLongNameCase " +
+       OnOff(settings.KeepLongNameCase));
+  show("FileWaitHours: " + IntToText(settings.FileWaitHours) +
+       (settings.FileWaitHours == 0 ? " (a ticket waits for its file for ever)" : ""));
+  if (!settings.Links.Active) {
+    show("Links: none, every ticket is trusted");
+  } else {
+    show("Links: " + IntToText(static_cast<std::int32_t>(settings.Links.Links.size())));
+    // Passwords are never shown: the output may end up in a mail or a ticket.
+    for (const Link& link : settings.Links.Links)
+      show("  " + FtnAddressText(link.Address) + (link.MayReplace ? " R" : ""));
+  }
+  std::vector<std::string> processes;
+  for (const ProcessEntry& entry : settings.Processes)
+    if (!entry.Mask.empty()) processes.push_back("  " + entry.Mask + " " + entry.Command);
+  show("Processes: " + IntToText(static_cast<std::int32_t>(processes.size())));
+  for (const std::string& line : processes) show(line);
+}
+
+}  // namespace
+
+int CheckConfiguration(Dos& dos, const std::string& control_file) {
+  CheckDos check(dos);
+  check.WriteConsoleLine("Control file: " + control_file);
+  SettingsReader reader(check, control_file);
+  std::size_t problems = 0;
+  if (!reader.LogDirectoryProblem().empty()) {
+    check.WriteConsoleLine("!!! Error - " + reader.LogDirectoryProblem());
+    ++problems;
+  }
+  SessionLog log(check);
+  log.SetLogDirectory(ControlFileDirectory(control_file));
+  log.Open();
+  auto settings = std::make_unique<Settings>();
+  const SettingsStatus status = reader.Read(log, *settings);
+  log.Close();
+  problems += check.ErrorLines();
+  if (status == SettingsStatus::kOk) problems += CheckFileechoRoot(check, settings->EchosPath);
+  ShowSettings(check, reader, *settings, control_file);
+  if (status == SettingsStatus::kOk) {
+    const std::vector<std::string> areas = Areas(check, settings->EchosPath);
+    check.WriteConsoleLine("Areas: " + IntToText(static_cast<std::int32_t>(areas.size())));
+    for (const std::string& area : areas) check.WriteConsoleLine("  " + area);
+  }
+  if (problems == 0 && status == SettingsStatus::kOk) {
+    check.WriteConsoleLine("No problems found.");
+    return 0;
+  }
+  // Unusable without an error line would be a fault of the reader; count it.
+  if (problems == 0) problems = 1;
+  check.WriteConsoleLine(IntToText(static_cast<std::int32_t>(problems)) +
+                         (problems == 1 ? " problem found." : " problems found."));
+  return ExitCodeFor(RunOutcome::kControlFileUnusable);
+}
