@@ -1,15 +1,70 @@
-// Tells whether rewriting a FILES.BBS without one file's entry would change
-// it at all, so that a list with nothing to remove is left as it is.
+// Reading FILES.BBS as BBS software reads it: a line ends at CR LF, at LF
+// alone and at CR alone, and a Ctrl-Z ends the text. One reading of a list
+// gives its index: the names it lists and the form its lines are written
+// in, enough to append an entry exactly as a rewrite of the list would
+// place it, without reading the list again.
 #ifndef KORVEN_STORE_LIST_SCAN_H_
 #define KORVEN_STORE_LIST_SCAN_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "dos/dos.h"
 
-// False only when the list at path reads back byte for byte as the rewrite
-// would write it (every line ended by CR LF, no Ctrl-Z) and no entry in it
-// names name. True when it would change, or when it cannot be read.
-bool RewriteWouldChangeList(Dos& dos, const std::string& path, const std::string& name);
+// The first word of a list line: the text before its first space, or the
+// whole line when it has none; empty for a line that is empty or begins
+// with a space (a continuation line of the entry above).
+std::string_view FirstWord(std::string_view line);
+
+// What a reading of a list found.
+struct ListIndex {
+  std::int64_t size = 0;  // the list's size when read, or after this run's last change
+  // Its lines end in LF alone: it has line feeds and no CR at all. Any
+  // other list is written with CR LF.
+  bool lf_only = false;
+  // The list is byte for byte what a rewrite would write, but for a last
+  // line without its line end: no Ctrl-Z, every line ended in its style.
+  bool rewritten_form = true;
+  bool last_line_open = false;  // the text's last line has no line end
+  std::unordered_set<std::string> names;  // UpperCp866 of every entry's name
+
+  const char* LineEnd() const { return lf_only ? "\n" : "\r\n"; }
+  bool Lists(const std::string& name) const;
+};
+
+// Splits a list's bytes, given block by block, into its lines; keeps what
+// the index needs to know of its form.
+class ListLineSplitter {
+ public:
+  using LineSink = std::function<bool(std::string_view line)>;
+  explicit ListLineSplitter(LineSink sink) : sink_(std::move(sink)) {}
+  // False once the sink refused a line (a failed write).
+  bool Take(std::string_view bytes);
+  // At the list's end: hands over a last line without line end.
+  bool Finish();
+  // Past the text: a Ctrl-Z was met.
+  bool ended() const { return ended_; }
+  // After Finish: the form of the lines taken, as an index states it
+  // (names and size aside).
+  void DescribeForm(ListIndex& index) const;
+
+ private:
+  LineSink sink_;
+  std::string carry_;  // the start of a line that runs on into the next block
+  bool line_open_ = false;
+  bool last_line_open_ = false;  // set by Finish
+  bool after_cr_ = false;  // the last byte taken ended a line with CR
+  bool saw_cr_ = false;
+  bool saw_lf_ = false;
+  bool lone_end_ = false;  // a CR or an LF that is not half of a CR LF
+  bool ended_ = false;
+};
+
+// Reads the list open as handle from its start (the file's position may
+// move) into index. False when a read failed.
+bool ScanList(Dos& dos, DosHandle handle, ListIndex& index);
 
 #endif  // KORVEN_STORE_LIST_SCAN_H_
