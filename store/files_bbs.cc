@@ -191,20 +191,21 @@ StoreStatus Fail(RunContext& run, StoreStatus status, const char* message) {
 }
 
 // The index of the list open as list: the one this run keeps, while the
-// list still has the size this run left it at, else read now.
-bool IndexOf(RunContext& run, const std::string& list_path, DosFile& list, ListIndex& index) {
+// list still has the size this run left it at, else read now into the
+// run's (or, without a run's session, into local). Null when the list
+// could not be read.
+ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list,
+                   ListIndex& local) {
   std::int64_t size = 0;
-  if (run.dos.FileSize(list.handle(), size) != kDosOk) return false;
-  const ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;
-  if (kept != nullptr && kept->size == size) {
-    index = *kept;
-    return true;
-  }
-  return ScanList(run.dos, list.handle(), index);
+  if (run.dos.FileSize(list.handle(), size) != kDosOk) return nullptr;
+  ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;
+  if (kept != nullptr && kept->size == size) return kept;
+  ListIndex& index = run.store != nullptr ? run.store->NewListIndex(list_path) : local;
+  return ScanList(run.dos, list.handle(), index) ? &index : nullptr;
 }
 
-void KeepIndex(RunContext& run, const std::string& list_path, ListIndex& index) {
-  if (run.store != nullptr) run.store->KeepListIndex(list_path, std::move(index));
+ListIndex& IndexToFill(RunContext& run, const std::string& list_path, ListIndex& local) {
+  return run.store != nullptr ? run.store->NewListIndex(list_path) : local;
 }
 
 }  // namespace
@@ -213,13 +214,13 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
                            const std::vector<std::string>& replaced) {
   const std::string list_path = target.directory + "/FILES.BBS";
   DosFile list(run.dos);
-  ListIndex index;
+  ListIndex local;
   switch (OpenList(run, list_path, list)) {
     case ListState::kMissing:
-      if (!CreateList(run, target, list_path, entry, index))
-        return Fail(run, StoreStatus::kUnfinished, "Cannot create FILES.BBS file !");
-      KeepIndex(run, list_path, index);
-      return StoreStatus::kDone;
+      if (CreateList(run, target, list_path, entry, IndexToFill(run, list_path, local)))
+        return StoreStatus::kDone;
+      if (run.store != nullptr) run.store->DropListIndex(list_path);
+      return Fail(run, StoreStatus::kUnfinished, "Cannot create FILES.BBS file !");
     case ListState::kUnchangeable:
       return Fail(run, StoreStatus::kFailed, kCannotModify);
     case ListState::kUnknown:
@@ -227,21 +228,23 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
     case ListState::kWritable:
       break;
   }
-  if (!IndexOf(run, list_path, list, index)) return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+  ListIndex* index = IndexOf(run, list_path, list, local);
   std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
   for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
-  bool rewrite = !index.rewritten_form;
-  for (const std::string& name : dropped) rewrite = rewrite || index.names.count(name) != 0;
-  // A list with nothing to drop, in the form a rewrite writes, only grows.
   bool written = false;
-  if (rewrite) {
-    list.Close();
-    written = RewriteList(run, target, list_path, dropped, entry, index);
-  } else {
-    written = AppendEntry(run, list, list_path, target.file_name, entry, index);
+  if (index != nullptr) {
+    bool rewrite = !index->rewritten_form;
+    for (const std::string& name : dropped) rewrite = rewrite || index->names.count(name) != 0;
+    // A list with nothing to drop, in the form a rewrite writes, only grows.
+    if (rewrite) {
+      list.Close();
+      written = RewriteList(run, target, list_path, dropped, entry, *index);
+    } else {
+      written = AppendEntry(run, list, list_path, target.file_name, entry, *index);
+    }
   }
+  if (written) return StoreStatus::kDone;
+  // What the run knew of the list may be wrong now: the next ticket reads it.
   if (run.store != nullptr) run.store->DropListIndex(list_path);
-  if (!written) return Fail(run, StoreStatus::kUnfinished, kCannotModify);
-  KeepIndex(run, list_path, index);
-  return StoreStatus::kDone;
+  return Fail(run, StoreStatus::kUnfinished, kCannotModify);
 }

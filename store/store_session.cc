@@ -75,7 +75,7 @@ const std::string* StoreSession::FoundArea(const std::string& area) const {
   return found == found_areas_.end() ? nullptr : &found->second;
 }
 
-const ListIndex* StoreSession::ListIndexOf(const std::string& path) const {
+ListIndex* StoreSession::ListIndexOf(const std::string& path) {
   auto known = list_indexes_.find(path);
   return known == list_indexes_.end() ? nullptr : &known->second;
 }

@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 
 #include "config/run_context.h"
 #include "store/list_scan.h"
@@ -35,12 +34,12 @@ class StoreSession {
     found_areas_[area] = directory;
   }
   // The index of a list (native path) as this run last read or changed
-  // it, or null. Its size tells whether another process changed the list
-  // since: the caller compares it with the list's size now.
-  const ListIndex* ListIndexOf(const std::string& path) const;
-  void KeepListIndex(const std::string& path, ListIndex index) {
-    list_indexes_[path] = std::move(index);
-  }
+  // it, or null; kept current in place by the run's own changes. Its size
+  // tells whether another process changed the list since: the caller
+  // compares it with the list's size now.
+  ListIndex* ListIndexOf(const std::string& path);
+  // A fresh, empty index for the list, in place of any older one.
+  ListIndex& NewListIndex(const std::string& path) { return list_indexes_[path] = ListIndex(); }
   void DropListIndex(const std::string& path) { list_indexes_.erase(path); }
   // At the end of the run: forces every changed file, then every changed
   // directory, to stable storage, and clears the mark. A failure is logged.
