@@ -79,9 +79,8 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
   ListLineSplitter splitter([&](std::string_view line) {
     const std::string_view word = FirstWord(line);
     if (!word.empty()) {
-      std::string name = UpperCp866(word);
-      dropping = dropped.count(name) != 0;
-      if (!dropping) index.names.insert(std::move(name));
+      dropping = dropped.count(UpperCp866(word)) != 0;
+      if (!dropping) index.keys.Insert(NameKey(word));
     }
     if (dropping) return true;
     return writer.Write(line) && writer.Write(line_end);
@@ -116,7 +115,7 @@ bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& 
     return false;
   old_list.Close();
   if (new_list.Commit() != kDosOk || new_list.Install(list_path, true) != kDosOk) return false;
-  written.names.insert(UpperCp866(target.file_name));
+  written.Added(target.file_name);
   written.size = writer.written();
   index = std::move(written);
   return true;
@@ -152,7 +151,7 @@ bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
   NoteFileChanged(run, list_path);
   index.size += static_cast<std::int64_t>(text.size());
   index.last_line_open = false;
-  index.names.insert(UpperCp866(file_name));
+  index.Added(file_name);
   return list.Close() == kDosOk;
 }
 
@@ -173,14 +172,14 @@ bool CreateList(RunContext& run, const StoreTarget& target, const std::string& l
   BlockWriter writer(list.file());
   if (run.settings.CreateEchoInfo) {
     const std::string header = Cut(kHeaderPrefix + target.area);
-    index.names.insert(UpperCp866(FirstWord(header)));
+    index.Added(FirstWord(header));
     if (!writer.Write(header + index.LineEnd())) return false;
   }
   if (!writer.Write(EntryText(target.file_name, entry, index.LineEnd())) || !writer.Flush())
     return false;
   if (list.Install(list_path, false) != kDosOk) return false;
   NoteFileChanged(run, list_path);
-  index.names.insert(UpperCp866(target.file_name));
+  index.Added(target.file_name);
   index.size = writer.written();
   return true;
 }
@@ -234,7 +233,7 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
   bool written = false;
   if (index != nullptr) {
     bool rewrite = !index->rewritten_form;
-    for (const std::string& name : dropped) rewrite = rewrite || index->names.count(name) != 0;
+    for (const std::string& name : dropped) rewrite = rewrite || index->MayList(name);
     // A list with nothing to drop, in the form a rewrite writes, only grows.
     if (rewrite) {
       list.Close();

@@ -1,6 +1,8 @@
 #include "store/list_scan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "dos/text.h"
@@ -17,9 +19,50 @@ std::string_view FirstWord(std::string_view line) {
   return line.substr(0, line.find(' '));
 }
 
-bool ListIndex::Lists(const std::string& name) const {
-  return names.find(UpperCp866(name)) != names.end();
+std::uint64_t NameKey(std::string_view name) {
+  // FNV-1a over the upper-cased bytes.
+  std::uint64_t key = 14695981039346656037ull;
+  for (char ch : name) {
+    key ^= UpperCp866(static_cast<unsigned char>(ch));
+    key *= 1099511628211ull;
+  }
+  return key;
 }
+
+void NameKeySet::Insert(std::uint64_t key) {
+  // Kept at most half full, so that probes stay short.
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  const std::uint64_t stored = Stored(key);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == stored) return;
+    if (slots_[i] == 0) {
+      slots_[i] = stored;
+      ++count_;
+      return;
+    }
+  }
+}
+
+bool NameKeySet::Contains(std::uint64_t key) const {
+  if (slots_.empty()) return false;
+  const std::uint64_t stored = Stored(key);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == stored) return true;
+    if (slots_[i] == 0) return false;
+  }
+}
+
+void NameKeySet::Grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  count_ = 0;
+  for (std::uint64_t stored : old)
+    if (stored != 0) Insert(stored);
+}
+
+bool ListIndex::MayList(std::string_view name) const { return keys.Contains(NameKey(name)); }
 
 bool ListLineSplitter::Take(std::string_view bytes) {
   if (ended_) return true;
@@ -34,9 +77,19 @@ bool ListLineSplitter::Take(std::string_view bytes) {
     if (bytes[0] == '\n') start = 1;
     else lone_end_ = true;
   }
+  // The next CR and the next LF, each found by one fast search.
+  auto find = [&bytes](char wanted, std::size_t from) {
+    const void* found = std::memchr(bytes.data() + from, wanted, bytes.size() - from);
+    return found == nullptr ? bytes.size()
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+  };
+  std::size_t next_cr = find('\r', start), next_lf = find('\n', start);
   for (std::size_t i = start; i < bytes.size(); ++i) {
+    if (next_cr < i) next_cr = find('\r', i);
+    if (next_lf < i) next_lf = find('\n', i);
+    i = std::min(next_cr, next_lf);
+    if (i == bytes.size()) break;
     const char ch = bytes[i];
-    if (ch != '\r' && ch != '\n') continue;
     std::string_view line = bytes.substr(start, i - start);
     if (!carry_.empty()) {
       carry_.append(line);
@@ -86,7 +139,7 @@ bool ScanList(Dos& dos, DosHandle handle, ListIndex& index) {
   index = ListIndex();
   ListLineSplitter splitter([&index](std::string_view line) {
     const std::string_view word = FirstWord(line);
-    if (!word.empty()) index.names.insert(UpperCp866(word));
+    if (!word.empty()) index.keys.Insert(NameKey(word));
     return true;
   });
   std::vector<char> block(kScanBlock);

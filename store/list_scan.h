@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -18,6 +18,28 @@
 // whole line when it has none; empty for a line that is empty or begins
 // with a space (a continuation line of the entry above).
 std::string_view FirstWord(std::string_view line);
+
+// A 64-bit key of a file name, letter case ignored (UpperCp866): names
+// equal in any case share it. Two names that merely share a key are rare,
+// and cost no more than a rewrite that finds nothing to drop.
+std::uint64_t NameKey(std::string_view name);
+
+// A set of name keys in one flat table (open addressing), so that the
+// keys of a list of a hundred thousand entries cost one allocation and no
+// sorting.
+class NameKeySet {
+ public:
+  void Insert(std::uint64_t key);
+  bool Contains(std::uint64_t key) const;
+
+ private:
+  // A slot holds its key with the lowest bit set, 0 when free.
+  static std::uint64_t Stored(std::uint64_t key) { return key | 1; }
+  void Grow();
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+};
 
 // What a reading of a list found.
 struct ListIndex {
@@ -29,10 +51,12 @@ struct ListIndex {
   // line without its line end: no Ctrl-Z, every line ended in its style.
   bool rewritten_form = true;
   bool last_line_open = false;  // the text's last line has no line end
-  std::unordered_set<std::string> names;  // UpperCp866 of every entry's name
+  NameKeySet keys;  // of the names of the list's entries
 
   const char* LineEnd() const { return lf_only ? "\n" : "\r\n"; }
-  bool Lists(const std::string& name) const;
+  // True when the list may hold an entry of name: always when it does.
+  bool MayList(std::string_view name) const;
+  void Added(std::string_view name) { keys.Insert(NameKey(name)); }
 };
 
 // Splits a list's bytes, given block by block, into its lines; keeps what

@@ -58,7 +58,7 @@ TEST(ListScanTest, IndexesListsAcrossBlockEnds) {
       ASSERT_EQ(file.Open(tmp / "FILES.BBS", OpenMode::kRead), kDosOk);
       ListIndex index;
       ASSERT_TRUE(ScanList(dos, file.handle(), index));
-      EXPECT_EQ(index.Lists("WANT.ZIP"), c.lists);
+      EXPECT_EQ(index.MayList("WANT.ZIP"), c.lists);
       EXPECT_EQ(index.lf_only, c.lf_only);
       EXPECT_EQ(index.rewritten_form, c.rewritten_form);
       EXPECT_EQ(index.last_line_open, c.last_line_open);
