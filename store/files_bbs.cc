@@ -200,7 +200,7 @@ ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list,
   ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;
   if (kept != nullptr && kept->size == size) return kept;
   ListIndex& index = run.store != nullptr ? run.store->NewListIndex(list_path) : local;
-  return ScanList(run.dos, list.handle(), index) ? &index : nullptr;
+  return ScanList(run.dos, list.handle(), size, index) ? &index : nullptr;
 }
 
 ListIndex& IndexToFill(RunContext& run, const std::string& list_path, ListIndex& local) {

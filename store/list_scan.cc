@@ -1,6 +1,7 @@
 #include "store/list_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kScanBlock = 64 * 1024;
+constexpr std::size_t kScanBlock = 256 * 1024;
 constexpr char kCtrlZByte = '\x1a';
 
 }  // namespace
@@ -20,10 +21,16 @@ std::string_view FirstWord(std::string_view line) {
 }
 
 std::uint64_t NameKey(std::string_view name) {
+  // Every name of a long list is keyed: its letters are folded by table.
+  static const std::array<unsigned char, 256> upper = [] {
+    std::array<unsigned char, 256> table{};
+    for (int ch = 0; ch < 256; ++ch) table[ch] = UpperCp866(static_cast<unsigned char>(ch));
+    return table;
+  }();
   // FNV-1a over the upper-cased bytes.
   std::uint64_t key = 14695981039346656037ull;
   for (char ch : name) {
-    key ^= UpperCp866(static_cast<unsigned char>(ch));
+    key ^= upper[static_cast<unsigned char>(ch)];
     key *= 1099511628211ull;
   }
   return key;
@@ -31,7 +38,7 @@ std::uint64_t NameKey(std::string_view name) {
 
 void NameKeySet::Insert(std::uint64_t key) {
   // Kept at most half full, so that probes stay short.
-  if (2 * (count_ + 1) > slots_.size()) Grow();
+  if (2 * (count_ + 1) > slots_.size()) Resize(slots_.empty() ? 64 : slots_.size() * 2);
   const std::uint64_t stored = Stored(key);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
@@ -54,9 +61,15 @@ bool NameKeySet::Contains(std::uint64_t key) const {
   }
 }
 
-void NameKeySet::Grow() {
+void NameKeySet::Reserve(std::size_t count) {
+  std::size_t slots = 64;
+  while (slots < 2 * count) slots *= 2;
+  if (slots > slots_.size()) Resize(slots);
+}
+
+void NameKeySet::Resize(std::size_t slots) {
   std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  slots_.assign(slots, 0);
   count_ = 0;
   for (std::uint64_t stored : old)
     if (stored != 0) Insert(stored);
@@ -135,8 +148,11 @@ void ListLineSplitter::DescribeForm(ListIndex& index) const {
   index.last_line_open = last_line_open_;
 }
 
-bool ScanList(Dos& dos, DosHandle handle, ListIndex& index) {
+bool ScanList(Dos& dos, DosHandle handle, std::int64_t size, ListIndex& index) {
   index = ListIndex();
+  // Entries with their continuation lines rarely take less than this.
+  constexpr std::int64_t kBytesPerEntry = 32;
+  index.keys.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0) / kBytesPerEntry));
   ListLineSplitter splitter([&index](std::string_view line) {
     const std::string_view word = FirstWord(line);
     if (!word.empty()) index.keys.Insert(NameKey(word));

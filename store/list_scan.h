@@ -31,11 +31,13 @@ class NameKeySet {
  public:
   void Insert(std::uint64_t key);
   bool Contains(std::uint64_t key) const;
+  // Room for about count keys without growing on the way.
+  void Reserve(std::size_t count);
 
  private:
   // A slot holds its key with the lowest bit set, 0 when free.
   static std::uint64_t Stored(std::uint64_t key) { return key | 1; }
-  void Grow();
+  void Resize(std::size_t slots);
 
   std::vector<std::uint64_t> slots_;
   std::size_t count_ = 0;
@@ -87,8 +89,9 @@ class ListLineSplitter {
   bool ended_ = false;
 };
 
-// Reads the list open as handle from its start (the file's position may
-// move) into index. False when a read failed.
-bool ScanList(Dos& dos, DosHandle handle, ListIndex& index);
+// Reads the list open as handle, size bytes long as far as the caller
+// knows, from its start (the file's position may move) into index. False
+// when a read failed.
+bool ScanList(Dos& dos, DosHandle handle, std::int64_t size, ListIndex& index);
 
 #endif  // KORVEN_STORE_LIST_SCAN_H_

@@ -57,7 +57,7 @@ TEST(ListScanTest, IndexesListsAcrossBlockEnds) {
       DosFile file(dos);
       ASSERT_EQ(file.Open(tmp / "FILES.BBS", OpenMode::kRead), kDosOk);
       ListIndex index;
-      ASSERT_TRUE(ScanList(dos, file.handle(), index));
+      ASSERT_TRUE(ScanList(dos, file.handle(), static_cast<std::int64_t>(list.size()), index));
       EXPECT_EQ(index.MayList("WANT.ZIP"), c.lists);
       EXPECT_EQ(index.lf_only, c.lf_only);
       EXPECT_EQ(index.rewritten_form, c.rewritten_form);
