@@ -36,12 +36,20 @@ std::uint64_t NameKey(std::string_view name) {
   return key;
 }
 
+std::size_t NameKeySet::Slot(std::uint64_t key, std::size_t mask) {
+  // The key's bits mixed (as splitmix64 ends), so that names alike in their
+  // last letters do not crowd into neighbouring slots.
+  key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ull;
+  key = (key ^ (key >> 27)) * 0x94d049bb133111ebull;
+  return static_cast<std::size_t>(key ^ (key >> 31)) & mask;
+}
+
 void NameKeySet::Insert(std::uint64_t key) {
   // Kept at most half full, so that probes stay short.
   if (2 * (count_ + 1) > slots_.size()) Resize(slots_.empty() ? 64 : slots_.size() * 2);
   const std::uint64_t stored = Stored(key);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
     if (slots_[i] == stored) return;
     if (slots_[i] == 0) {
       slots_[i] = stored;
@@ -55,7 +63,7 @@ bool NameKeySet::Contains(std::uint64_t key) const {
   if (slots_.empty()) return false;
   const std::uint64_t stored = Stored(key);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(key >> 1) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
     if (slots_[i] == stored) return true;
     if (slots_[i] == 0) return false;
   }
@@ -150,8 +158,8 @@ void ListLineSplitter::DescribeForm(ListIndex& index) const {
 
 bool ScanList(Dos& dos, DosHandle handle, std::int64_t size, ListIndex& index) {
   index = ListIndex();
-  // Entries with their continuation lines rarely take less than this.
-  constexpr std::int64_t kBytesPerEntry = 32;
+  // Most entries, with their continuation lines, take more than this.
+  constexpr std::int64_t kBytesPerEntry = 64;
   index.keys.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0) / kBytesPerEntry));
   ListLineSplitter splitter([&index](std::string_view line) {
     const std::string_view word = FirstWord(line);

@@ -37,6 +37,7 @@ class NameKeySet {
  private:
   // A slot holds its key with the lowest bit set, 0 when free.
   static std::uint64_t Stored(std::uint64_t key) { return key | 1; }
+  static std::size_t Slot(std::uint64_t key, std::size_t mask);
   void Resize(std::size_t slots);
 
   std::vector<std::uint64_t> slots_;
