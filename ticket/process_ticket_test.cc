@@ -371,4 +371,21 @@ TEST_F(ProcessTicketTest, ReplacedFilesStayWhenTheNewFileIsNotPlacedOrListed) {
   }
 }
 
+// A run killed after the list was changed, before the replaced files were
+// erased: the next run knows the stored file by its CRC and erases them.
+TEST_F(ProcessTicketTest, ReplacedFilesAKilledRunLeftAreErasedByTheNext) {
+  node_.settings.ReplacesAllowed = true;
+  const std::string area = node_.files() + "NEWS/";
+  MakeDirs(area);
+  WriteFileBytes(area + "ARC.ZIP", "123456789");
+  WriteFileBytes(area + "O1.ZIP", "old");
+  WriteFileBytes(area + "FILES.BBS", "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");
+  const std::string path = node_.AddFile("a.tic", GoodTicket("Replaces O?.ZIP\r\n"));
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_THAT(ListDir(area), ElementsAre("ARC.ZIP", "FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");
+  EXPECT_THAT(node_.LogLines(), Contains(">>> Deleting O1.ZIP."));
+}
+
 }  // namespace
