@@ -36,34 +36,40 @@ std::uint64_t NameKey(std::string_view name) {
   return key;
 }
 
-std::size_t NameKeySet::Slot(std::uint64_t key, std::size_t mask) {
-  // The key's bits mixed (as splitmix64 ends), so that names alike in their
-  // last letters do not crowd into neighbouring slots.
+std::uint64_t NameKeySet::Mixed(std::uint64_t key) {
+  // As splitmix64 ends.
   key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ull;
   key = (key ^ (key >> 27)) * 0x94d049bb133111ebull;
-  return static_cast<std::size_t>(key ^ (key >> 31)) & mask;
+  return key ^ (key >> 31);
+}
+
+std::size_t NameKeySet::FirstSlot(std::uint32_t stored) const {
+  // The stored bits scaled to the table: a doubled table keeps the order.
+  return static_cast<std::size_t>((std::uint64_t{stored} * slots_.size()) >> 32);
 }
 
 void NameKeySet::Insert(std::uint64_t key) {
   // Kept at most half full, so that probes stay short.
   if (2 * (count_ + 1) > slots_.size()) Resize(slots_.empty() ? 64 : slots_.size() * 2);
-  const std::uint64_t stored = Stored(key);
+  if (Place(Stored(Mixed(key)))) ++count_;
+}
+
+bool NameKeySet::Place(std::uint32_t stored) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
-    if (slots_[i] == stored) return;
+  for (std::size_t i = FirstSlot(stored);; i = (i + 1) & mask) {
+    if (slots_[i] == stored) return false;
     if (slots_[i] == 0) {
       slots_[i] = stored;
-      ++count_;
-      return;
+      return true;
     }
   }
 }
 
 bool NameKeySet::Contains(std::uint64_t key) const {
   if (slots_.empty()) return false;
-  const std::uint64_t stored = Stored(key);
+  const std::uint32_t stored = Stored(Mixed(key));
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
+  for (std::size_t i = FirstSlot(stored);; i = (i + 1) & mask) {
     if (slots_[i] == stored) return true;
     if (slots_[i] == 0) return false;
   }
@@ -76,11 +82,10 @@ void NameKeySet::Reserve(std::size_t count) {
 }
 
 void NameKeySet::Resize(std::size_t slots) {
-  std::vector<std::uint64_t> old = std::move(slots_);
+  std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(slots, 0);
-  count_ = 0;
-  for (std::uint64_t stored : old)
-    if (stored != 0) Insert(stored);
+  for (std::uint32_t stored : old)
+    if (stored != 0) Place(stored);
 }
 
 bool ListIndex::MayList(std::string_view name) const { return keys.Contains(NameKey(name)); }

@@ -26,7 +26,10 @@ std::uint64_t NameKey(std::string_view name);
 
 // A set of name keys in one flat table (open addressing), so that the
 // keys of a list of a hundred thousand entries cost one allocation and no
-// sorting.
+// sorting. The table keeps 31 mixed bits of each key, which also choose its
+// slot: a quarter of the memory of whole keys in a set, for a table that
+// stays in the processor's caches. Keys that share those bits are taken
+// for one, which the callers allow for.
 class NameKeySet {
  public:
   void Insert(std::uint64_t key);
@@ -35,12 +38,20 @@ class NameKeySet {
   void Reserve(std::size_t count);
 
  private:
-  // A slot holds its key with the lowest bit set, 0 when free.
-  static std::uint64_t Stored(std::uint64_t key) { return key | 1; }
-  static std::size_t Slot(std::uint64_t key, std::size_t mask);
+  // The key's bits mixed, so that names alike in their last letters do
+  // not crowd into neighbouring slots.
+  static std::uint64_t Mixed(std::uint64_t key);
+  // What a slot holds of a mixed key: its high bits with the lowest bit
+  // set; 0 is a free slot.
+  static std::uint32_t Stored(std::uint64_t mixed) {
+    return static_cast<std::uint32_t>(mixed >> 32) | 1u;
+  }
+  std::size_t FirstSlot(std::uint32_t stored) const;
+  // Puts a stored value in; false when it was there already.
+  bool Place(std::uint32_t stored);
   void Resize(std::size_t slots);
 
-  std::vector<std::uint64_t> slots_;
+  std::vector<std::uint32_t> slots_;
   std::size_t count_ = 0;
 };
 
