@@ -92,30 +92,36 @@ def fill_lists(root, areas, entries, line_end):
 
 def compare_lists(korven, sets, sizes, rounds, places, filesystems, line_end):
     """Korven's CPU per ticket into areas whose lists hold each of sizes
-    entries, each against the first size's; False when a run failed."""
+    entries, each against the first size's, in interleaved rounds; False
+    when a run failed."""
     ok = True
     for fs in filesystems:
         base = places[fs]
         for tickets, areas in sets:
-            figures = []
+            templates = []
             for entries in sizes:
                 template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
                 make_inbound(template, tickets, areas, line_end)
                 fill_lists(template, areas, entries, line_end)
-                runs = []
-                for _ in range(rounds):
+                templates.append(template)
+            runs = [[] for _ in sizes]
+            for _ in range(rounds):
+                for i, template in enumerate(templates):
                     wall, cpu, complaint = timed_run("korven", korven, template, base, tickets)
                     if complaint:
                         ok = False
                         print("!!! korven did not store every ticket: %s" % complaint)
-                    runs.append((wall, cpu))
+                    runs[i].append((wall, cpu))
+            for template in templates:
                 shutil.rmtree(template)
-                cpu = statistics.median(r[1] for r in runs) / tickets * 1e6
-                wall = statistics.median(r[0] for r in runs) / tickets * 1e6
-                figures.append(cpu)
+            first = statistics.median(r[1] for r in runs[0])
+            for entries, results in zip(sizes, runs):
+                cpu = statistics.median(r[1] for r in results)
+                wall = statistics.median(r[0] for r in results)
                 print("%6d tickets over %4d areas, %-5s, lists of %7d entries: CPU %.1f us "
                       "per ticket (wall %.1f us), %.3f of the first" % (
-                          tickets, areas, fs, entries, cpu, wall, cpu / figures[0]))
+                          tickets, areas, fs, entries, cpu / tickets * 1e6,
+                          wall / tickets * 1e6, cpu / first))
     return ok
 
 
