@@ -163,6 +163,26 @@ TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
   EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
 }
 
+// A list that is a directory or a link is no list to write: the ticket is
+// set aside with the line, and neither it nor what a link leads to changes.
+TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
+  const std::string elsewhere = node_.root() + "ELSEWHERE.BBS";
+  WriteFileBytes(elsewhere, "A.ZIP a\r\n");
+  MakeDirs(MakeArea("DIR") + "FILES.BBS");
+  ASSERT_TRUE(MakeSymlink(elsewhere, MakeArea("LINK") + "FILES.BBS"));
+  for (const char* area : {"DIR", "LINK"}) {
+    SCOPED_TRACE(area);
+    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_EQ(ListDir(AreaPath(area)), std::vector<std::string>{"FILES.BBS"});
+  }
+  EXPECT_EQ(ReadFileBytes(elsewhere), "A.ZIP a\r\n");
+  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
+}
+
 TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
   for (bool rewritten : {false, true}) {
     SCOPED_TRACE(rewritten);
