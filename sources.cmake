@@ -156,6 +156,7 @@ set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
   store/files_bbs_test.cc
   store/list_scan_test.cc
+  store/list_update_test.cc
   store/place_file_test.cc
   store/replaced_files_test.cc
 )

@@ -20,9 +20,12 @@ different sizes.
 usage: bench/tickets.py [path/to/korven] [--sets 1000x10,10000x10] [--rounds N]
                         [--fs disk,tmpfs] [--dir DIR] [--tmpfs-dir DIR]
                         [--floor PATH] [--floor-src floor.c] [--lf] [--quick]
-                        [--no-strace]
+                        [--no-strace] [--lists 10,100000]
   --lf: tickets end their lines with LF alone, as hatchers on Unix write them
   --quick: a smoke run, 1,000 tickets over 10 areas, one round, both file systems
+  --lists N,M,...: instead, Korven's CPU per ticket for each set into areas that
+      exist already, whose FILES.BBS holds N (then M, ...) entries, and each
+      figure against the first: a ticket's cost must not grow with its list
 """
 import argparse
 import os
@@ -71,6 +74,55 @@ def make_inbound(root, tickets, areas, line_end):
         ]
         with open(os.path.join(inbound, "T%07d.TIC" % i), "wb") as f:
             f.write((line_end.join(lines) + line_end).encode("ascii"))
+
+
+def fill_lists(root, areas, entries, line_end):
+    """Makes every area of the set with a list of entries files (each with a
+    continuation line) that are not in the area."""
+    for area in range(areas):
+        area_dir = os.path.join(root, "files", "BENCH%04d" % area)
+        os.makedirs(area_dir)
+        lines = []
+        for i in range(entries):
+            lines.append("L%07d.ZIP Listed file number %d" % (i, i))
+            lines.append(" >Its second line")
+        with open(os.path.join(area_dir, "FILES.BBS"), "wb") as f:
+            f.write("".join(line + line_end for line in lines).encode("ascii"))
+
+
+def compare_lists(korven, sets, sizes, rounds, places, filesystems, line_end):
+    """Korven's CPU per ticket into areas whose lists hold each of sizes
+    entries, each against the first size's, in interleaved rounds; False
+    when a run failed."""
+    ok = True
+    for fs in filesystems:
+        base = places[fs]
+        for tickets, areas in sets:
+            templates = []
+            for entries in sizes:
+                template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
+                make_inbound(template, tickets, areas, line_end)
+                fill_lists(template, areas, entries, line_end)
+                templates.append(template)
+            runs = [[] for _ in sizes]
+            for _ in range(rounds):
+                for i, template in enumerate(templates):
+                    wall, cpu, complaint = timed_run("korven", korven, template, base, tickets)
+                    if complaint:
+                        ok = False
+                        print("!!! korven did not store every ticket: %s" % complaint)
+                    runs[i].append((wall, cpu))
+            for template in templates:
+                shutil.rmtree(template)
+            first = statistics.median(r[1] for r in runs[0])
+            for entries, results in zip(sizes, runs):
+                cpu = statistics.median(r[1] for r in results)
+                wall = statistics.median(r[0] for r in results)
+                print("%6d tickets over %4d areas, %-5s, lists of %7d entries: CPU %.1f us "
+                      "per ticket (wall %.1f us), %.3f of the first" % (
+                          tickets, areas, fs, entries, cpu / tickets * 1e6,
+                          wall / tickets * 1e6, cpu / first))
+    return ok
 
 
 def fresh_copy(template, base):
@@ -212,6 +264,7 @@ def main():
     parser.add_argument("--lf", action="store_true")
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--no-strace", action="store_true", help="skip the system call counts")
+    parser.add_argument("--lists", help="N,M,...: compare CPU per ticket over list sizes")
     args = parser.parse_args()
     if args.quick:
         args.sets, args.rounds = [(1000, 10)], 1
@@ -219,6 +272,14 @@ def main():
     korven = os.path.abspath(args.korven)
     if not os.path.exists(korven):
         sys.exit("no korven at %s: build it first (scripts/test.sh)" % korven)
+    places = {"disk": args.dir, "tmpfs": args.tmpfs_dir}
+    if args.lists:
+        sizes = [int(n) for n in args.lists.split(",")]
+        print("%d rounds, medians; CPU = user + sys" % args.rounds)
+        if not compare_lists(korven, args.sets, sizes, args.rounds, places,
+                             args.fs.split(","), line_end):
+            sys.exit(1)
+        return
     floor = os.path.abspath(args.floor or os.path.join(os.path.dirname(korven), "floor"))
     if not os.path.exists(floor):
         build_floor(floor, find_floor_source(args.floor_src))
@@ -229,7 +290,6 @@ def main():
     timer = os.path.exists("/usr/bin/time")
     if not timer:
         print("GNU time (/usr/bin/time) not found: no peak memory figures")
-    places = {"disk": args.dir, "tmpfs": args.tmpfs_dir}
     print("%d rounds, medians; ratio = Korven / floor; CPU = user + sys" % args.rounds)
     failures = 0
     peaks = {}  # file system -> [(tickets, korven KB, floor KB)]

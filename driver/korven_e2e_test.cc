@@ -167,7 +167,7 @@ TEST_F(KorvenRunTest, ReplacesMaskRemovesOlderFilesAndTheirEntries) {
             "README Keep me\r\nNODELIST.Z45 About NODELIST.Z45\r\n");
 }
 
-TEST_F(KorvenRunTest, ReplacesNotAllowedOnlyLogsAndAreaWithoutListStopsTheRemoval) {
+TEST_F(KorvenRunTest, ReplacesNotAllowedOnlyLogsAndAreaWithoutListLosesEveryMatch) {
   node->WriteControlFile();
   MakeDirs(Area("A"));
   WriteFileBytes(Area("A") + "OLD.ZIP", "old");
@@ -185,10 +185,14 @@ TEST_F(KorvenRunTest, ReplacesNotAllowedOnlyLogsAndAreaWithoutListStopsTheRemova
   AddGoodTicket("REPL0002.TIC", "A", "NEW.ZIP", "n", "", {"Replaces OLD?.ZIP"});
   EXPECT_EQ(node->RunProgram(), 0);
   lines = node->RunLines();
-  // The first match is deleted, then the missing list ends the removal.
-  EXPECT_EQ(ListDir(Area("A")).size(), 3u);  // one old file, NEW.ZIP, the new FILES.BBS
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "!!! Error - Cannot modify FILES.BBS file !"),
+  // Without a list there is no entry to remove: every match goes, once the
+  // new file is in place, with no complaint about the list.
+  EXPECT_EQ(ListDir(Area("A")), (std::vector<std::string>{"FILES.BBS", "NEW.ZIP"}));
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "!!! Error - Cannot modify FILES.BBS file !"),
             lines.end());
+  const auto moving = std::find(lines.begin(), lines.end(), ">>> Moving file NEW.ZIP to fileecho A.");
+  EXPECT_LT(moving, std::find(lines.begin(), lines.end(), ">>> Deleting OLD1.ZIP."));
+  EXPECT_LT(moving, std::find(lines.begin(), lines.end(), ">>> Deleting OLD2.ZIP."));
   EXPECT_TRUE(PathExists(Area("A") + "NEW.ZIP"));
   EXPECT_THAT(ListDir(node->in()), IsEmpty());
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "dos/dos_file.h"
 #include "dos/text_file.h"
@@ -17,9 +18,6 @@ constexpr char kHeaderPrefix[] =
     "ECHOINFO.TXT \x88\xAD\xE4\xAE" "p\xAC\xA0\xE6\xA8\xEF \xAE ";
 constexpr char kCannotModify[] = "Cannot modify FILES.BBS file !";
 
-// Lines of a list are kept whole, and a list written by Unix tools, with
-// LF alone, still reads as lines.
-constexpr LineRules kListLines{0, true};
 // A rewrite streams the whole list: it goes to the disk in blocks, not lines.
 constexpr std::size_t kListWriteBuffer = 64 * 1024;
 
@@ -36,60 +34,91 @@ ListState StateOf(RunContext& run, const std::string& list_path) {
   return ListState::kWritable;
 }
 
-// Copies the lines of old_list to writer without the entry of name and the
-// continuation lines that belong to it. False when a read or write failed.
-bool CopyWithoutEntry(DosFile& old_list, TextWriter& writer, const std::string& name) {
-  const std::string wanted = UpperCp866(name);
-  TextReader reader(old_list);
-  bool dropping = false;
-  std::string line;
-  while (reader.ReadLine(line, kListLines)) {
-    std::string rest = line;
-    const std::string word = TakeFirstWord(rest);
-    if (dropping && word.empty()) continue;
-    // The first entry after a dropped one is kept without a comparison.
-    if (!dropping && UpperCp866(word) == wanted) {
-      dropping = true;
-      continue;
-    }
-    dropping = false;
-    if (writer.WriteLine(line) != kDosOk) return false;
-  }
-  // A read error is no end of the list: what was not read would be lost.
-  return reader.status() == kDosOk;
-}
-
-// The entry's lines, each with its line end.
-std::string EntryText(const std::string& file_name, const ListEntry& entry) {
-  std::string text = Cut(file_name + " " + entry.desc) + "\r\n";
+// The entry's lines, each with line_end; a file without a description is
+// listed by its name alone.
+std::string EntryText(const std::string& file_name, const ListEntry& entry,
+                      const char* line_end) {
+  std::string text = entry.desc.empty() ? file_name : Cut(file_name + " " + entry.desc);
+  text += line_end;
   for (const std::string& line : entry.ldesc) {
-    if (!line.empty()) text += " >" + line + "\r\n";
+    if (!line.empty()) text += " >" + line + line_end;
   }
   return text;
 }
 
-// Writes the entry; false when a write failed.
-bool WriteEntry(TextWriter& writer, const std::string& file_name, const ListEntry& entry) {
-  const std::string text = EntryText(file_name, entry);
-  // The text's last line end is the writer's own.
-  return writer.WriteLine(text.substr(0, text.size() - 2)) == kDosOk;
+// Gathers the new list's bytes and writes them in blocks.
+class BlockWriter {
+ public:
+  explicit BlockWriter(DosFile& file) : file_(file) {}
+  bool Write(std::string_view bytes) {
+    pending_.append(bytes);
+    written_ += static_cast<std::int64_t>(bytes.size());
+    return pending_.size() < kListWriteBuffer || Flush();
+  }
+  bool Flush() {
+    const DosStatus status = WriteAll(file_, pending_.data(), pending_.size());
+    pending_.clear();
+    return status == kDosOk;
+  }
+  std::int64_t written() const { return written_; }
+
+ private:
+  DosFile& file_;
+  std::string pending_;
+  std::int64_t written_ = 0;
+};
+
+// Copies the old list's lines to writer, in the list's line-end style,
+// without the entries of the names in dropped (upper-cased) and their
+// continuation lines; index receives the names kept. False when a read or
+// a write failed: what was not read would be lost.
+bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
+                        const std::unordered_set<std::string>& dropped, ListIndex& index) {
+  const std::string line_end = index.LineEnd();
+  bool dropping = false;
+  ListLineSplitter splitter([&](std::string_view line) {
+    const std::string_view word = FirstWord(line);
+    if (!word.empty()) {
+      dropping = dropped.count(UpperCp866(word)) != 0;
+      if (!dropping) index.keys.Insert(NameKey(word));
+    }
+    if (dropping) return true;
+    return writer.Write(line) && writer.Write(line_end);
+  });
+  std::string block(kListWriteBuffer, '\0');
+  for (std::int64_t offset = 0; !splitter.ended();) {
+    std::size_t got = 0;
+    if (dos.ReadFileAt(old_list.handle(), offset, block.data(), block.size(), got) != kDosOk)
+      return false;
+    if (got == 0) break;
+    offset += static_cast<std::int64_t>(got);
+    if (!splitter.Take(std::string_view(block.data(), got))) return false;
+  }
+  return splitter.Finish();
 }
 
-// Rewrites the list without the entry of name, with new_entry (when given)
-// at its end, under a temporary name that replaces the list once on disk.
-bool RewriteList(RunContext& run, const std::string& directory, const std::string& list_path,
-                 const std::string& name, const ListEntry* new_entry) {
+// Rewrites the list without the entries of dropped, with the new entry at
+// its end, under a temporary name that replaces the list once on disk.
+// index describes the list as read and, on success, as written.
+bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& list_path,
+                 const std::unordered_set<std::string>& dropped, const ListEntry& entry,
+                 ListIndex& index) {
   DosFile old_list(run.dos);
-  StagedFile new_list(run, directory, kListTemporary);
-  if (old_list.OpenRegular(list_path, OpenMode::kRead) != kDosOk ||
-      new_list.Create() != kDosOk)
+  StagedFile new_list(run, target.directory, kListTemporary);
+  if (old_list.OpenRegular(list_path, OpenMode::kRead) != kDosOk || new_list.Create() != kDosOk)
     return false;
-  TextWriter writer(new_list.file(), kListWriteBuffer);
-  if (!CopyWithoutEntry(old_list, writer, name)) return false;
-  if (new_entry != nullptr && !WriteEntry(writer, name, *new_entry)) return false;
+  ListIndex written;
+  written.lf_only = index.lf_only;
+  BlockWriter writer(new_list.file());
+  if (!CopyWithoutEntries(run.dos, old_list, writer, dropped, written) ||
+      !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush())
+    return false;
   old_list.Close();
-  return writer.Flush() == kDosOk && new_list.Commit() == kDosOk &&
-         new_list.Install(list_path, true) == kDosOk;
+  if (new_list.Commit() != kDosOk || new_list.Install(list_path, true) != kDosOk) return false;
+  written.Added(target.file_name);
+  written.size = writer.written();
+  index = std::move(written);
+  return true;
 }
 
 // After an append that failed with written bytes of it in the list, which
@@ -105,26 +134,24 @@ void CutFailedAppend(RunContext& run, DosFile& list, std::int64_t end, std::size
   run.dos.TruncateFile(list.handle(), end);
 }
 
-// Appends the entry in one write to list, opened for appending when it is
-// not open; what a failed write left of the entry is cut off again, so the
-// list ends as it was. The end is remembered, so that the next append to
-// the list in this run need not look for a Ctrl-Z again.
+// Appends the entry in one write to list, open for appending and in the
+// form a rewrite writes: a last line without its line end gets one first.
+// What a failed write left of it is cut off again, so the list ends as it
+// was.
 bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
-                 const std::string& file_name, const ListEntry& entry) {
-  if (!list.IsOpen() && list.OpenRegular(list_path, OpenMode::kAppend) != kDosOk) return false;
-  const std::int64_t known_end = run.store != nullptr ? run.store->ListEnd(list_path) : -1;
-  std::int64_t end = 0;
-  if (list.CutEndOfText(known_end, end) != kDosOk) return false;
-  const std::string text = EntryText(file_name, entry);
+                 const std::string& file_name, const ListEntry& entry, ListIndex& index) {
+  std::string text = index.last_line_open ? index.LineEnd() : "";
+  text += EntryText(file_name, entry, index.LineEnd());
   std::size_t written = 0;
   const DosStatus status = run.dos.WriteFile(list.handle(), text.data(), text.size(), written);
   if (status != kDosOk || written != text.size()) {
-    CutFailedAppend(run, list, end, written);
+    CutFailedAppend(run, list, index.size, written);
     return false;
   }
   NoteFileChanged(run, list_path);
-  if (run.store != nullptr)
-    run.store->SetListEnd(list_path, end + static_cast<std::int64_t>(text.size()));
+  index.size += static_cast<std::int64_t>(text.size());
+  index.last_line_open = false;
+  index.Added(file_name);
   return list.Close() == kDosOk;
 }
 
@@ -138,15 +165,22 @@ ListState OpenList(RunContext& run, const std::string& list_path, DosFile& list)
 
 // Makes a new list, with the area's header first when asked for.
 bool CreateList(RunContext& run, const StoreTarget& target, const std::string& list_path,
-                const ListEntry& entry) {
+                const ListEntry& entry, ListIndex& index) {
   StagedFile list(run, target.directory, kListTemporary);
   if (list.Create() != kDosOk) return false;
-  TextWriter writer(list.file(), kListWriteBuffer);
-  if (run.settings.CreateEchoInfo && writer.WriteLine(Cut(kHeaderPrefix + target.area)) != kDosOk)
+  index = ListIndex();
+  BlockWriter writer(list.file());
+  if (run.settings.CreateEchoInfo) {
+    const std::string header = Cut(kHeaderPrefix + target.area);
+    index.Added(FirstWord(header));
+    if (!writer.Write(header + index.LineEnd())) return false;
+  }
+  if (!writer.Write(EntryText(target.file_name, entry, index.LineEnd())) || !writer.Flush())
     return false;
-  if (!WriteEntry(writer, target.file_name, entry) || writer.Flush() != kDosOk) return false;
   if (list.Install(list_path, false) != kDosOk) return false;
   NoteFileChanged(run, list_path);
+  index.Added(target.file_name);
+  index.size = writer.written();
   return true;
 }
 
@@ -155,32 +189,36 @@ StoreStatus Fail(RunContext& run, StoreStatus status, const char* message) {
   return status;
 }
 
-}  // namespace
-
-bool RemoveListEntry(RunContext& run, const std::string& directory, const std::string& name) {
-  const std::string list_path = directory + "/FILES.BBS";
-  // A list without the entry, in the form the rewrite writes, would come out
-  // of it byte for byte: it is left alone, and no rewrite of a long list is
-  // spent on a file that was never listed.
-  const ListState state = StateOf(run, list_path);
-  if (state == ListState::kWritable && !RewriteWouldChangeList(run.dos, list_path, name))
-    return true;
-  if (state != ListState::kWritable ||
-      !RewriteList(run, directory, list_path, name, nullptr)) {
-    run.log.LogError(kCannotModify);
-    return false;
-  }
-  return true;
+// The index of the list open as list: the one this run keeps, while the
+// list still has the size this run left it at, else read now into the
+// run's (or, without a run's session, into local). Null when the list
+// could not be read.
+ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list,
+                   ListIndex& local) {
+  std::int64_t size = 0;
+  if (run.dos.FileSize(list.handle(), size) != kDosOk) return nullptr;
+  ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;
+  if (kept != nullptr && kept->size == size) return kept;
+  ListIndex& index = run.store != nullptr ? run.store->NewListIndex(list_path) : local;
+  return ScanList(run.dos, list.handle(), size, index) ? &index : nullptr;
 }
 
+ListIndex& IndexToFill(RunContext& run, const std::string& list_path, ListIndex& local) {
+  return run.store != nullptr ? run.store->NewListIndex(list_path) : local;
+}
+
+}  // namespace
+
 StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
-                           PriorEntry prior) {
-  if (entry.desc.empty()) return StoreStatus::kDone;
+                           const std::vector<std::string>& replaced) {
   const std::string list_path = target.directory + "/FILES.BBS";
   DosFile list(run.dos);
+  ListIndex local;
   switch (OpenList(run, list_path, list)) {
     case ListState::kMissing:
-      if (CreateList(run, target, list_path, entry)) return StoreStatus::kDone;
+      if (CreateList(run, target, list_path, entry, IndexToFill(run, list_path, local)))
+        return StoreStatus::kDone;
+      if (run.store != nullptr) run.store->DropListIndex(list_path);
       return Fail(run, StoreStatus::kUnfinished, "Cannot create FILES.BBS file !");
     case ListState::kUnchangeable:
       return Fail(run, StoreStatus::kFailed, kCannotModify);
@@ -189,22 +227,23 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
     case ListState::kWritable:
       break;
   }
-  // An older entry of the file's name goes (when the file is in the area, as
-  // it is once placed); the new entry joins the list's end in the same step.
-  // A lookup that fails is no absent file: the entry would be doubled.
-  bool rewrite = false;
-  if (prior == PriorEntry::kPossible) {
-    list.Close();
-    std::uint16_t attributes = 0;
-    const DosStatus file_found =
-        run.dos.GetFileAttributes(target.directory + "/" + target.file_name, attributes);
-    if (file_found != kDosOk && file_found != kDosFileNotFound)
-      return Fail(run, StoreStatus::kUnfinished, kCannotModify);
-    rewrite = file_found == kDosOk && RewriteWouldChangeList(run.dos, list_path, target.file_name);
+  ListIndex* index = IndexOf(run, list_path, list, local);
+  std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
+  for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
+  bool written = false;
+  if (index != nullptr) {
+    bool rewrite = !index->rewritten_form;
+    for (const std::string& name : dropped) rewrite = rewrite || index->MayList(name);
+    // A list with nothing to drop, in the form a rewrite writes, only grows.
+    if (rewrite) {
+      list.Close();
+      written = RewriteList(run, target, list_path, dropped, entry, *index);
+    } else {
+      written = AppendEntry(run, list, list_path, target.file_name, entry, *index);
+    }
   }
-  const bool written = rewrite
-                           ? RewriteList(run, target.directory, list_path, target.file_name, &entry)
-                           : AppendEntry(run, list, list_path, target.file_name, entry);
   if (written) return StoreStatus::kDone;
+  // What the run knew of the list may be wrong now: the next ticket reads it.
+  if (run.store != nullptr) run.store->DropListIndex(list_path);
   return Fail(run, StoreStatus::kUnfinished, kCannotModify);
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dos/testing.h"
-#include "store/list_scan.h"
 #include "store/store_testing.h"
 
 namespace {
@@ -54,7 +53,11 @@ TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
                                       " >" + std::string(255, 'l'), " >last"}));
 }
 
-TEST_F(FilesBbsTest, WithoutDescriptionNothingIsTouched) {
+// A file without a description is listed by its name alone, with its long
+// description under it: a stored file missing from its list is one the BBS
+// never shows.
+TEST_F(FilesBbsTest, WithoutDescriptionTheNameAloneIsListed) {
+  settings_.CreateEchoInfo = false;
   MakeArea("NEW");
   const std::string old_area = MakeArea("OLD");
   WriteFileBytes(old_area + "FILES.BBS", "FOO.ZIP old\r\n");
@@ -65,8 +68,9 @@ TEST_F(FilesBbsTest, WithoutDescriptionNothingIsTouched) {
     UpdateFilesBbs(run, ticket);
     EXPECT_FALSE(ticket.ErrorFlag);
   }
-  EXPECT_TRUE(ListDir(AreaPath("NEW")).empty());
-  EXPECT_EQ(ReadFileBytes(old_area + "FILES.BBS"), "FOO.ZIP old\r\n");
+  for (const char* area : {"NEW", "OLD"})
+    EXPECT_EQ(ReadFileBytes(AreaPath(area) + "FILES.BBS"), "FOO.ZIP\r\n >long description\r\n")
+        << area;
 }
 
 TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
@@ -85,7 +89,10 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
 }
 
-TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
+// The list's entry of a file that is no longer in the area (deleted by
+// hand, purged by the BBS) goes all the same: the list never names a file
+// twice.
+TEST_F(FilesBbsTest, StaleEntryGoesWhetherOrNotTheFileWasInTheArea) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n\x1A");
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
@@ -93,11 +100,11 @@ TEST_F(FilesBbsTest, FileNotInTheAreaIsOnlyAppendedAfterACtrlZ) {
   RunContext run = Run();
   UpdateFilesBbs(run, ticket);
 
-  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), JoinLines({"FOO.ZIP old", "FOO.ZIP new"}));
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP new\r\n");
 }
 
-// A file the placement found new in its area costs one open of the list,
-// to append, however long the list is: it is never read for an old entry.
+// A file new in its list costs one open of the list, to append; the list
+// is read for its index through that open.
 TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
   settings_.CreateEchoInfo = false;
   const std::string area = MakeArea("AREA");
@@ -110,7 +117,7 @@ TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
   const std::string desc = "new";
   const ListEntry entry{desc, {}};
 
-  EXPECT_EQ(UpdateFilesBbs(run, target, entry, PriorEntry::kNone), StoreStatus::kDone);
+  EXPECT_EQ(UpdateFilesBbs(run, target, entry), StoreStatus::kDone);
   EXPECT_EQ(counting.opened, 1);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
             JoinLines({"BAR.ARJ bar", "BAZ.ARJ baz", "FOO.ZIP new"}));
@@ -150,11 +157,30 @@ TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
     RunContext run = Run();
     UpdateFilesBbs(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag);
-    EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "BAR.ZIP"));
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
   }
-  EXPECT_EQ(LogLines(), std::vector<std::string>(4, "!!! Error - Cannot modify FILES.BBS file !"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
+}
+
+// A list that is a directory or a link is no list to write: the ticket is
+// set aside with the line, and neither it nor what a link leads to changes.
+TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
+  const std::string elsewhere = node_.root() + "ELSEWHERE.BBS";
+  WriteFileBytes(elsewhere, "A.ZIP a\r\n");
+  MakeDirs(MakeArea("DIR") + "FILES.BBS");
+  ASSERT_TRUE(MakeSymlink(elsewhere, MakeArea("LINK") + "FILES.BBS"));
+  for (const char* area : {"DIR", "LINK"}) {
+    SCOPED_TRACE(area);
+    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
+    ticket.Desc = "new";
+    RunContext run = Run();
+    UpdateFilesBbs(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_EQ(ListDir(AreaPath(area)), std::vector<std::string>{"FILES.BBS"});
+  }
+  EXPECT_EQ(ReadFileBytes(elsewhere), "A.ZIP a\r\n");
+  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
 }
 
 TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
@@ -254,84 +280,24 @@ TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
   EXPECT_EQ(ListDir(node_.files()), std::vector<std::string>{});
 }
 
-struct RemovalCase {
-  const char* label;
-  std::string list;  // FILES.BBS as found
-  std::string name;
-  std::vector<std::string> expected;  // its lines afterwards
-};
-
-TEST_F(FilesBbsTest, RemoveListEntryRules) {
-  const std::string long_line = "LONG.ZIP " + std::string(400, 'x');
-  const std::vector<RemovalCase> cases = {
-      {"continuation lines go with the entry", "A.ZIP a\r\n >more\r\n\r\nB.ZIP b\r\n", "A.ZIP",
-       {"B.ZIP b"}},
-      {"the line after them is kept unchecked", "A.ZIP 1\r\n >x\r\nA.ZIP 2\r\nA.ZIP 3\r\n",
-       "a.zip", {"A.ZIP 2"}},
-      {"a lone word is a continuation line", "A.ZIP a\r\nA.ZIP\r\nB.ZIP b\r\nA.ZIP\r\n", "A.ZIP",
-       {"B.ZIP b", "A.ZIP"}},
-      {"other names stay", "B.ZIP b\r\n >more\r\n", "A.ZIP", {"B.ZIP b", " >more"}},
-      {"Cyrillic letters fold", "\xA0\xEF.ZIP a\r\n\xF1.ZIP b\r\n", "\x80\x9F.ZIP",
-       {"\xF1.ZIP b"}},
-      {"yo has no capital", "\xF1.ZIP b\r\n", "\xF0.ZIP", {"\xF1.ZIP b"}},
-      {"the header goes with ECHOINFO.TXT", kHeader + "AREA\r\nA.ZIP a\r\n", "ECHOINFO.TXT",
-       {"A.ZIP a"}},
-      {"text after a Ctrl-Z is gone", "A.ZIP a\r\nB.ZIP b\r\n\x1A" "C.ZIP c\r\n", "A.ZIP",
-       {"B.ZIP b"}},
-      {"long lines are kept whole", long_line + "\r\nA.ZIP a\r\n", "A.ZIP", {long_line}},
-      {"a lone LF ends a line", "A.ZIP a\n >more\nB.ZIP b\n", "A.ZIP", {"B.ZIP b"}},
-      // Without the entry, the rewrite still gives the list its DOS form.
-      {"no entry, LF ends", "B.ZIP b\n >more\n", "A.ZIP", {"B.ZIP b", " >more"}},
-      {"no entry, CR ends", "B.ZIP b\rC.ZIP c\r\n", "A.ZIP", {"B.ZIP b", "C.ZIP c"}},
-      {"no entry, Ctrl-Z", "B.ZIP b\r\n\x1A" "C.ZIP c\r\n", "A.ZIP", {"B.ZIP b"}},
-      {"no entry, last line open", "B.ZIP b\r\nC.ZIP c", "A.ZIP", {"B.ZIP b", "C.ZIP c"}},
-      {"no entry, DOS form", "B.ZIP b\r\nA.ZIPX\r\nA.ZIP\r\n", "A.ZIP",
-       {"B.ZIP b", "A.ZIPX", "A.ZIP"}},
-  };
-  const std::string area = MakeArea("AREA");
-  for (const RemovalCase& c : cases) {
-    WriteFileBytes(area + "FILES.BBS", c.list);
-    // The scan that spares unchanged lists must agree with the rewrite on
-    // every row: it may skip a rewrite only when the rewrite would give the
-    // list back byte for byte.
-    EXPECT_EQ(RewriteWouldChangeList(dos_, area + "FILES.BBS", c.name),
-              JoinLines(c.expected) != c.list)
-        << c.label;
-    RunContext run = Run();
-    EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), c.name)) << c.label;
-    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), JoinLines(c.expected)) << c.label;
-    EXPECT_EQ(ListDir(area), std::vector<std::string>{"FILES.BBS"}) << c.label;
-  }
-  EXPECT_TRUE(LogLines().empty());
-}
-
-// A list in DOS form without the entry comes out of a rewrite unchanged, so
-// none is made: no FILES.BAK, no copy of a long list.
+// A list in the form a rewrite writes, without an entry of the name, only
+// grows: no temporary list, no copy of a long list.
 TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   RecordingDos dos(dos_, node_.root());
-  auto renames = [&dos] {
-    return std::count_if(dos.changes.begin(), dos.changes.end(),
-                         [](const std::string& change) { return change.starts_with("replace "); });
-  };
   const std::string area = MakeArea("AREA");
   const std::string list = "B.ZIP b\r\n >A.ZIP more\r\nA.ZIPX\r\n";
   WriteFileBytes(area + "FILES.BBS", list);
-  RunContext run = Run(dos);
-  EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
-  EXPECT_EQ(renames(), 0);
-  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
-  // A leftover FILES.BAK is in nobody's way.
   WriteFileBytes(area + "FILES.BAK", "old");
-  EXPECT_TRUE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
+  StoreTicket ticket = MakeTicket("AREA", "A.ZIP");
+  ticket.Desc = "new";
+  RunContext run = Run(dos);
+  UpdateFilesBbs(run, ticket);
+  EXPECT_FALSE(ticket.ErrorFlag);
+  EXPECT_EQ(std::count_if(dos.changes.begin(), dos.changes.end(),
+                          [](const std::string& change) { return change.starts_with("replace "); }),
+            0);
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list + "A.ZIP new\r\n");
   EXPECT_TRUE(LogLines().empty());
-}
-
-TEST_F(FilesBbsTest, RemoveListEntryWithoutAListFails) {
-  const std::string area = MakeArea("AREA");
-  RunContext run = Run();
-  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "A.ZIP"));
-  EXPECT_FALSE(RemoveListEntry(run, "", "A.ZIP"));
-  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
 }
 
 std::string ListOf(int entries) {
@@ -340,19 +306,26 @@ std::string ListOf(int entries) {
   return list;
 }
 
-// A read error in the middle of the old list is no end of it: the rest
-// would be lost.
+// A read error in the middle of the old list, while it is indexed or while
+// it is rewritten, is no end of it: the rest would be lost.
 TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(10000);
-  WriteFileBytes(area + "FILES.BBS", list);
-  // The first block of the list is read, every later read fails.
-  FaultyDos failing(dos_, 2, kDosReadFault, true, FaultScope::kReadsAndCommits);
-  RunContext run = Run(failing);
-  EXPECT_FALSE(RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP"));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot modify FILES.BBS file !"}));
-  EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
-  EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
+  // The list takes five reads to index (four blocks and its end); the
+  // rewrite reads it again.
+  for (int fail_at : {2, 6}) {
+    SCOPED_TRACE(fail_at);
+    WriteFileBytes(area + "FILES.BBS", list);
+    FaultyDos failing(dos_, fail_at, kDosReadFault, true, FaultScope::kReadsAndCommits);
+    RunContext run = Run(failing);
+    StoreTicket ticket = MakeTicket("AREA", "F1.ZIP");
+    ticket.Desc = "new";
+    UpdateFilesBbs(run, ticket, {"F0.ZIP"});
+    EXPECT_TRUE(ticket.ErrorFlag);
+    EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
+    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
+  }
+  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
 }
 
 // Fails each host call of one rewrite in turn, once or for good: FILES.BBS
@@ -361,7 +334,7 @@ TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
 TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
   const std::string area = MakeArea("AREA");
   const std::string list = ListOf(5);
-  const std::string expected = list.substr(list.find("F1.ZIP"));
+  const std::string expected = list.substr(list.find("F1.ZIP")) + "NEW.ZIP new\r\n";
   for (bool sticky : {false, true}) {
     for (int fail_at = 1;; ++fail_at) {
       SCOPED_TRACE(testing::Message() << "call " << fail_at << (sticky ? " sticky" : ""));
@@ -370,7 +343,10 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       HostDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
       RunContext run = Run(faulty);
-      const bool removed = RemoveListEntry(run, area.substr(0, area.size() - 1), "F0.ZIP");
+      StoreTicket ticket = MakeTicket("AREA", "NEW.ZIP");
+      ticket.Desc = "new";
+      UpdateFilesBbs(run, ticket, {"F0.ZIP"});
+      const bool removed = !ticket.ErrorFlag;
 
       const std::string now = ReadFileBytes(area + "FILES.BBS");
       EXPECT_TRUE(now == (removed ? expected : list) || (!removed && now == expected));

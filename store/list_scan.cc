@@ -1,81 +1,187 @@
 #include "store/list_scan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "dos/dos_file.h"
 #include "dos/text.h"
-#include "dos/text_file.h"
 
 namespace {
 
-constexpr std::size_t kScanBlock = 64 * 1024;
-
-// Judges the lines of a list as they come: every one must end with CR LF,
-// and none may begin with the wanted file's name as its first word.
-class ListScanner {
- public:
-  explicit ListScanner(const std::string& name)
-      : wanted_(UpperCp866(name)), comparable_(wanted_.find(' ') == std::string::npos) {}
-
-  // False as soon as the rewrite is known to change the list.
-  bool Take(std::string_view text) {
-    if (std::memchr(text.data(), kCtrlZ, text.size()) != nullptr) return false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-      if (found == nullptr) {
-        carry_.append(text.substr(start));
-        break;
-      }
-      std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-      std::string_view line = text.substr(start, lf - start);
-      if (!carry_.empty()) {
-        carry_.append(line);
-        line = carry_;
-      }
-      // A line feed alone gets its CR from the rewrite, and a CR alone ends a
-      // line there.
-      if (line.empty() || line.back() != '\r') return false;
-      line.remove_suffix(1);
-      if (std::memchr(line.data(), '\r', line.size()) != nullptr || Names(line)) return false;
-      carry_.clear();
-      start = lf + 1;
-    }
-    return true;
-  }
-  // The last line, too, was ended.
-  bool Finished() const { return carry_.empty(); }
-
- private:
-  // The first word is the text before the line's first space.
-  bool Names(std::string_view line) const {
-    if (!comparable_ || line.size() <= wanted_.size() || line[wanted_.size()] != ' ')
-      return false;
-    for (std::size_t i = 0; i < wanted_.size(); ++i)
-      if (UpperCp866(static_cast<unsigned char>(line[i])) != static_cast<unsigned char>(wanted_[i]))
-        return false;
-    return !wanted_.empty();
-  }
-
-  const std::string wanted_;
-  // A name with a space in it can never be a first word.
-  const bool comparable_;
-  std::string carry_;  // the start of a line that runs on into the next block
-};
+constexpr std::size_t kScanBlock = 256 * 1024;
+constexpr char kCtrlZByte = '\x1a';
 
 }  // namespace
 
-bool RewriteWouldChangeList(Dos& dos, const std::string& path, const std::string& name) {
-  DosFile list(dos);
-  if (list.Open(path, OpenMode::kRead) != kDosOk) return true;
-  ListScanner scanner(name);
+std::string_view FirstWord(std::string_view line) {
+  if (line.empty() || line[0] == ' ') return {};
+  return line.substr(0, line.find(' '));
+}
+
+std::uint64_t NameKey(std::string_view name) {
+  // Every name of a long list is keyed: its letters are folded by table.
+  static const std::array<unsigned char, 256> upper = [] {
+    std::array<unsigned char, 256> table{};
+    for (int ch = 0; ch < 256; ++ch) table[ch] = UpperCp866(static_cast<unsigned char>(ch));
+    return table;
+  }();
+  // FNV-1a over the upper-cased bytes.
+  std::uint64_t key = 14695981039346656037ull;
+  for (char ch : name) {
+    key ^= upper[static_cast<unsigned char>(ch)];
+    key *= 1099511628211ull;
+  }
+  return key;
+}
+
+std::uint64_t NameKeySet::Mixed(std::uint64_t key) {
+  // As splitmix64 ends.
+  key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ull;
+  key = (key ^ (key >> 27)) * 0x94d049bb133111ebull;
+  return key ^ (key >> 31);
+}
+
+std::size_t NameKeySet::FirstSlot(std::uint32_t stored) const {
+  // The stored bits scaled to the table: a doubled table keeps the order.
+  return static_cast<std::size_t>((std::uint64_t{stored} * slots_.size()) >> 32);
+}
+
+void NameKeySet::Insert(std::uint64_t key) {
+  // Kept at most half full, so that probes stay short.
+  if (2 * (count_ + 1) > slots_.size()) Resize(slots_.empty() ? 64 : slots_.size() * 2);
+  if (Place(Stored(Mixed(key)))) ++count_;
+}
+
+bool NameKeySet::Place(std::uint32_t stored) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = FirstSlot(stored);; i = (i + 1) & mask) {
+    if (slots_[i] == stored) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = stored;
+      return true;
+    }
+  }
+}
+
+bool NameKeySet::Contains(std::uint64_t key) const {
+  if (slots_.empty()) return false;
+  const std::uint32_t stored = Stored(Mixed(key));
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = FirstSlot(stored);; i = (i + 1) & mask) {
+    if (slots_[i] == stored) return true;
+    if (slots_[i] == 0) return false;
+  }
+}
+
+void NameKeySet::Reserve(std::size_t count) {
+  std::size_t slots = 64;
+  while (slots < 2 * count) slots *= 2;
+  if (slots > slots_.size()) Resize(slots);
+}
+
+void NameKeySet::Resize(std::size_t slots) {
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(slots, 0);
+  for (std::uint32_t stored : old)
+    if (stored != 0) Place(stored);
+}
+
+bool ListIndex::MayList(std::string_view name) const { return keys.Contains(NameKey(name)); }
+
+bool ListLineSplitter::Take(std::string_view bytes) {
+  if (ended_) return true;
+  const char* z = static_cast<const char*>(std::memchr(bytes.data(), kCtrlZByte, bytes.size()));
+  if (z != nullptr) {
+    bytes = bytes.substr(0, static_cast<std::size_t>(z - bytes.data()));
+    ended_ = true;
+  }
+  std::size_t start = 0;
+  if (after_cr_ && !bytes.empty()) {
+    after_cr_ = false;
+    if (bytes[0] == '\n') start = 1;
+    else lone_end_ = true;
+  }
+  // The next CR and the next LF, each found by one fast search.
+  auto find = [&bytes](char wanted, std::size_t from) {
+    const void* found = std::memchr(bytes.data() + from, wanted, bytes.size() - from);
+    return found == nullptr ? bytes.size()
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+  };
+  std::size_t next_cr = find('\r', start), next_lf = find('\n', start);
+  for (std::size_t i = start; i < bytes.size(); ++i) {
+    if (next_cr < i) next_cr = find('\r', i);
+    if (next_lf < i) next_lf = find('\n', i);
+    i = std::min(next_cr, next_lf);
+    if (i == bytes.size()) break;
+    const char ch = bytes[i];
+    std::string_view line = bytes.substr(start, i - start);
+    if (!carry_.empty()) {
+      carry_.append(line);
+      line = carry_;
+    }
+    if (!sink_(line)) return false;
+    carry_.clear();
+    line_open_ = false;
+    if (ch == '\n') {
+      saw_lf_ = true;
+      lone_end_ = true;
+    } else {
+      saw_cr_ = true;
+      if (i + 1 == bytes.size()) after_cr_ = true;
+      else if (bytes[i + 1] == '\n') ++i;
+      else lone_end_ = true;
+    }
+    start = i + 1;
+  }
+  if (start < bytes.size()) {
+    carry_.append(bytes.substr(start));
+    line_open_ = true;
+  }
+  return true;
+}
+
+bool ListLineSplitter::Finish() {
+  // A CR as the very last byte of the text ended its line alone.
+  if (after_cr_) lone_end_ = true;
+  after_cr_ = false;
+  last_line_open_ = line_open_;
+  if (!line_open_) return true;
+  line_open_ = false;
+  const bool taken = sink_(carry_);
+  carry_.clear();
+  return taken;
+}
+
+void ListLineSplitter::DescribeForm(ListIndex& index) const {
+  index.lf_only = saw_lf_ && !saw_cr_;
+  // In an LF list every line end is a lone LF; elsewhere each must be CR LF.
+  index.rewritten_form = !ended_ && (index.lf_only || !lone_end_);
+  index.last_line_open = last_line_open_;
+}
+
+bool ScanList(Dos& dos, DosHandle handle, std::int64_t size, ListIndex& index) {
+  index = ListIndex();
+  // Most entries, with their continuation lines, take more than this.
+  constexpr std::int64_t kBytesPerEntry = 64;
+  index.keys.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0) / kBytesPerEntry));
+  ListLineSplitter splitter([&index](std::string_view line) {
+    const std::string_view word = FirstWord(line);
+    if (!word.empty()) index.keys.Insert(NameKey(word));
+    return true;
+  });
   std::vector<char> block(kScanBlock);
+  std::int64_t offset = 0;
   for (;;) {
     std::size_t got = 0;
-    if (dos.ReadFile(list.handle(), block.data(), block.size(), got) != kDosOk) return true;
-    if (got == 0) return !scanner.Finished();
-    if (!scanner.Take(std::string_view(block.data(), got))) return true;
+    if (dos.ReadFileAt(handle, offset, block.data(), block.size(), got) != kDosOk) return false;
+    if (got == 0) break;
+    offset += static_cast<std::int64_t>(got);
+    splitter.Take(std::string_view(block.data(), got));
   }
+  splitter.Finish();
+  splitter.DescribeForm(index);
+  index.size = offset;
+  return true;
 }

@@ -4,35 +4,33 @@
 
 #include "dos/dos.h"
 #include "dos/paths.h"
-#include "store/files_bbs.h"
+#include "dos/text.h"
 #include "store/store_session.h"
 
-namespace {
-
-void Erase(RunContext& run, const std::string& path, const std::string& name) {
-  if (run.dos.EraseFile(path) != kDosOk) run.log.LogError("Cannot delete file " + name + ".");
-}
-
-}  // namespace
-
-void RemoveReplacedFiles(RunContext& run, const StoreTarget& target, const std::string& mask) {
+std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& target,
+                                           const std::string& mask) {
+  std::vector<std::string> names;
   // A mask naming another directory matches nothing in this one.
-  if (!IsPlainName(mask)) return;
-  const std::string area = target.directory + "/";
+  if (!IsPlainName(mask)) return names;
+  const std::string own_name = UpperCp866(target.file_name);
   LongFindData find;
-  DosStatus status = run.dos.LongFindFirst(area + mask, FindScope::kOrdinaryFiles, find);
+  DosStatus status =
+      run.dos.LongFindFirst(target.directory + "/" + mask, FindScope::kOrdinaryFiles, find);
   while (status == kDosOk) {
-    const std::string name = find.LongName;
-    if (!IsReservedFileName(name)) {
-      run.log.LogLine(">>> Deleting " + name + ".");
-      NoteDirectoryChanged(run, target.directory);
-      // With no list there is no entry to outlive the file.
-      const bool listed = LongPathExists(run.dos, area + "FILES.BBS");
-      if (!listed) Erase(run, area + name, name);
-      if (!RemoveListEntry(run, target.directory, name)) break;
-      if (listed) Erase(run, area + name, name);
-    }
+    if (!IsReservedFileName(find.LongName) && UpperCp866(find.LongName) != own_name)
+      names.push_back(find.LongName);
     status = run.dos.LongFindNext(find);
   }
   run.dos.LongFindClose(find);
+  return names;
+}
+
+void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
+                        const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    run.log.LogLine(">>> Deleting " + name + ".");
+    NoteDirectoryChanged(run, target.directory);
+    if (run.dos.EraseFile(target.directory + "/" + name) != kDosOk)
+      run.log.LogError("Cannot delete file " + name + ".");
+  }
 }

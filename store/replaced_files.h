@@ -1,17 +1,25 @@
-// Removal of the files a ticket's REPLACES mask supersedes.
+// The files a ticket's REPLACES mask supersedes: found before anything is
+// changed, erased only once the new file is in place and listed, and their
+// entries gone from the list, so that no entry outlives its file and the
+// area is never without a copy.
 #ifndef KORVEN_STORE_REPLACED_FILES_H_
 #define KORVEN_STORE_REPLACED_FILES_H_
 
 #include <string>
+#include <vector>
 
 #include "config/run_context.h"
 #include "store/area_paths.h"
 
-// Deletes every ordinary file of the target's area that mask matches, its
-// FILES.BBS entry first, so that no entry outlives its file; the area's own
-// files and the store's temporary ones are never deleted. Only logs; stops
-// at the first list failure, before that match is deleted (in an area with
-// no list at all, after it).
-void RemoveReplacedFiles(RunContext& run, const StoreTarget& target, const std::string& mask);
+// The ordinary files of the target's area that mask matches, in the order
+// the search gives them, but for the area's own files, the store's
+// temporary ones and the target's own file (letter case ignored), which
+// its placement replaces. Nothing is logged or changed.
+std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& target,
+                                           const std::string& mask);
+// Erases each of names from the target's area, each with its ">>> Deleting"
+// line; an erase that fails is logged and the others go on.
+void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
+                        const std::vector<std::string>& names);
 
 #endif  // KORVEN_STORE_REPLACED_FILES_H_

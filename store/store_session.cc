@@ -75,9 +75,9 @@ const std::string* StoreSession::FoundArea(const std::string& area) const {
   return found == found_areas_.end() ? nullptr : &found->second;
 }
 
-std::int64_t StoreSession::ListEnd(const std::string& path) const {
-  auto known = list_ends_.find(path);
-  return known == list_ends_.end() ? -1 : known->second;
+ListIndex* StoreSession::ListIndexOf(const std::string& path) {
+  auto known = list_indexes_.find(path);
+  return known == list_indexes_.end() ? nullptr : &known->second;
 }
 
 void NoteDirectoryChanged(RunContext& run, const std::string& path) {

@@ -6,12 +6,12 @@
 #ifndef KORVEN_STORE_STORE_SESSION_H_
 #define KORVEN_STORE_STORE_SESSION_H_
 
-#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 
 #include "config/run_context.h"
+#include "store/list_scan.h"
 
 class StoreSession {
  public:
@@ -33,9 +33,14 @@ class StoreSession {
   void AreaFound(const std::string& area, const std::string& directory) {
     found_areas_[area] = directory;
   }
-  // Where this run's last append left a list (native path), or -1.
-  std::int64_t ListEnd(const std::string& path) const;
-  void SetListEnd(const std::string& path, std::int64_t end) { list_ends_[path] = end; }
+  // The index of a list (native path) as this run last read or changed
+  // it, or null; kept current in place by the run's own changes. Its size
+  // tells whether another process changed the list since: the caller
+  // compares it with the list's size now.
+  ListIndex* ListIndexOf(const std::string& path);
+  // A fresh, empty index for the list, in place of any older one.
+  ListIndex& NewListIndex(const std::string& path) { return list_indexes_[path] = ListIndex(); }
+  void DropListIndex(const std::string& path) { list_indexes_.erase(path); }
   // At the end of the run: forces every changed file, then every changed
   // directory, to stable storage, and clears the mark. A failure is logged.
   void Finish(RunContext& run);
@@ -43,7 +48,7 @@ class StoreSession {
  private:
   std::set<std::string> directories_;
   std::set<std::string> files_;
-  std::map<std::string, std::int64_t> list_ends_;
+  std::map<std::string, ListIndex> list_indexes_;
   std::map<std::string, std::string> found_areas_;
   std::string native_inbound_;
   bool inbound_looked_up_ = false;

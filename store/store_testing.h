@@ -50,25 +50,16 @@ inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
     ticket.ErrorFlag = true;
   }
 }
-inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket) {
+inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket,
+                           const std::vector<std::string>& replaced = {}) {
   StoreTarget target;
   const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
   if (!ResolveTarget(run, ticket, target)) {
-    if (!ticket.Desc.empty()) {
-      run.log.LogError("Cannot create FILES.BBS file !");
-      ticket.ErrorFlag = true;
-    }
-  } else if (UpdateFilesBbs(run, target, entry, PriorEntry::kPossible) != StoreStatus::kDone) {
+    run.log.LogError("Cannot create FILES.BBS file !");
+    ticket.ErrorFlag = true;
+  } else if (UpdateFilesBbs(run, target, entry, replaced) != StoreStatus::kDone) {
     ticket.ErrorFlag = true;
   }
-}
-// area_directory: native, ending with "/".
-inline void RemoveReplacedFiles(RunContext& run, const std::string& area_directory,
-                                const std::string& mask) {
-  std::string directory = area_directory;
-  while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
-  if (directory.empty()) return;
-  RemoveReplacedFiles(run, StoreTarget{"AREA", "", directory, ""}, mask);
 }
 
 class StoreTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "dos/paths.h"
 #include "store/area_paths.h"
@@ -36,16 +37,15 @@ bool MayStore(RunContext& run, const Ticket& ticket) {
   return false;
 }
 
-// Never stops the ticket, whatever the removal meets.
-// Without a resolved area nothing is searched.
-void ReplaceOlderFiles(RunContext& run, const Ticket& ticket, const StoreTarget* target) {
-  if (ticket.Replaces.empty()) return;
+// Logs what the ticket replaces; true when its REPLACES is to be followed.
+bool FollowsReplaces(RunContext& run, const Ticket& ticket) {
+  if (ticket.Replaces.empty()) return false;
   run.log.LogLine(">>> Replacing " + ticket.Replaces + " by " + ticket.FileName + ".");
   if (!run.settings.ReplacesAllowed && !ticket.LinkMayReplace) {
     run.log.LogLine(">>> Replaces are NOT allowed.");
-    return;
+    return false;
   }
-  if (target != nullptr) RemoveReplacedFiles(run, *target, ticket.Replaces);
+  return true;
 }
 
 std::string MovingLine(const Ticket& ticket) {
@@ -67,14 +67,11 @@ bool MovedIntoFoundArea(RunContext& run, const Ticket& ticket, StoreTarget& targ
   return true;
 }
 
-// Makes the area when it is new, removes the files the ticket replaces and
-// moves the file in; target is resolved on the way.
+// Makes the area when it is new and moves the file in; target is resolved
+// on the way. replacing: the ticket's REPLACES is to be followed.
 StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target,
-                        bool& replaced) {
-  if (MovedIntoFoundArea(run, ticket, target)) {
-    replaced = false;
-    return StoreStatus::kDone;
-  }
+                        bool& replacing) {
+  if (MovedIntoFoundArea(run, ticket, target)) return StoreStatus::kDone;
   // An area that resolves exists: only when it does not is it looked for.
   bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   if (!resolved && !FileechoExists(run, ticket.Area)) {
@@ -83,7 +80,7 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
     if (created != StoreStatus::kDone) return created;
     resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
   }
-  ReplaceOlderFiles(run, ticket, resolved ? &target : nullptr);
+  replacing = FollowsReplaces(run, ticket);
   run.log.LogLine(MovingLine(ticket));
   // No area directory to be found, though one was made or is there: the
   // tree's fault, so the ticket waits.
@@ -91,31 +88,36 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
     return WaitForNode(run, "Cannot move file to fileecho directory !",
                        AreaDirectory(run.settings, ticket.Area), kDosPathNotFound);
   target.source = ticket.FilePath;
-  return PlaceFile(run, target, &replaced);
+  return PlaceFile(run, target);
 }
 
 // The fileecho store's steps in their fixed order; a step that does not
-// end kDone skips every later one.
+// end kDone skips every later one. The files the ticket replaces go last,
+// once the new file is in place and the list names it instead of them:
+// a step that fails leaves them and their entries as they were.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (!MayStore(run, ticket)) return StoreStatus::kFailed;
   StoreTarget target;
-  // A file stored by an earlier run may have been listed already, as may a
-  // file that replaced an older copy of its name.
-  bool replaced = true;
+  bool replacing = false;
   if (ticket.FileStored) {
+    // Stored by an earlier run, which may have stopped before the list or
+    // the replaced files were done.
     if (!ResolveStoreTarget(run, ticket.Area, ticket.FileName, target))
       return StoreStatus::kUnfinished;
+    replacing = FollowsReplaces(run, ticket);
   } else {
-    const StoreStatus placed = BringFileIn(run, ticket, target, replaced);
+    const StoreStatus placed = BringFileIn(run, ticket, target, replacing);
     if (placed != StoreStatus::kDone) return placed;
   }
+  const std::vector<std::string> replaced =
+      replacing ? FindReplacedFiles(run, target, ticket.Replaces) : std::vector<std::string>();
   const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
-  const StoreStatus listed =
-      UpdateFilesBbs(run, target, entry, replaced ? PriorEntry::kPossible : PriorEntry::kNone);
+  const StoreStatus listed = UpdateFilesBbs(run, target, entry, replaced);
   // A stored file that its list does not name yet is finished by the next
   // run, which knows it by the ticket's CRC; without one it never could.
   if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;
   if (listed != StoreStatus::kDone) return listed;
+  EraseReplacedFiles(run, target, replaced);
   RunProcessHooks(run, ticket);
   return StoreStatus::kDone;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/testing.h"
 #include "dos/text.h"
 #include "driver/testing_node.h"
 #include "gmock/gmock.h"
@@ -333,6 +334,84 @@ TEST_F(ProcessTicketTest, ReplacesNeverSearchOutsideTheArea) {
   // nothing is searched, least of all the host's root.
   EXPECT_THAT(dos.searches, IsEmpty());
   EXPECT_THAT(node_.LogLines(), Contains(">>> Replacing *.* by ARC.ZIP."));
+}
+
+// The files a ticket replaces go last: the new file is moved in, then the
+// list loses every replaced entry and gains the new one in one rewrite,
+// then the replaced files are erased. No entry ever outlives its file.
+TEST_F(ProcessTicketTest, ReplacedFilesGoOnceTheNewFileIsPlacedAndListed) {
+  node_.settings.ReplacesAllowed = true;
+  const std::string area = node_.files() + "NEWS/";
+  MakeDirs(area);
+  for (const char* name : {"O1.ZIP", "o2.zip", "KEEP.ZIP"}) WriteFileBytes(area + name, "old");
+  WriteFileBytes(area + "FILES.BBS", "O1.ZIP one\r\n >1\r\nKEEP.ZIP k\r\nO2.ZIP two\r\n");
+  const std::string path = node_.AddFile("a.tic", GoodTicket("Replaces O?.ZIP\r\n"));
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
+  RecordingDos dos(node_.host, node_.root());
+  RunContext run = node_.RunOver(dos);
+  ProcessTicket(run, path);
+
+  std::vector<std::string> moves;
+  for (const std::string& change : dos.changes)
+    if (change.starts_with("rename ") || change.starts_with("replace ") ||
+        change.starts_with("erase "))
+      moves.push_back(change);
+  ASSERT_EQ(moves.size(), 5u) << ::testing::PrintToString(dos.changes);
+  EXPECT_THAT(moves[0], HasSubstr("-> FILES/NEWS/ARC.ZIP"));
+  EXPECT_THAT(moves[1], HasSubstr("-> FILES/NEWS/FILES.BBS"));
+  EXPECT_THAT(std::vector<std::string>(moves.begin() + 2, moves.end() - 1),
+              ::testing::UnorderedElementsAre("erase FILES/NEWS/O1.ZIP", "erase FILES/NEWS/O2.ZIP"));
+  EXPECT_EQ(moves.back(), "erase IN/A.TIC");
+  EXPECT_THAT(ListDir(area), ElementsAre("ARC.ZIP", "FILES.BBS", "KEEP.ZIP"));
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");
+}
+
+// Whatever stops the new file or its entry leaves every replaced file and
+// entry as it was.
+TEST_F(ProcessTicketTest, ReplacedFilesStayWhenTheNewFileIsNotPlacedOrListed) {
+  struct Case {
+    const char* label;
+    bool read_only_copy;  // an older ARC.ZIP that cannot be replaced
+    bool read_only_list;
+  } cases[] = {{"placement refused", true, false}, {"list read-only", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SessionNode node;
+    node.settings.ReplacesAllowed = true;
+    const std::string area = node.files() + "NEWS/";
+    MakeDirs(area);
+    WriteFileBytes(area + "O1.ZIP", "old");
+    WriteFileBytes(area + "ARC.ZIP", "older copy");
+    const std::string list = "O1.ZIP one\r\nARC.ZIP older\r\n";
+    WriteFileBytes(area + "FILES.BBS", list);
+    if (c.read_only_copy) SetReadOnly(area + "ARC.ZIP", true);
+    if (c.read_only_list) SetReadOnly(area + "FILES.BBS", true);
+    const std::string path = node.AddFile("a.tic", GoodTicket("Replaces O?.ZIP\r\n"));
+    WriteFileBytes(node.in() + "arc.zip", "123456789");
+    ProcessTicket(node.run, path);
+    EXPECT_THAT(ListDir(area), ElementsAre("ARC.ZIP", "FILES.BBS", "O1.ZIP"));
+    EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
+    EXPECT_EQ(ReadFileBytes(area + "O1.ZIP"), "old");
+    EXPECT_THAT(node.LogLines(), Not(Contains(HasSubstr(">>> Deleting"))));
+    EXPECT_THAT(ListDir(node.in()), Contains("a.TI!"));
+  }
+}
+
+// A run killed after the list was changed, before the replaced files were
+// erased: the next run knows the stored file by its CRC and erases them.
+TEST_F(ProcessTicketTest, ReplacedFilesAKilledRunLeftAreErasedByTheNext) {
+  node_.settings.ReplacesAllowed = true;
+  const std::string area = node_.files() + "NEWS/";
+  MakeDirs(area);
+  WriteFileBytes(area + "ARC.ZIP", "123456789");
+  WriteFileBytes(area + "O1.ZIP", "old");
+  WriteFileBytes(area + "FILES.BBS", "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");
+  const std::string path = node_.AddFile("a.tic", GoodTicket("Replaces O?.ZIP\r\n"));
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_THAT(ListDir(area), ElementsAre("ARC.ZIP", "FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");
+  EXPECT_THAT(node_.LogLines(), Contains(">>> Deleting O1.ZIP."));
 }
 
 }  // namespace
