@@ -43,13 +43,7 @@ class HostContractTest : public ::testing::Test {
  protected:
   std::set<std::string> FindAll(const std::string& pattern,
                                 FindScope scope = FindScope::kEveryEntry) {
-    std::set<std::string> names;
-    LongFindData find;
-    for (DosStatus s = host_.LongFindFirst(pattern, scope, find); s == kDosOk;
-         s = host_.LongFindNext(find))
-      names.insert(find.LongName);
-    host_.LongFindClose(find);
-    return names;
+    return FoundNames(host_, pattern, scope);
   }
   // The bytes the file holds, read through the host layer.
   std::string ReadAll(const std::string& path) {

@@ -214,6 +214,16 @@ std::string AsHostCompares(const std::string& text) {
   return key;
 }
 
+std::set<std::string> FoundNames(Dos& dos, const std::string& pattern, FindScope scope) {
+  std::set<std::string> names;
+  LongFindData find;
+  for (DosStatus s = dos.LongFindFirst(pattern, scope, find); s == kDosOk;
+       s = dos.LongFindNext(find))
+    names.insert(find.LongName);
+  dos.LongFindClose(find);
+  return names;
+}
+
 std::vector<std::string> AsHostCompares(std::vector<std::string> lines) {
   for (std::string& line : lines) line = AsHostCompares(line);
   return lines;

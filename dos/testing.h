@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ class TmpfsMount {
 };
 // Names in directory, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& directory);
+// Every name a search of pattern through dos finds under scope.
+std::set<std::string> FoundNames(Dos& dos, const std::string& pattern,
+                                 FindScope scope = FindScope::kEveryEntry);
 // text as the host compares the paths in it: on Windows neither letter case
 // nor "/" against "\" tells two apart; POSIX compares bytes.
 std::string AsHostCompares(const std::string& text);

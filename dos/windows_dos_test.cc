@@ -46,13 +46,7 @@ class WindowsDosTest : public ::testing::Test {
  protected:
   std::set<std::string> FindAll(const std::string& pattern,
                                 FindScope scope = FindScope::kEveryEntry) {
-    std::set<std::string> names;
-    LongFindData find;
-    for (DosStatus s = dos.LongFindFirst(pattern, scope, find); s == kDosOk;
-         s = dos.LongFindNext(find))
-      names.insert(find.LongName);
-    dos.LongFindClose(find);
-    return names;
+    return FoundNames(dos, pattern, scope);
   }
 
   TempDir tmp;
