@@ -189,6 +189,7 @@ TEST(BrokenControlFileTest, NoControlFileAtAllTouchesNothing) {
 // check says so before the first run does. Read-only is the owner's write
 // bit, honoured for root too.
 TEST(BrokenControlFileTest, CheckReportsAnUnwritableFileechoRoot) {
+  if (kWindowsHost) GTEST_SKIP() << "a directory's read-only attribute does not stop writes on Windows";
   CaseNode node;
   node.WriteControlFile(kPaths);
   SetReadOnly(node.files(), true);

@@ -169,8 +169,11 @@ TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
   const std::string elsewhere = node_.root() + "ELSEWHERE.BBS";
   WriteFileBytes(elsewhere, "A.ZIP a\r\n");
   MakeDirs(MakeArea("DIR") + "FILES.BBS");
-  ASSERT_TRUE(MakeSymlink(elsewhere, MakeArea("LINK") + "FILES.BBS"));
-  for (const char* area : {"DIR", "LINK"}) {
+  std::vector<std::string> areas{"DIR"};
+  // Windows gives symbolic links to the privileged only.
+  if (MakeSymlink(elsewhere, MakeArea("LINK") + "FILES.BBS")) areas.push_back("LINK");
+  else ASSERT_TRUE(kWindowsHost);
+  for (const std::string& area : areas) {
     SCOPED_TRACE(area);
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.Desc = "new";
@@ -180,7 +183,8 @@ TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
     EXPECT_EQ(ListDir(AreaPath(area)), std::vector<std::string>{"FILES.BBS"});
   }
   EXPECT_EQ(ReadFileBytes(elsewhere), "A.ZIP a\r\n");
-  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
+  EXPECT_EQ(LogLines(),
+            std::vector<std::string>(areas.size(), "!!! Error - Cannot modify FILES.BBS file !"));
 }
 
 TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
