@@ -56,11 +56,18 @@ std::uint64_t NameKey(std::string_view name) {
     for (int ch = 0; ch < 256; ++ch) table[ch] = UpperCp866(static_cast<unsigned char>(ch));
     return table;
   }();
-  // FNV-1a over the upper-cased bytes.
-  std::uint64_t key = 14695981039346656037ull;
-  for (char ch : name) {
-    key ^= upper[static_cast<unsigned char>(ch)];
-    key *= 1099511628211ull;
+  // The upper-cased bytes taken eight at a time, each word folded in by one
+  // multiplication: the letters of a word are looked up side by side, not
+  // one after another as a byte-wise hash would chain them. The set mixes
+  // the key again before it uses any of its bits.
+  std::uint64_t key = 0x9E3779B97F4A7C15ull ^ name.size();
+  for (std::size_t i = 0; i < name.size(); i += 8) {
+    const std::size_t take = std::min<std::size_t>(8, name.size() - i);
+    std::uint64_t word = 0;
+    for (std::size_t j = 0; j < take; ++j)
+      word |= std::uint64_t{upper[static_cast<unsigned char>(name[i + j])]} << (8 * j);
+    key = (key ^ word) * 0xFF51AFD7ED558CCDull;
+    key ^= key >> 29;
   }
   return key;
 }
