@@ -72,7 +72,17 @@ bool ControlFile::NextLine(std::string& line, std::size_t& line_number) {
   return true;
 }
 
+void ControlFile::CloseUntilNextSearch() {
+  reader_.reset();
+  file_.Close();
+  reopen_at_next_search_ = true;
+}
+
 void ControlFile::FindSection(const std::string& name) {
+  if (reopen_at_next_search_) {
+    reopen_at_next_search_ = false;
+    Reopen();
+  }
   if (!IsOpen()) {
     Status = kCtlFileNotFound;
     return;
@@ -86,7 +96,7 @@ void ControlFile::FindSection(const std::string& name) {
       LoadSection();
       // The section runs to the end of the file: every line was read.
       if (Status == kCtlOk) headers_complete_ = true;
-      Reopen();
+      CloseUntilNextSearch();
       return;
     }
   }
@@ -94,7 +104,7 @@ void ControlFile::FindSection(const std::string& name) {
   // from there.
   if (Status == kCtlReadError) return;
   headers_complete_ = true;
-  Reopen();
+  CloseUntilNextSearch();
   Status = kCtlSectionNotFound;
 }
 

@@ -72,7 +72,8 @@ class ControlFile {
   std::string StatusText(std::int16_t code);
 
   const std::string& Path() const { return path_; }
-  bool IsOpen() const { return file_.IsOpen(); }
+  // True also between searches, while the file waits closed for the next.
+  bool IsOpen() const { return file_.IsOpen() || reopen_at_next_search_; }
   // Entries of the section loaded last, entry i at index i - 1; null when
   // the table could not be allocated.
   const ControlEntries* Entries() const { return entries_.get(); }
@@ -87,6 +88,10 @@ class ControlFile {
  private:
   // Opens the file and starts reading at its beginning; false on failure.
   bool Reopen();
+  // A search that read the file to its end closes it; the next search opens
+  // it again from its beginning, and a file searched once is never opened
+  // for nothing.
+  void CloseUntilNextSearch();
   // False when no content line is left; a read error sets Status to 3.
   // line_number is the line's number in the file.
   bool NextLine(std::string& line, std::size_t& line_number);
@@ -98,6 +103,7 @@ class ControlFile {
   std::optional<TextReader> reader_;
   std::unique_ptr<ControlEntries> entries_;
   std::size_t found_line_ = 0;
+  bool reopen_at_next_search_ = false;
   std::size_t line_number_ = 1;  // of the line the reader stands at
   bool headers_complete_ = false;
   std::vector<ControlHeader> headers_;

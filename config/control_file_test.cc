@@ -351,8 +351,10 @@ TEST_F(ControlFileTest, EveryFileOpenedIsClosed) {
     reader.FindSection("Paths");
     EXPECT_TRUE(reader.IsOpen());
   }
-  EXPECT_EQ(counting.opened, 4);
-  EXPECT_EQ(counting.closed, 4);
+  // Each search after the first opens the file once; none opens it for
+  // nothing.
+  EXPECT_EQ(counting.opened, 3);
+  EXPECT_EQ(counting.closed, 3);
 }
 
 }  // namespace

@@ -439,13 +439,15 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
 
 TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
   WriteValidControlFile({"[Links]", "2:5020/10 secret"});
-  // The [Links] search reads the control file as opened the second time.
+  // Every open after the first, where [Paths] was read, gives a file that
+  // cannot be read: the [Links] search is the first of the settings' own
+  // searches to open it again.
   class LinksReadFails : public ForwardingDos {
    public:
     using ForwardingDos::ForwardingDos;
     DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
       DosStatus status = ForwardingDos::OpenFile(path, mode, handle);
-      if (path.find("KORVEN.CTL") != std::string::npos && ++opens == 2) control = handle;
+      if (path.find("KORVEN.CTL") != std::string::npos && ++opens >= 2) control = handle;
       return status;
     }
     DosStatus ReadFile(DosHandle h, void* b, std::size_t c, std::size_t& g) override {

@@ -1,30 +1,55 @@
 #include "dos/host_memory.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
-// The value in kB of a "Key:   123 kB" line of a /proc file, in bytes.
-bool ProcValue(const char* file, const char* key, std::uint64_t& bytes) {
-  std::FILE* in = std::fopen(file, "r");
-  if (in == nullptr) return false;
-  char line[256];
-  bool found = false;
-  std::size_t key_length = std::strlen(key);
-  while (!found && std::fgets(line, sizeof line, in) != nullptr) {
+// The value of key's line, "Key:   123 kB", among the complete lines of
+// text, in bytes.
+bool ValueIn(const std::string& text, const char* key, std::uint64_t& bytes) {
+  const std::size_t key_length = std::strlen(key);
+  for (std::size_t line = 0;;) {
+    const std::size_t end = text.find('\n', line);
+    if (end == std::string::npos) return false;
     unsigned long long kilobytes = 0;
-    if (std::strncmp(line, key, key_length) == 0 &&
-        std::sscanf(line + key_length, " %llu", &kilobytes) == 1) {
+    if (text.compare(line, key_length, key) == 0 &&
+        std::sscanf(text.substr(line + key_length, end - line - key_length).c_str(), " %llu",
+                    &kilobytes) == 1) {
       bytes = kilobytes * 1024;
-      found = true;
+      return true;
     }
+    line = end + 1;
   }
-  std::fclose(in);
+}
+
+// The value in kB of a "Key:   123 kB" line of a /proc file, in bytes. Read
+// with plain calls and only as far as that line: a stream would look at
+// the file first for a buffer size, which a /proc file does not have.
+bool ProcValue(const char* file, const char* key, std::uint64_t& bytes) {
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char chunk[4096];
+  bool found = false;
+  while (!found) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    found = ValueIn(text, key, bytes);
+  }
+  ::close(fd);
+  // The last line may end without a line end.
+  if (!found && !text.empty() && text.back() != '\n') found = ValueIn(text + '\n', key, bytes);
   return found;
 }
 

@@ -559,12 +559,19 @@ std::string PosixDos::UnreadableFileReason(const std::string& path) {
   return std::string();
 }
 
-bool PosixDos::RunsAsSuperuser() { return ::geteuid() == 0; }
+bool PosixDos::RunsAsSuperuser() { return EffectiveUser() == 0; }
+
+uid_t PosixDos::EffectiveUser() {
+  // Korven never changes its user: asked once, the answer holds for the run.
+  if (!effective_user_) effective_user_ = ::geteuid();
+  return *effective_user_;
+}
 
 std::string PosixDos::OtherOwner(const std::string& path) {
   struct stat info;
-  const std::string native = resolver_.ResolveExisting(path);
-  if (native.empty() || !StatOf(native, info) || info.st_uid == ::geteuid()) return std::string();
+  // The look that resolves the name gives the owner too.
+  const std::string native = resolver_.ResolveExisting(path, &info);
+  if (native.empty() || info.st_uid == EffectiveUser()) return std::string();
   struct passwd entry {};
   struct passwd* found = nullptr;
   char buffer[4096];

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <string>
 
@@ -120,6 +121,8 @@ class PosixDos : public Dos {
   void CloseKeptAppends();
   // Closes fd now, or on the closer's thread when that is switched on.
   void CloseErased(int fd);
+  // The user the process runs as.
+  uid_t EffectiveUser();
 
   // What a file opened for reading is known to hold, from the check made at
   // its open: its size then, and how far it has been read. Dropped once
@@ -149,6 +152,7 @@ class PosixDos : public Dos {
 
   const PosixDosOptions options_;
   NameResolver resolver_;
+  std::optional<uid_t> effective_user_;
   std::unordered_map<int, OpenedFile> opened_;
   std::unordered_map<std::string, KeptAppend> kept_appends_;  // native path ->
   std::unordered_map<int, std::string> lent_appends_;         // lent fd -> native path

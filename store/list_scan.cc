@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -12,6 +13,34 @@ namespace {
 
 constexpr std::size_t kScanBlock = 256 * 1024;
 constexpr char kCtrlZByte = '\x1a';
+
+// Each byte of word that equals the byte repeated in pattern, as its top
+// bit; exact for every byte, with no carry from one byte into the next.
+std::uint64_t BytesEqual(std::uint64_t word, std::uint64_t pattern) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t zero_where_equal = word ^ pattern;
+  return ~(((zero_where_equal & kLow7) + kLow7) | zero_where_equal | kLow7);
+}
+
+// The place of the first CR or LF in bytes at or after from, or its size.
+// A list's lines are short: one pass eight bytes at a time finds both
+// kinds of line end at once, where a search for each would start again on
+// every line.
+std::size_t NextLineEnd(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Dull;
+  constexpr std::uint64_t kLfs = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t i = from;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t ends = BytesEqual(word, kCrs) | BytesEqual(word, kLfs);
+    if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+  }
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+  return bytes.size();
+}
 
 }  // namespace
 
@@ -27,11 +56,18 @@ std::uint64_t NameKey(std::string_view name) {
     for (int ch = 0; ch < 256; ++ch) table[ch] = UpperCp866(static_cast<unsigned char>(ch));
     return table;
   }();
-  // FNV-1a over the upper-cased bytes.
-  std::uint64_t key = 14695981039346656037ull;
-  for (char ch : name) {
-    key ^= upper[static_cast<unsigned char>(ch)];
-    key *= 1099511628211ull;
+  // The upper-cased bytes taken eight at a time, each word folded in by one
+  // multiplication: the letters of a word are looked up side by side, not
+  // one after another as a byte-wise hash would chain them. The set mixes
+  // the key again before it uses any of its bits.
+  std::uint64_t key = 0x9E3779B97F4A7C15ull ^ name.size();
+  for (std::size_t i = 0; i < name.size(); i += 8) {
+    const std::size_t take = std::min<std::size_t>(8, name.size() - i);
+    std::uint64_t word = 0;
+    for (std::size_t j = 0; j < take; ++j)
+      word |= std::uint64_t{upper[static_cast<unsigned char>(name[i + j])]} << (8 * j);
+    key = (key ^ word) * 0xFF51AFD7ED558CCDull;
+    key ^= key >> 29;
   }
   return key;
 }
@@ -52,6 +88,22 @@ void NameKeySet::Insert(std::uint64_t key) {
   // Kept at most half full, so that probes stay short.
   if (2 * (count_ + 1) > slots_.size()) Resize(slots_.empty() ? 64 : slots_.size() * 2);
   if (Place(Stored(Mixed(key)))) ++count_;
+}
+
+void NameKeySet::InsertMany(const std::vector<std::uint64_t>& keys) {
+  if (2 * (count_ + keys.size()) > slots_.size()) Reserve(count_ + keys.size());
+  // A large list's table is bigger than the processor's nearer caches:
+  // each key's slot is fetched a few keys ahead of its placing, so that
+  // the waits for memory overlap instead of following one another.
+  constexpr std::size_t kAhead = 8;
+  std::uint32_t stored[kAhead];
+  for (std::size_t i = 0; i < keys.size() + kAhead; ++i) {
+    if (i >= kAhead && Place(stored[i % kAhead])) ++count_;
+    if (i < keys.size()) {
+      stored[i % kAhead] = Stored(Mixed(keys[i]));
+      __builtin_prefetch(&slots_[FirstSlot(stored[i % kAhead])], 1);
+    }
+  }
 }
 
 bool NameKeySet::Place(std::uint32_t stored) {
@@ -103,17 +155,8 @@ bool ListLineSplitter::Take(std::string_view bytes) {
     if (bytes[0] == '\n') start = 1;
     else lone_end_ = true;
   }
-  // The next CR and the next LF, each found by one fast search.
-  auto find = [&bytes](char wanted, std::size_t from) {
-    const void* found = std::memchr(bytes.data() + from, wanted, bytes.size() - from);
-    return found == nullptr ? bytes.size()
-                            : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-  };
-  std::size_t next_cr = find('\r', start), next_lf = find('\n', start);
   for (std::size_t i = start; i < bytes.size(); ++i) {
-    if (next_cr < i) next_cr = find('\r', i);
-    if (next_lf < i) next_lf = find('\n', i);
-    i = std::min(next_cr, next_lf);
+    i = NextLineEnd(bytes, i);
     if (i == bytes.size()) break;
     const char ch = bytes[i];
     std::string_view line = bytes.substr(start, i - start);
@@ -166,9 +209,11 @@ bool ScanList(Dos& dos, DosHandle handle, std::int64_t size, ListIndex& index) {
   // Most entries, with their continuation lines, take more than this.
   constexpr std::int64_t kBytesPerEntry = 64;
   index.keys.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0) / kBytesPerEntry));
-  ListLineSplitter splitter([&index](std::string_view line) {
+  // The keys of a block's names go into the table together.
+  std::vector<std::uint64_t> keys;
+  ListLineSplitter splitter([&keys](std::string_view line) {
     const std::string_view word = FirstWord(line);
-    if (!word.empty()) index.keys.Insert(NameKey(word));
+    if (!word.empty()) keys.push_back(NameKey(word));
     return true;
   });
   std::vector<char> block(kScanBlock);
@@ -179,8 +224,11 @@ bool ScanList(Dos& dos, DosHandle handle, std::int64_t size, ListIndex& index) {
     if (got == 0) break;
     offset += static_cast<std::int64_t>(got);
     splitter.Take(std::string_view(block.data(), got));
+    index.keys.InsertMany(keys);
+    keys.clear();
   }
   splitter.Finish();
+  index.keys.InsertMany(keys);
   splitter.DescribeForm(index);
   index.size = offset;
   return true;

@@ -33,6 +33,8 @@ std::uint64_t NameKey(std::string_view name);
 class NameKeySet {
  public:
   void Insert(std::uint64_t key);
+  // Every key of keys, as Insert would put them in one by one.
+  void InsertMany(const std::vector<std::uint64_t>& keys);
   bool Contains(std::uint64_t key) const;
   // Room for about count keys without growing on the way.
   void Reserve(std::size_t count);
