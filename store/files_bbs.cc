@@ -114,7 +114,7 @@ bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& 
       !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush())
     return false;
   old_list.Close();
-  if (new_list.Commit() != kDosOk || new_list.Install(list_path, true) != kDosOk) return false;
+  if (new_list.Commit() != kDosOk || new_list.Install(list_path, InstallMode::kReplace) != kDosOk) return false;
   written.Added(target.file_name);
   written.size = writer.written();
   index = std::move(written);
@@ -177,7 +177,7 @@ bool CreateList(RunContext& run, const StoreTarget& target, const std::string& l
   }
   if (!writer.Write(EntryText(target.file_name, entry, index.LineEnd())) || !writer.Flush())
     return false;
-  if (list.Install(list_path, false) != kDosOk) return false;
+  if (list.Install(list_path, InstallMode::kNew) != kDosOk) return false;
   NoteFileChanged(run, list_path);
   index.Added(target.file_name);
   index.size = writer.written();

@@ -129,7 +129,7 @@ TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
+TEST_F(PlaceFileTest, OlderFileSpelledOtherwiseIsKeptBesideByRenameAndByCopy) {
   for (bool copy : {false, true}) {
     SCOPED_TRACE(copy ? "copy" : "rename");
     if (copy) SpellEchosPathApart(settings_);
@@ -142,9 +142,17 @@ TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
     PlaceFile(run, ticket);
 
     EXPECT_FALSE(ticket.ErrorFlag);
-    // Replaced in one rename, the older copy's entry keeps its spelling.
-    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"foo.zip"}));
-    EXPECT_EQ(ReadFileBytes(area + "foo.zip"), "new");
+    // The new file takes the ticket's spelling; an older copy spelled
+    // otherwise stays beside it for the ticket's last step to erase, where
+    // the host tells the two apart.
+    const std::vector<std::string> expected_area =
+        kWindowsHost ? std::vector<std::string>{"FOO.ZIP"}
+                     : std::vector<std::string>{"FOO.ZIP", "foo.zip"};
+    EXPECT_EQ(ListDir(area), expected_area);
+    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "new");
+    if (!kWindowsHost) {
+      EXPECT_EQ(ReadFileBytes(area + "foo.zip"), "old contents");
+    }
     EXPECT_FALSE(PathExists(Inbound("foo.zip")));
   }
   std::vector<std::string> expected = {

@@ -34,3 +34,28 @@ void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
       run.log.LogError("Cannot delete file " + name + ".");
   }
 }
+
+void EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
+  const std::string own_name = UpperCp866(target.file_name);
+  bool spelled_so = false;
+  std::vector<std::string> others;
+  LongFindData find;
+  // A name with wildcards in it may match other names: only those of the
+  // file's own name in another letter case count.
+  DosStatus status = run.dos.LongFindFirst(target.directory + "/" + target.file_name,
+                                           FindScope::kOrdinaryFiles, find);
+  while (status == kDosOk) {
+    if (find.LongName == target.file_name)
+      spelled_so = true;
+    else if (UpperCp866(find.LongName) == own_name)
+      others.push_back(find.LongName);
+    status = run.dos.LongFindNext(find);
+  }
+  run.dos.LongFindClose(find);
+  if (!spelled_so) return;
+  for (const std::string& name : others) {
+    NoteDirectoryChanged(run, target.directory);
+    if (run.dos.EraseFile(target.directory + "/" + name) != kDosOk)
+      run.log.LogError("Cannot delete file " + name + ".");
+  }
+}

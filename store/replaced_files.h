@@ -22,4 +22,10 @@ std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& t
 void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
                         const std::vector<std::string>& names);
 
+// Erases the older copies of the target's own file spelled otherwise than
+// the target names it (arc.zip beside ARC.ZIP), which its placement leaves
+// beside the new file: only when a file of the target's very spelling is
+// there, so that the area keeps a copy. An erase that fails is logged.
+void EraseOtherSpellings(RunContext& run, const StoreTarget& target);
+
 #endif  // KORVEN_STORE_REPLACED_FILES_H_
