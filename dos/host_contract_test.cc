@@ -308,6 +308,34 @@ TYPED_TEST(HostContractTest, RenamesNeverReplaceAndReplacesDoInOneStep) {
   EXPECT_EQ(ReadFileBytes(tmp / "other"), "other");
 }
 
+TYPED_TEST(HostContractTest, ReplaceAsSpelledEndsWithTheSpellingGiven) {
+  TempDir& tmp = this->tmp_;
+  auto& dos = this->host_;
+  WriteFileBytes(tmp / "arc.zip", "old");
+  WriteFileBytes(tmp / "new", "new");
+  // Resolved once first, so that a host remembering names shows it here.
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "old");
+  ASSERT_EQ(dos.ReplaceFileAsSpelled(tmp / "NEW", tmp / "ARC.ZIP"), kDosOk);
+  std::set<std::string> names = this->FindAll(tmp / "*");
+  EXPECT_EQ(names.count("ARC.ZIP"), 1u);
+  EXPECT_EQ(names.count("new"), 0u);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "new");
+  // Where letter cases are told apart, the older spelling stays beside it;
+  // where they are not, it was the entry replaced.
+  if (names.count("arc.zip") != 0) {
+    EXPECT_EQ(this->ReadAll(tmp / "arc.zip"), "old");
+  }
+  EXPECT_EQ(names.size(), kWindowsHost ? 1u : 2u);
+  // A file of the very spelling is replaced; a directory never.
+  WriteFileBytes(tmp / "newer", "newer");
+  EXPECT_EQ(dos.ReplaceFileAsSpelled(tmp / "newer", tmp / "ARC.ZIP"), kDosOk);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "newer");
+  ASSERT_EQ(dos.LongMakeDir(tmp / "D"), kDosOk);
+  EXPECT_EQ(dos.ReplaceFileAsSpelled(tmp / "ARC.ZIP", tmp / "D"), kDosAccessDenied);
+  EXPECT_EQ(dos.ReplaceFileAsSpelled(tmp / "ARC.ZIP", tmp / "none/ARC.ZIP"), kDosPathNotFound);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "newer");
+}
+
 TYPED_TEST(HostContractTest, RenameToAnotherFileSystemSaysNotSameDevice) {
   TempDir& tmp = this->tmp_;
   const std::string parent = OtherFileSystemParent(tmp.path());

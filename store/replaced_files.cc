@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "dos/text.h"
+#include "store/host_refusal.h"
 #include "store/store_session.h"
 
 std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& target,
@@ -35,7 +36,7 @@ void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
   }
 }
 
-void EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
+StoreStatus EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
   const std::string own_name = UpperCp866(target.file_name);
   bool spelled_so = false;
   std::vector<std::string> others;
@@ -52,10 +53,16 @@ void EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
     status = run.dos.LongFindNext(find);
   }
   run.dos.LongFindClose(find);
-  if (!spelled_so) return;
-  for (const std::string& name : others) {
-    NoteDirectoryChanged(run, target.directory);
-    if (run.dos.EraseFile(target.directory + "/" + name) != kDosOk)
-      run.log.LogError("Cannot delete file " + name + ".");
+  if (status != kDosNoMoreFiles) {
+    LogHostRefusal(run, target.directory, status);
+    return StoreStatus::kUnfinished;
   }
+  if (!spelled_so) return StoreStatus::kDone;
+  for (const std::string& name : others) {
+    const std::string path = target.directory + "/" + name;
+    NoteDirectoryChanged(run, target.directory);
+    status = run.dos.EraseFile(path);
+    if (status != kDosOk) return WaitForNode(run, "Cannot delete file " + name + ".", path, status);
+  }
+  return StoreStatus::kDone;
 }

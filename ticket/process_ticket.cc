@@ -123,7 +123,10 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;
   if (listed != StoreStatus::kDone) return listed;
   EraseReplacedFiles(run, target, replaced);
-  if (older_copy) EraseOtherSpellings(run, target);
+  if (older_copy) {
+    const StoreStatus erased = EraseOtherSpellings(run, target);
+    if (erased != StoreStatus::kDone) return erased;
+  }
   RunProcessHooks(run, ticket);
   return StoreStatus::kDone;
 }
