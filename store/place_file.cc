@@ -157,9 +157,11 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   // the file goes in beside it under its own spelling, so that it and its
   // entry are spelled alike, and the older copy goes once the list names
   // the new one.
-  const InstallMode mode = !replace                                  ? InstallMode::kNew
-                           : NameOf(short_target) == target.file_name ? InstallMode::kReplace
-                                                                      : InstallMode::kReplaceAsSpelled;
+  InstallMode mode = InstallMode::kNew;
+  if (replace) {
+    mode = NameOf(short_target) == target.file_name ? InstallMode::kReplace
+                                                    : InstallMode::kReplaceAsSpelled;
+  }
   if (same_tree && replace) {
     status = mode == InstallMode::kReplace
                  ? run.dos.ReplaceFile(short_source, target_path)
