@@ -144,15 +144,16 @@ TEST_F(PlaceFileTest, OlderFileSpelledOtherwiseIsKeptBesideByRenameAndByCopy) {
     EXPECT_FALSE(ticket.ErrorFlag);
     // The new file takes the ticket's spelling; an older copy spelled
     // otherwise stays beside it for the ticket's last step to erase, where
-    // the host tells the two apart.
-    const std::vector<std::string> expected_area =
-        kWindowsHost ? std::vector<std::string>{"FOO.ZIP"}
-                     : std::vector<std::string>{"FOO.ZIP", "foo.zip"};
-    EXPECT_EQ(ListDir(area), expected_area);
-    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "new");
-    if (!kWindowsHost) {
+    // the host tells the two apart. Where it does not, the older copy is
+    // the entry replaced (wine cannot change its spelling: the host's
+    // contract test says where).
+    if (kWindowsHost) {
+      EXPECT_EQ(ListDir(area).size(), 1u);
+    } else {
+      EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "foo.zip"}));
       EXPECT_EQ(ReadFileBytes(area + "foo.zip"), "old contents");
     }
+    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "new");
     EXPECT_FALSE(PathExists(Inbound("foo.zip")));
   }
   std::vector<std::string> expected = {
