@@ -90,12 +90,14 @@ TEST_F(KorvenRunTest, OlderCopySpelledOtherwiseGivesWayToTheStoredSpelling) {
     const char* name;
     bool listed;
     Lines extra;
+    bool stored_before = false;  // a run stopped before the older copy went
   };
   const Case cases[] = {
       {"listed", true, {}},
       {"unlisted", false, {}},
       {"listed, replaces", true, {"Replaces arc.zip"}},
       {"unlisted, replaces", false, {"Replaces ARC.*"}},
+      {"resumed", true, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +108,9 @@ TEST_F(KorvenRunTest, OlderCopySpelledOtherwiseGivesWayToTheStoredSpelling) {
     WriteFileBytes(Area("news") + "FILES.BBS",
                    c.listed ? "OTHER.ZIP Other\r\narc.zip Old\r\n" : "OTHER.ZIP Other\r\n");
     AddGoodTicket("RESEND01.TIC", "NEWS", "ARC.ZIP", "new bytes", "", c.extra);
+    if (c.stored_before) {
+      std::filesystem::rename(node->in() + "ARC.ZIP", Area("news") + "ARC.ZIP");
+    }
     EXPECT_EQ(node->RunProgram(), 0);
     EXPECT_THAT(ListDir(Area("news")), ElementsAre("ARC.ZIP", "FILES.BBS"));
     EXPECT_EQ(ReadFileBytes(Area("news") + "ARC.ZIP"), "new bytes");
