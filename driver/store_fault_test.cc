@@ -147,11 +147,13 @@ void ExpectNodeIntact(TestNode& node) {
     std::string fault;
     const Lines lines = ListLines(ReadFileBytes(directory + "FILES.BBS"), fault);
     EXPECT_EQ(fault, "");
+    // By name as the host compares names: on Windows an older copy spelled
+    // otherwise is the stored file's own entry, and may keep its spelling.
     std::map<std::string, int> listed;
     for (const std::string& line : lines) {
       if (line.starts_with(" >")) continue;
       const std::string word = line.substr(0, line.find(' '));
-      ++listed[word];
+      ++listed[AsHostCompares(word)];
       // Whole lines only: every entry is one the node or a ticket wrote.
       const bool known = line == Entry(word) || line.rfind("ECHOINFO.TXT ", 0) == 0 ||
                          kOlderLists.at(area).find(line + "\r\n") != std::string::npos;
@@ -168,7 +170,7 @@ void ExpectNodeIntact(TestNode& node) {
       if (name == "FILES.BBS" || name == "ECHOINFO.TXT") continue;
       // A replaced file whose erase failed (and was logged) stays unlisted.
       if (log.find("Cannot delete file " + name + ".") != std::string::npos) continue;
-      EXPECT_EQ(listed[name], 1) << name << " not listed exactly once";
+      EXPECT_EQ(listed[AsHostCompares(name)], 1) << name << " not listed exactly once";
     }
     for (const auto& [word, count] : listed)
       EXPECT_TRUE(PathExists(directory + word)) << "entry without its file: " << word;
@@ -180,11 +182,13 @@ void ExpectNodeIntact(TestNode& node) {
     EXPECT_TRUE(PathExists(node.files() + path)) << "older copy lost: " << path;
   }
   // A stored file spelled otherwise than its older copy takes its place:
-  // the older copy is gone once the file is stored, and stays while it is
-  // not.
+  // the older copy is gone once the file is stored (on Windows it is the
+  // stored file's own entry), and stays while it is not.
   for (const auto& [path, older] : kOtherSpellings) {
     if (stored.count(path) != 0) {
-      EXPECT_FALSE(PathExists(node.files() + older)) << "older spelling left: " << older;
+      if (!kWindowsHost) {
+        EXPECT_FALSE(PathExists(node.files() + older)) << "older spelling left: " << older;
+      }
     } else {
       EXPECT_TRUE(PathExists(node.files() + older)) << "older copy lost: " << older;
     }
