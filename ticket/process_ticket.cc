@@ -123,10 +123,11 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;
   if (listed != StoreStatus::kDone) return listed;
   EraseReplacedFiles(run, target, replaced);
-  if (older_copy) {
-    const StoreStatus erased = EraseOtherSpellings(run, target);
-    if (erased != StoreStatus::kDone) return erased;
-  }
+  // The ticket waits for an older copy the host would not erase, but only
+  // when the next run can know the stored file by the ticket's CRC.
+  if (older_copy && EraseOtherSpellings(run, target) != StoreStatus::kDone &&
+      !ticket.Crc.empty())
+    return StoreStatus::kUnfinished;
   RunProcessHooks(run, ticket);
   return StoreStatus::kDone;
 }
