@@ -54,8 +54,8 @@ enum class OpenMode { kRead, kReadWrite, kAppend };
 //   equal to it under UpperCp866, its exact spelling first. A service that
 //   makes a name (LongMakeDir, CreateNewFile, OpenOrCreateAppending, the
 //   target of Rename and ReplaceFile) keeps an existing entry's spelling
-//   and otherwise spells it as given. UnreadableFileReason alone takes the
-//   path exactly as spelled.
+//   and otherwise spells it as given. UnreadableFileReason, and the target
+//   of ReplaceFileAsSpelled, alone take the name exactly as spelled.
 // - A missing entry is 2 when the directory it would be in exists, else 3;
 //   a directory where a file is wanted, or a read-only file to be written
 //   or erased, is 5, for every user.
@@ -157,6 +157,13 @@ class Dos {
   // Renames an ordinary file over new_name in one step: an existing file
   // there is replaced, never erased first. Fails for a directory target.
   virtual DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) = 0;
+  // As ReplaceFile, but the file ends named exactly as new_name's last
+  // component is spelled (its directory resolved as ever). Only an entry of
+  // that very spelling is replaced: where the file system tells letter
+  // cases apart, one spelled otherwise stays beside it; where it does not,
+  // that entry is the one replaced, and the name takes the new spelling.
+  virtual DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                         const std::string& new_name) = 0;
   // Removes an empty directory; fails when it holds anything.
   virtual DosStatus LongRemoveDir(const std::string& path) = 0;
   // Forces a directory's entries (names made, renamed, erased) to stable

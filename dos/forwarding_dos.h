@@ -65,6 +65,10 @@ class ForwardingDos : public Dos {
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     return target_.ReplaceFile(old_name, new_name);
   }
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                 const std::string& new_name) override {
+    return target_.ReplaceFileAsSpelled(old_name, new_name);
+  }
   DosStatus LongRemoveDir(const std::string& path) override {
     return target_.LongRemoveDir(path);
   }

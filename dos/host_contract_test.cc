@@ -14,7 +14,22 @@
 #include "dos/paths.h"
 #include "dos/testing.h"
 
+#ifdef _WIN32
+#include "dos/windows_api.h"
+#endif
+
 namespace {
+
+// Wine over a file system that tells letter cases apart cannot give an
+// existing file a name differing only in case: a rename of arc.zip to
+// ARC.ZIP succeeds and changes nothing. Windows itself can.
+bool CaseOnlyRenameIsIgnored() {
+#ifdef _WIN32
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
 
 #ifdef _WIN32
 using Hosts = ::testing::Types<WindowsDos>;
@@ -300,6 +315,38 @@ TYPED_TEST(HostContractTest, RenamesNeverReplaceAndReplacesDoInOneStep) {
   EXPECT_EQ(dos.Rename(tmp / "D", tmp / "e"), kDosOk);
   EXPECT_TRUE(IsDirectory(tmp / "e"));
   EXPECT_EQ(ReadFileBytes(tmp / "other"), "other");
+}
+
+TYPED_TEST(HostContractTest, ReplaceAsSpelledEndsWithTheSpellingGiven) {
+  TempDir& tmp = this->tmp_;
+  auto& dos = this->host_;
+  WriteFileBytes(tmp / "arc.zip", "old");
+  WriteFileBytes(tmp / "new", "new");
+  // Resolved once first, so that a host remembering names shows it here.
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "old");
+  ASSERT_EQ(dos.ReplaceFileAsSpelled(tmp / "NEW", tmp / "ARC.ZIP"), kDosOk);
+  std::set<std::string> names = this->FindAll(tmp / "*");
+  if (!CaseOnlyRenameIsIgnored()) {
+    EXPECT_EQ(names.count("ARC.ZIP"), 1u);
+  }
+  EXPECT_EQ(names.count("new"), 0u);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "new");
+  if (kWindowsHost) {
+    // Letter case ignored: the older spelling was the entry replaced.
+    EXPECT_EQ(names.size(), 1u);
+  } else {
+    // Letter cases told apart: the older spelling stays beside it.
+    EXPECT_EQ(names, (std::set<std::string>{"ARC.ZIP", "arc.zip"}));
+    EXPECT_EQ(this->ReadAll(tmp / "arc.zip"), "old");
+  }
+  // A file of the very spelling is replaced; a directory never.
+  WriteFileBytes(tmp / "newer", "newer");
+  EXPECT_EQ(dos.ReplaceFileAsSpelled(tmp / "newer", tmp / "ARC.ZIP"), kDosOk);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "newer");
+  ASSERT_EQ(dos.LongMakeDir(tmp / "D"), kDosOk);
+  EXPECT_EQ(dos.ReplaceFileAsSpelled(tmp / "ARC.ZIP", tmp / "D"), kDosAccessDenied);
+  EXPECT_EQ(dos.ReplaceFileAsSpelled(tmp / "ARC.ZIP", tmp / "none/ARC.ZIP"), kDosPathNotFound);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "newer");
 }
 
 TYPED_TEST(HostContractTest, RenameToAnotherFileSystemSaysNotSameDevice) {

@@ -672,9 +672,17 @@ DosStatus PosixDos::CreateNewFile(const std::string& path, DosHandle& handle) {
 }
 
 DosStatus PosixDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
+  return ReplaceOnto(old_name, resolver_.ResolveForCreate(new_name));
+}
+
+DosStatus PosixDos::ReplaceFileAsSpelled(const std::string& old_name,
+                                         const std::string& new_name) {
+  return ReplaceOnto(old_name, resolver_.AsSpelled(new_name));
+}
+
+DosStatus PosixDos::ReplaceOnto(const std::string& old_name, const std::string& to) {
   std::string from = resolver_.ResolveExisting(old_name);
   if (from.empty()) return MissingStatus(resolver_, old_name);
-  std::string to = resolver_.ResolveForCreate(new_name);
   if (to.empty()) return kDosPathNotFound;
   struct stat info;
   if (::lstat(from.c_str(), &info) != 0) return LastError();

@@ -81,6 +81,8 @@ class PosixDos : public Dos {
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                 const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
@@ -107,6 +109,9 @@ class PosixDos : public Dos {
     FindScope scope = FindScope::kEveryEntry;
     DIR* dir = nullptr;
   };
+  // Renames the file old_name resolves to onto to (native), replacing an
+  // ordinary file there; to empty: its directory does not exist.
+  DosStatus ReplaceOnto(const std::string& old_name, const std::string& to);
   // Records the size a file had when it was opened for reading.
   void TrackOpened(int fd, const struct stat& info);
   // A descriptor of its own for the kept append descriptor of native, when

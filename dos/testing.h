@@ -188,6 +188,10 @@ class FailingRenameDos : public ForwardingDos {
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     return fails_(old_name) ? status_ : target_.ReplaceFile(old_name, new_name);
   }
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                 const std::string& new_name) override {
+    return fails_(old_name) ? status_ : target_.ReplaceFileAsSpelled(old_name, new_name);
+  }
 
  private:
   DosStatus status_;
@@ -197,7 +201,7 @@ class FailingRenameDos : public ForwardingDos {
 // Records, in order, the host calls that changed something, one line each:
 // "create P", "append P" (opened for appending), "write P", "truncate P",
 // "commit P" (the file's data), "commit-dir P", "rename P -> Q",
-// "replace P -> Q", "erase P", "mkdir P", "rmdir P", "run COMMAND".
+// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "run COMMAND".
 // Paths are given below root and in upper case, however the caller spelled
 // them (on Windows with "/" for "\" too); writes in a row to one file are
 // one line. Failed calls changed nothing and are not recorded.
@@ -248,6 +252,11 @@ class RecordingDos : public ForwardingDos {
   }
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     return Record(target_.ReplaceFile(old_name, new_name),
+                  "replace " + Below(old_name) + " -> " + Below(new_name));
+  }
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                 const std::string& new_name) override {
+    return Record(target_.ReplaceFileAsSpelled(old_name, new_name),
                   "replace " + Below(old_name) + " -> " + Below(new_name));
   }
   DosStatus LongRemoveDir(const std::string& path) override {
@@ -373,6 +382,10 @@ class FaultyDos : public FixedClockDos {
   }
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override {
     return Fails() ? status_ : target_.ReplaceFile(old_name, new_name);
+  }
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                 const std::string& new_name) override {
+    return Fails() ? status_ : target_.ReplaceFileAsSpelled(old_name, new_name);
   }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Fails() ? status_ : target_.LongRemoveDir(path);

@@ -550,6 +550,25 @@ DosStatus WindowsDos::ReplaceFile(const std::string& old_name, const std::string
                                                                              : LastError();
 }
 
+DosStatus WindowsDos::ReplaceFileAsSpelled(const std::string& old_name,
+                                           const std::string& new_name) {
+  const DosStatus replaced = ReplaceFile(old_name, new_name);
+  if (replaced != kDosOk) return replaced;
+  // Letter case ignored, the replaced entry may keep its own spelling: a
+  // rename from that spelling to the one asked for gives the name its case.
+  std::wstring to;
+  ToSystem(new_name, to);
+  WIN32_FIND_DATAW data;
+  HANDLE find =
+      ::FindFirstFileExW(to.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return LastError();
+  ::FindClose(find);
+  const std::wstring_view wanted = LastComponent(to);
+  if (wanted == data.cFileName) return kDosOk;
+  const std::wstring spelled = to.substr(0, to.size() - wanted.size()) + data.cFileName;
+  return ::MoveFileExW(spelled.c_str(), to.c_str(), 0) ? kDosOk : LastError();
+}
+
 DosStatus WindowsDos::LongRemoveDir(const std::string& path) {
   std::wstring native;
   if (!ToSystem(path, native)) return kDosPathNotFound;

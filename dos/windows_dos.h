@@ -44,6 +44,8 @@ class WindowsDos : public Dos {
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
+                                 const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;

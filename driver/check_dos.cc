@@ -25,6 +25,9 @@ DosStatus CheckDos::CreateNewFile(const std::string&, DosHandle&) { return kDosA
 DosStatus CheckDos::ReplaceFile(const std::string&, const std::string&) {
   return kDosAccessDenied;
 }
+DosStatus CheckDos::ReplaceFileAsSpelled(const std::string&, const std::string&) {
+  return kDosAccessDenied;
+}
 DosStatus CheckDos::LongRemoveDir(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::TryLockDirectory(const std::string&, DosHandle&) { return kDosAccessDenied; }
 DosStatus CheckDos::ExecuteCommand(const std::string&, int&) { return kDosAccessDenied; }

@@ -14,6 +14,14 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
+// Names as the host tells them apart, sorted: on Windows an older copy
+// replaced by a file spelled otherwise may keep its spelling (wine keeps it).
+Lines AsHostKeepsNames(Lines names) {
+  for (std::string& name : names) name = AsHostCompares(name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 const std::string kHeader = "ECHOINFO.TXT \x88\xAD\xE4\xAEp\xAC\xA0\xE6\xA8\xEF \xAE ";
 
 // A ticket for file, with the CRC of bytes, written as hatchers write one.
@@ -78,11 +86,46 @@ TEST_F(KorvenRunTest, ResentFileReplacesItsOlderCopyAndEntry) {
       ElementsAre("Loading RESEND01.TIC:", ">>> File was hatched by 2:5020/1.",
                   ">>> File comes from 2:5020/10.", ">>> Moving file ARC.ZIP to fileecho NEWS.",
                   ">>> Fileecho NEWS already has file ARC.ZIP - overwriting."));
-  // The older copy is replaced in one rename and keeps its spelling.
-  EXPECT_THAT(ListDir(Area("news")), ElementsAre("FILES.BBS", "arc.zip"));
-  EXPECT_EQ(ReadFileBytes(Area("news") + "arc.zip"), "new bytes");
+  // The file and its entry are spelled alike; the older copy is gone.
+  EXPECT_EQ(AsHostKeepsNames(ListDir(Area("news"))), AsHostKeepsNames({"ARC.ZIP", "FILES.BBS"}));
+  EXPECT_EQ(ReadFileBytes(Area("news") + "ARC.ZIP"), "new bytes");
   EXPECT_EQ(ReadFileBytes(Area("news") + "FILES.BBS"),
             "OTHER.ZIP Other\r\nARC.ZIP About ARC.ZIP\r\n");
+}
+
+TEST_F(KorvenRunTest, OlderCopySpelledOtherwiseGivesWayToTheStoredSpelling) {
+  struct Case {
+    const char* name;
+    bool listed;
+    Lines extra;
+    bool stored_before = false;  // a run stopped before the older copy went
+  };
+  const Case cases[] = {
+      {"listed", true, {}},
+      {"unlisted", false, {}},
+      {"listed, replaces", true, {"Replaces arc.zip"}},
+      {"unlisted, replaces", false, {"Replaces ARC.*"}},
+      {"resumed", true, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshNode();
+    node->WriteControlFile("ReplacesAllowed ON\r\n");
+    MakeDirs(Area("news"));
+    WriteFileBytes(Area("news") + "arc.zip", "old");
+    WriteFileBytes(Area("news") + "FILES.BBS",
+                   c.listed ? "OTHER.ZIP Other\r\narc.zip Old\r\n" : "OTHER.ZIP Other\r\n");
+    AddGoodTicket("RESEND01.TIC", "NEWS", "ARC.ZIP", "new bytes", "", c.extra);
+    if (c.stored_before) {
+      std::filesystem::rename(node->in() + "ARC.ZIP", Area("news") + "ARC.ZIP");
+    }
+    EXPECT_EQ(node->RunProgram(), 0);
+    EXPECT_EQ(AsHostKeepsNames(ListDir(Area("news"))),
+              AsHostKeepsNames({"ARC.ZIP", "FILES.BBS"}));
+    EXPECT_EQ(ReadFileBytes(Area("news") + "ARC.ZIP"), "new bytes");
+    EXPECT_EQ(ReadFileBytes(Area("news") + "FILES.BBS"),
+              "OTHER.ZIP Other\r\nARC.ZIP About ARC.ZIP\r\n");
+  }
 }
 
 TEST_F(KorvenRunTest, CrcMismatchKeepsTheFileUnlessMoveInvalid) {

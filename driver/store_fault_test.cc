@@ -45,6 +45,19 @@ const std::vector<Delivery> kDeliveries = {
     {"FRESH001.TIC", "FRESH", "FRESH.ZIP", "fresh bytes", {}},
     // A copy across file systems over an older copy.
     {"CROSS001.TIC", "COPIED", "CROSS.ZIP", std::string(70000, 'c'), {}},
+    // Older copies spelled otherwise, listed and unlisted, moved and copied
+    // over: the stored spelling goes in before the older one goes.
+    {"SPELLED1.TIC", "SPELLED", "ARC.ZIP", "new arc bytes", {}},
+    {"SPELLED2.TIC", "SPELLED", "UNLISTED.ZIP", "new unlisted bytes", {}},
+    {"CROSS002.TIC", "COPIED", "CROSSARC.ZIP", std::string(70000, 'a'), {}},
+};
+
+// An older copy spelled otherwise than its ticket's file, by that file's
+// area path.
+const std::map<std::string, std::string> kOtherSpellings = {
+    {"SPELLED/ARC.ZIP", "SPELLED/arc.zip"},
+    {"SPELLED/UNLISTED.ZIP", "SPELLED/unlisted.zip"},
+    {"COPIED/CROSSARC.ZIP", "COPIED/crossarc.zip"},
 };
 
 const std::map<std::string, std::string> kOlderFiles = {
@@ -52,12 +65,16 @@ const std::map<std::string, std::string> kOlderFiles = {
     {"OLDAREA/OBSOLETE.ZIP", "obsolete bytes"},
     {"OLDAREA/KEEP.ZIP", "keep bytes"},
     {"COPIED/CROSS.ZIP", "old cross bytes"},
+    {"SPELLED/arc.zip", "old arc bytes"},
+    {"SPELLED/unlisted.zip", "old unlisted bytes"},
+    {"COPIED/crossarc.zip", "old crossarc bytes"},
 };
 
 const std::map<std::string, std::string> kOlderLists = {
     {"OLDAREA", "KEEP.ZIP Kept\r\n >kept more\r\nRESEND.ZIP Old resend\r\n"
                 "OBSOLETE.ZIP Obsolete\r\n"},
-    {"COPIED", "CROSS.ZIP Old cross\r\n"},
+    {"COPIED", "CROSS.ZIP Old cross\r\ncrossarc.zip Old crossarc\r\n"},
+    {"SPELLED", "arc.zip Old arc\r\n"},
 };
 
 std::string Entry(const std::string& file) { return file + " About " + file; }
@@ -130,11 +147,13 @@ void ExpectNodeIntact(TestNode& node) {
     std::string fault;
     const Lines lines = ListLines(ReadFileBytes(directory + "FILES.BBS"), fault);
     EXPECT_EQ(fault, "");
+    // By name as the host compares names: on Windows an older copy spelled
+    // otherwise is the stored file's own entry, and may keep its spelling.
     std::map<std::string, int> listed;
     for (const std::string& line : lines) {
       if (line.starts_with(" >")) continue;
       const std::string word = line.substr(0, line.find(' '));
-      ++listed[word];
+      ++listed[AsHostCompares(word)];
       // Whole lines only: every entry is one the node or a ticket wrote.
       const bool known = line == Entry(word) || line.rfind("ECHOINFO.TXT ", 0) == 0 ||
                          kOlderLists.at(area).find(line + "\r\n") != std::string::npos;
@@ -151,14 +170,28 @@ void ExpectNodeIntact(TestNode& node) {
       if (name == "FILES.BBS" || name == "ECHOINFO.TXT") continue;
       // A replaced file whose erase failed (and was logged) stays unlisted.
       if (log.find("Cannot delete file " + name + ".") != std::string::npos) continue;
-      EXPECT_EQ(listed[name], 1) << name << " not listed exactly once";
+      EXPECT_EQ(listed[AsHostCompares(name)], 1) << name << " not listed exactly once";
     }
     for (const auto& [word, count] : listed)
       EXPECT_TRUE(PathExists(directory + word)) << "entry without its file: " << word;
   }
   for (const auto& [path, bytes] : kOlderFiles) {
     if (path == "OLDAREA/OBSOLETE.ZIP") continue;  // replaced on purpose
+    if (path != path.substr(0, path.find('/')) + UpperCp866(path.substr(path.find('/'))))
+      continue;  // spelled otherwise: below
     EXPECT_TRUE(PathExists(node.files() + path)) << "older copy lost: " << path;
+  }
+  // A stored file spelled otherwise than its older copy takes its place:
+  // the older copy is gone once the file is stored (on Windows it is the
+  // stored file's own entry), and stays while it is not.
+  for (const auto& [path, older] : kOtherSpellings) {
+    if (stored.count(path) != 0) {
+      if (!kWindowsHost) {
+        EXPECT_FALSE(PathExists(node.files() + older)) << "older spelling left: " << older;
+      }
+    } else {
+      EXPECT_TRUE(PathExists(node.files() + older)) << "older copy lost: " << older;
+    }
   }
 }
 

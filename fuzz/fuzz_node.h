@@ -74,6 +74,9 @@ class ConfinedDos : public ForwardingDos {
   DosStatus ReplaceFile(const std::string& o, const std::string& n) override {
     return Inside(o) && Inside(n) ? target_.ReplaceFile(o, n) : kDosPathNotFound;
   }
+  DosStatus ReplaceFileAsSpelled(const std::string& o, const std::string& n) override {
+    return Inside(o) && Inside(n) ? target_.ReplaceFileAsSpelled(o, n) : kDosPathNotFound;
+  }
   DosStatus LongRemoveDir(const std::string& p) override {
     return Inside(p) ? target_.LongRemoveDir(p) : kDosPathNotFound;
   }

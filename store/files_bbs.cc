@@ -7,6 +7,7 @@
 
 #include "dos/dos_file.h"
 #include "dos/text_file.h"
+#include "store/host_refusal.h"
 #include "store/list_scan.h"
 #include "store/staged_file.h"
 #include "store/store_session.h"
@@ -20,6 +21,20 @@ constexpr char kCannotModify[] = "Cannot modify FILES.BBS file !";
 
 // A rewrite streams the whole list: it goes to the disk in blocks, not lines.
 constexpr std::size_t kListWriteBuffer = 64 * 1024;
+
+// The step of a list's update that the host refused: the path it refused
+// and the host's status, for the line that tells why the ticket waits.
+struct ListRefusal {
+  std::string path;
+  DosStatus status = kDosOk;
+  // True when status is kDosOk; otherwise notes it as refused_path's.
+  bool Check(const std::string& refused_path, DosStatus refused) {
+    if (refused == kDosOk) return true;
+    path = refused_path;
+    status = refused;
+    return false;
+  }
+};
 
 enum class ListState { kMissing, kWritable, kUnchangeable, kUnknown };
 
@@ -56,24 +71,29 @@ class BlockWriter {
     return pending_.size() < kListWriteBuffer || Flush();
   }
   bool Flush() {
-    const DosStatus status = WriteAll(file_, pending_.data(), pending_.size());
+    status_ = WriteAll(file_, pending_.data(), pending_.size());
     pending_.clear();
-    return status == kDosOk;
+    return status_ == kDosOk;
   }
   std::int64_t written() const { return written_; }
+  // The failed write's status; kDosOk while none failed.
+  DosStatus status() const { return status_; }
 
  private:
   DosFile& file_;
   std::string pending_;
   std::int64_t written_ = 0;
+  DosStatus status_ = kDosOk;
 };
 
 // Copies the old list's lines to writer, in the list's line-end style,
 // without the entries of the names in dropped (upper-cased) and their
 // continuation lines; index receives the names kept. False when a read or
-// a write failed: what was not read would be lost.
+// a write failed: what was not read would be lost. read_status: the failed
+// read's status.
 bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
-                        const std::unordered_set<std::string>& dropped, ListIndex& index) {
+                        const std::unordered_set<std::string>& dropped, ListIndex& index,
+                        DosStatus& read_status) {
   const std::string line_end = index.LineEnd();
   bool dropping = false;
   ListLineSplitter splitter([&](std::string_view line) {
@@ -88,8 +108,8 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
   std::string block(kListWriteBuffer, '\0');
   for (std::int64_t offset = 0; !splitter.ended();) {
     std::size_t got = 0;
-    if (dos.ReadFileAt(old_list.handle(), offset, block.data(), block.size(), got) != kDosOk)
-      return false;
+    read_status = dos.ReadFileAt(old_list.handle(), offset, block.data(), block.size(), got);
+    if (read_status != kDosOk) return false;
     if (got == 0) break;
     offset += static_cast<std::int64_t>(got);
     if (!splitter.Take(std::string_view(block.data(), got))) return false;
@@ -102,19 +122,25 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
 // index describes the list as read and, on success, as written.
 bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& list_path,
                  const std::unordered_set<std::string>& dropped, const ListEntry& entry,
-                 ListIndex& index) {
+                 ListIndex& index, ListRefusal& refusal) {
   DosFile old_list(run.dos);
   StagedFile new_list(run, target.directory, kListTemporary);
-  if (old_list.OpenRegular(list_path, OpenMode::kRead) != kDosOk || new_list.Create() != kDosOk)
+  if (!refusal.Check(list_path, old_list.OpenRegular(list_path, OpenMode::kRead)) ||
+      !refusal.Check(new_list.path(), new_list.Create()))
     return false;
   ListIndex written;
   written.lf_only = index.lf_only;
   BlockWriter writer(new_list.file());
-  if (!CopyWithoutEntries(run.dos, old_list, writer, dropped, written) ||
-      !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush())
+  DosStatus read_status = kDosOk;
+  if (!CopyWithoutEntries(run.dos, old_list, writer, dropped, written, read_status) ||
+      !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush()) {
+    if (refusal.Check(list_path, read_status)) refusal.Check(new_list.path(), writer.status());
     return false;
+  }
   old_list.Close();
-  if (new_list.Commit() != kDosOk || new_list.Install(list_path, true) != kDosOk) return false;
+  if (!refusal.Check(new_list.path(), new_list.Commit()) ||
+      !refusal.Check(list_path, new_list.Install(list_path, InstallMode::kReplace)))
+    return false;
   written.Added(target.file_name);
   written.size = writer.written();
   index = std::move(written);
@@ -139,12 +165,14 @@ void CutFailedAppend(RunContext& run, DosFile& list, std::int64_t end, std::size
 // What a failed write left of it is cut off again, so the list ends as it
 // was.
 bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
-                 const std::string& file_name, const ListEntry& entry, ListIndex& index) {
+                 const std::string& file_name, const ListEntry& entry, ListIndex& index,
+                 ListRefusal& refusal) {
   std::string text = index.last_line_open ? index.LineEnd() : "";
   text += EntryText(file_name, entry, index.LineEnd());
   std::size_t written = 0;
-  const DosStatus status = run.dos.WriteFile(list.handle(), text.data(), text.size(), written);
-  if (status != kDosOk || written != text.size()) {
+  DosStatus status = run.dos.WriteFile(list.handle(), text.data(), text.size(), written);
+  if (status == kDosOk && written != text.size()) status = kDosDiskFull;
+  if (!refusal.Check(list_path, status)) {
     CutFailedAppend(run, list, index.size, written);
     return false;
   }
@@ -152,32 +180,39 @@ bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
   index.size += static_cast<std::int64_t>(text.size());
   index.last_line_open = false;
   index.Added(file_name);
-  return list.Close() == kDosOk;
+  return refusal.Check(list_path, list.Close());
 }
 
 // Opens the list for appending; what the open meets tells the list's state.
 // A list that does not open is looked at again, for the exact reason.
-ListState OpenList(RunContext& run, const std::string& list_path, DosFile& list) {
-  if (list.OpenRegular(list_path, OpenMode::kAppend) == kDosOk) return ListState::kWritable;
+ListState OpenList(RunContext& run, const std::string& list_path, DosFile& list,
+                   ListRefusal& refusal) {
+  if (refusal.Check(list_path, list.OpenRegular(list_path, OpenMode::kAppend)))
+    return ListState::kWritable;
   const ListState state = StateOf(run, list_path);
   return state == ListState::kWritable ? ListState::kUnknown : state;
 }
 
 // Makes a new list, with the area's header first when asked for.
 bool CreateList(RunContext& run, const StoreTarget& target, const std::string& list_path,
-                const ListEntry& entry, ListIndex& index) {
+                const ListEntry& entry, ListIndex& index, ListRefusal& refusal) {
   StagedFile list(run, target.directory, kListTemporary);
-  if (list.Create() != kDosOk) return false;
+  if (!refusal.Check(list.path(), list.Create())) return false;
   index = ListIndex();
   BlockWriter writer(list.file());
   if (run.settings.CreateEchoInfo) {
     const std::string header = Cut(kHeaderPrefix + target.area);
     index.Added(FirstWord(header));
-    if (!writer.Write(header + index.LineEnd())) return false;
+    if (!writer.Write(header + index.LineEnd())) {
+      refusal.Check(list.path(), writer.status());
+      return false;
+    }
   }
-  if (!writer.Write(EntryText(target.file_name, entry, index.LineEnd())) || !writer.Flush())
+  if (!writer.Write(EntryText(target.file_name, entry, index.LineEnd())) || !writer.Flush()) {
+    refusal.Check(list.path(), writer.status());
     return false;
-  if (list.Install(list_path, false) != kDosOk) return false;
+  }
+  if (!refusal.Check(list_path, list.Install(list_path, InstallMode::kNew))) return false;
   NoteFileChanged(run, list_path);
   index.Added(target.file_name);
   index.size = writer.written();
@@ -189,18 +224,26 @@ StoreStatus Fail(RunContext& run, StoreStatus status, const char* message) {
   return status;
 }
 
+// The list could not be made or changed for a fault of the node: the
+// ticket waits, with the refused path and the host's reason.
+StoreStatus WaitForList(RunContext& run, const char* message, const ListRefusal& refusal) {
+  return WaitForNode(run, message, refusal.path, refusal.status);
+}
+
 // The index of the list open as list: the one this run keeps, while the
 // list still has the size this run left it at, else read now into the
 // run's (or, without a run's session, into local). Null when the list
 // could not be read.
 ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list,
-                   ListIndex& local) {
+                   ListIndex& local, ListRefusal& refusal) {
   std::int64_t size = 0;
-  if (run.dos.FileSize(list.handle(), size) != kDosOk) return nullptr;
+  if (!refusal.Check(list_path, run.dos.FileSize(list.handle(), size))) return nullptr;
   ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;
   if (kept != nullptr && kept->size == size) return kept;
   ListIndex& index = run.store != nullptr ? run.store->NewListIndex(list_path) : local;
-  return ScanList(run.dos, list.handle(), size, index) ? &index : nullptr;
+  if (ScanList(run.dos, list.handle(), size, index)) return &index;
+  refusal.Check(list_path, kDosReadFault);
+  return nullptr;
 }
 
 ListIndex& IndexToFill(RunContext& run, const std::string& list_path, ListIndex& local) {
@@ -214,20 +257,21 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
   const std::string list_path = target.directory + "/FILES.BBS";
   DosFile list(run.dos);
   ListIndex local;
-  switch (OpenList(run, list_path, list)) {
+  ListRefusal refusal;
+  switch (OpenList(run, list_path, list, refusal)) {
     case ListState::kMissing:
-      if (CreateList(run, target, list_path, entry, IndexToFill(run, list_path, local)))
+      if (CreateList(run, target, list_path, entry, IndexToFill(run, list_path, local), refusal))
         return StoreStatus::kDone;
       if (run.store != nullptr) run.store->DropListIndex(list_path);
-      return Fail(run, StoreStatus::kUnfinished, "Cannot create FILES.BBS file !");
+      return WaitForList(run, "Cannot create FILES.BBS file !", refusal);
     case ListState::kUnchangeable:
       return Fail(run, StoreStatus::kFailed, kCannotModify);
     case ListState::kUnknown:
-      return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+      return WaitForList(run, kCannotModify, refusal);
     case ListState::kWritable:
       break;
   }
-  ListIndex* index = IndexOf(run, list_path, list, local);
+  ListIndex* index = IndexOf(run, list_path, list, local, refusal);
   std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
   for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
   bool written = false;
@@ -237,13 +281,13 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
     // A list with nothing to drop, in the form a rewrite writes, only grows.
     if (rewrite) {
       list.Close();
-      written = RewriteList(run, target, list_path, dropped, entry, *index);
+      written = RewriteList(run, target, list_path, dropped, entry, *index, refusal);
     } else {
-      written = AppendEntry(run, list, list_path, target.file_name, entry, *index);
+      written = AppendEntry(run, list, list_path, target.file_name, entry, *index, refusal);
     }
   }
   if (written) return StoreStatus::kDone;
   // What the run knew of the list may be wrong now: the next ticket reads it.
   if (run.store != nullptr) run.store->DropListIndex(list_path);
-  return Fail(run, StoreStatus::kUnfinished, kCannotModify);
+  return WaitForList(run, kCannotModify, refusal);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/testing.h"
+#include "store/staged_file.h"
 #include "store/store_testing.h"
 
 namespace {
@@ -329,7 +330,49 @@ TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
     EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
   }
-  EXPECT_EQ(LogLines(), std::vector<std::string>(2, "!!! Error - Cannot modify FILES.BBS file !"));
+  const std::vector<std::string> once = {
+      "!!! Error - Cannot modify FILES.BBS file !",
+      ">>> " + area + "FILES.BBS: input/output error - the ticket waits for the next run."};
+  std::vector<std::string> expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(AsHostCompares(LogLines()), AsHostCompares(expected));
+}
+
+// A list the disk has no room for is the node's fault: the line names the
+// list and the reason, and the ticket waits; nothing of the entry is left.
+TEST_F(FilesBbsTest, FullDiskNamesTheListAndItsReason) {
+  const std::string area = MakeArea("AREA");
+  const struct {
+    const char* name;
+    const char* list;  // nullptr: none yet
+    const char* refused;
+    const char* error;
+  } cases[] = {
+      {"append", "BAR.ZIP b\r\n", "FILES.BBS", "Cannot modify FILES.BBS file !"},
+      {"rewrite", "FOO.ZIP old\r\n", kListTemporary, "Cannot modify FILES.BBS file !"},
+      {"new list", nullptr, kListTemporary, "Cannot create FILES.BBS file !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((area + "FILES.BBS").c_str());
+    if (c.list != nullptr) WriteFileBytes(area + "FILES.BBS", c.list);
+    const std::size_t logged = LogLines().size();
+    FaultyDos full_disk(dos_, 1, kDosDiskFull, true, FaultScope::kWrites);
+    RunContext run = Run(full_disk);
+    StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
+    ticket.Desc = "new";
+    UpdateFilesBbs(run, ticket);
+    EXPECT_TRUE(ticket.ErrorFlag);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(AsHostCompares(std::vector<std::string>(lines.begin() + logged, lines.end())),
+              AsHostCompares(std::vector<std::string>{
+                  std::string("!!! Error - ") + c.error,
+                  ">>> " + area + c.refused + ": disk full - the ticket waits for the next run."}));
+    if (c.list != nullptr) {
+      EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), c.list);
+    }
+    EXPECT_EQ(ListDir(area).size(), c.list != nullptr ? 1u : 0u);
+  }
 }
 
 // Fails each host call of one rewrite in turn, once or for good: FILES.BBS

@@ -22,6 +22,10 @@ std::string DirectoryOf(const std::string& native_path) {
   return native_path.substr(0, native_path.find_last_of("/\\"));
 }
 
+std::string NameOf(const std::string& native_path) {
+  return native_path.substr(native_path.find_last_of("/\\") + 1);
+}
+
 // An older file of the ticket's name in the area, found at short_target,
 // may be replaced only when it is an ordinary, writable file: kDone. kFailed,
 // logged, when it must stay; kUnfinished, logged, when the host would not
@@ -73,7 +77,7 @@ StoreStatus LetSourceGo(RunContext& run, const StoreTarget& target,
 // host refuses on the way leaves the inbound file and the ticket waiting.
 StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
                          const std::string& short_source, const std::string& target_path,
-                         bool replace) {
+                         InstallMode mode) {
   run.log.LogLine(">>> Copying file, instead of renaming.");
   CopyBuffer buffer(run.dos);
   if (!buffer.ok())
@@ -94,7 +98,7 @@ StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
   if (result == CopyResult::kWriteError)
     return WaitForNode(run, "DOS reported error while moving file to fileecho directory !",
                        to.path(), failure);
-  const DosStatus installed = to.Install(target_path, replace);
+  const DosStatus installed = to.Install(target_path, mode);
   if (installed != kDosOk)
     return WaitForNode(run, "Cannot move file to fileecho directory !", target_path, installed);
   // The inbound file is the only other copy: it goes only once the area's
@@ -149,11 +153,22 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
     const StoreStatus may = MayReplace(run, target, short_target);
     if (may != StoreStatus::kDone) return may;
   }
+  // An older copy spelled otherwise (arc.zip for ARC.ZIP) is not replaced:
+  // the file goes in beside it under its own spelling, so that it and its
+  // entry are spelled alike, and the older copy goes once the list names
+  // the new one.
+  InstallMode mode = InstallMode::kNew;
+  if (replace) {
+    mode = NameOf(short_target) == target.file_name ? InstallMode::kReplace
+                                                    : InstallMode::kReplaceAsSpelled;
+  }
   if (same_tree && replace) {
-    status = run.dos.ReplaceFile(short_source, target_path);
+    status = mode == InstallMode::kReplace
+                 ? run.dos.ReplaceFile(short_source, target_path)
+                 : run.dos.ReplaceFileAsSpelled(short_source, target_path);
     if (status == kDosOk) return Moved(run, target, short_source);
   }
   if (status != kDosNotSameDevice)
     return WaitForNode(run, "Cannot move file to fileecho directory !", target_path, status);
-  return CopyIntoArea(run, target, short_source, target_path, replace);
+  return CopyIntoArea(run, target, short_source, target_path, mode);
 }

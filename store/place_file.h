@@ -15,8 +15,11 @@
 // older copy too. kUnfinished, logged with the path and the host's reason,
 // when the host refused a step (no room, no permission, a read-only file
 // system) or the copy is in place but the inbound file could not be let
-// go: the next run moves it again. replaced, when given,
-// tells whether an older file of the name was in the area.
+// go: the next run moves it again. The file is stored under the target's
+// spelling: an older copy spelled otherwise (arc.zip for ARC.ZIP) stays
+// beside it, where the host tells the two apart, for EraseOtherSpellings
+// once the list names the new file. replaced, when given, tells whether
+// an older file of the name was in the area.
 StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced = nullptr);
 
 // The move alone, into an area this run has found already: the no-replace

@@ -129,7 +129,7 @@ TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
+TEST_F(PlaceFileTest, OlderFileSpelledOtherwiseIsKeptBesideByRenameAndByCopy) {
   for (bool copy : {false, true}) {
     SCOPED_TRACE(copy ? "copy" : "rename");
     if (copy) SpellEchosPathApart(settings_);
@@ -142,9 +142,18 @@ TEST_F(PlaceFileTest, OlderFileIsOverwrittenByRenameAndByCopy) {
     PlaceFile(run, ticket);
 
     EXPECT_FALSE(ticket.ErrorFlag);
-    // Replaced in one rename, the older copy's entry keeps its spelling.
-    EXPECT_EQ(ListDir(area), (std::vector<std::string>{"foo.zip"}));
-    EXPECT_EQ(ReadFileBytes(area + "foo.zip"), "new");
+    // The new file takes the ticket's spelling; an older copy spelled
+    // otherwise stays beside it for the ticket's last step to erase, where
+    // the host tells the two apart. Where it does not, the older copy is
+    // the entry replaced (wine cannot change its spelling: the host's
+    // contract test says where).
+    if (kWindowsHost) {
+      EXPECT_EQ(ListDir(area).size(), 1u);
+    } else {
+      EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "foo.zip"}));
+      EXPECT_EQ(ReadFileBytes(area + "foo.zip"), "old contents");
+    }
+    EXPECT_EQ(ReadFileBytes(area + "FOO.ZIP"), "new");
     EXPECT_FALSE(PathExists(Inbound("foo.zip")));
   }
   std::vector<std::string> expected = {

@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/paths.h"
 #include "dos/text.h"
+#include "store/host_refusal.h"
 #include "store/store_session.h"
 
 std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& target,
@@ -33,4 +34,35 @@ void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
     if (run.dos.EraseFile(target.directory + "/" + name) != kDosOk)
       run.log.LogError("Cannot delete file " + name + ".");
   }
+}
+
+StoreStatus EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
+  const std::string own_name = UpperCp866(target.file_name);
+  bool spelled_so = false;
+  std::vector<std::string> others;
+  LongFindData find;
+  // A name with wildcards in it may match other names: only those of the
+  // file's own name in another letter case count.
+  DosStatus status = run.dos.LongFindFirst(target.directory + "/" + target.file_name,
+                                           FindScope::kOrdinaryFiles, find);
+  while (status == kDosOk) {
+    if (find.LongName == target.file_name)
+      spelled_so = true;
+    else if (UpperCp866(find.LongName) == own_name)
+      others.push_back(find.LongName);
+    status = run.dos.LongFindNext(find);
+  }
+  run.dos.LongFindClose(find);
+  if (status != kDosNoMoreFiles) {
+    LogHostRefusal(run, target.directory, status);
+    return StoreStatus::kUnfinished;
+  }
+  if (!spelled_so) return StoreStatus::kDone;
+  for (const std::string& name : others) {
+    const std::string path = target.directory + "/" + name;
+    NoteDirectoryChanged(run, target.directory);
+    status = run.dos.EraseFile(path);
+    if (status != kDosOk) return WaitForNode(run, "Cannot delete file " + name + ".", path, status);
+  }
+  return StoreStatus::kDone;
 }

@@ -10,6 +10,7 @@
 
 #include "config/run_context.h"
 #include "store/area_paths.h"
+#include "store/store_status.h"
 
 // The ordinary files of the target's area that mask matches, in the order
 // the search gives them, but for the area's own files, the store's
@@ -21,5 +22,13 @@ std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& t
 // line; an erase that fails is logged and the others go on.
 void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
                         const std::vector<std::string>& names);
+
+// Erases the older copies of the target's own file spelled otherwise than
+// the target names it (arc.zip beside ARC.ZIP), which its placement leaves
+// beside the new file: only when a file of the target's very spelling is
+// there, so that the area keeps a copy. kUnfinished, logged with the path
+// and the host's reason, when the search or an erase is refused: the
+// ticket waits, and its next run erases them.
+StoreStatus EraseOtherSpellings(RunContext& run, const StoreTarget& target);
 
 #endif  // KORVEN_STORE_REPLACED_FILES_H_

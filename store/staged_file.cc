@@ -21,10 +21,20 @@ DosStatus StagedFile::Create() {
   return kDosOk;
 }
 
-DosStatus StagedFile::Install(const std::string& target, bool replace) {
+DosStatus StagedFile::Install(const std::string& target, InstallMode mode) {
   DosStatus status = file_.Close();
   if (status != kDosOk) return status;
-  status = replace ? run_.dos.ReplaceFile(path_, target) : run_.dos.Rename(path_, target);
+  switch (mode) {
+    case InstallMode::kNew:
+      status = run_.dos.Rename(path_, target);
+      break;
+    case InstallMode::kReplace:
+      status = run_.dos.ReplaceFile(path_, target);
+      break;
+    case InstallMode::kReplaceAsSpelled:
+      status = run_.dos.ReplaceFileAsSpelled(path_, target);
+      break;
+  }
   if (status != kDosOk) return status;
   created_ = false;
   NoteDirectoryChanged(run_, directory_);

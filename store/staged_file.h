@@ -17,6 +17,14 @@ constexpr char kCopyTemporary[] = ".korven-tmp.copy";
 // descriptor in it, and renamed into place whole.
 constexpr char kAreaTemporary[] = ".korven-tmp.area";
 
+// How Install puts the file at its target.
+enum class InstallMode {
+  kNew,      // never over an existing file
+  kReplace,  // over an existing file of the name, whose spelling it keeps
+  // over a file of the target's very spelling only, under that spelling
+  kReplaceAsSpelled,
+};
+
 class StagedFile {
  public:
   // directory: native, without a trailing "/".
@@ -34,10 +42,9 @@ class StagedFile {
   // Forces the data to stable storage; needed before the file replaces the
   // only other copy of what it holds.
   DosStatus Commit() { return run_.dos.CommitFile(file_.handle()); }
-  // Closes the file (if still open) and renames it to target: over an
-  // existing file when replace is set, never over one otherwise. The
-  // directory is noted as changed.
-  DosStatus Install(const std::string& target, bool replace);
+  // Closes the file (if still open) and renames it to target as mode says.
+  // The directory is noted as changed.
+  DosStatus Install(const std::string& target, InstallMode mode);
 
  private:
   RunContext& run_;

@@ -68,9 +68,10 @@ bool MovedIntoFoundArea(RunContext& run, const Ticket& ticket, StoreTarget& targ
 }
 
 // Makes the area when it is new and moves the file in; target is resolved
-// on the way. replacing: the ticket's REPLACES is to be followed.
+// on the way. replacing: the ticket's REPLACES is to be followed;
+// older_copy: the area held a file of the name already.
 StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target,
-                        bool& replacing) {
+                        bool& replacing, bool& older_copy) {
   if (MovedIntoFoundArea(run, ticket, target)) return StoreStatus::kDone;
   // An area that resolves exists: only when it does not is it looked for.
   bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
@@ -88,7 +89,7 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
     return WaitForNode(run, "Cannot move file to fileecho directory !",
                        AreaDirectory(run.settings, ticket.Area), kDosPathNotFound);
   target.source = ticket.FilePath;
-  return PlaceFile(run, target);
+  return PlaceFile(run, target, &older_copy);
 }
 
 // The fileecho store's steps in their fixed order; a step that does not
@@ -99,6 +100,10 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (!MayStore(run, ticket)) return StoreStatus::kFailed;
   StoreTarget target;
   bool replacing = false;
+  // An older copy may be spelled otherwise than the stored file and stay
+  // beside it until the list names the new one; so may one that a run
+  // stopped short of erasing.
+  bool older_copy = ticket.FileStored;
   if (ticket.FileStored) {
     // Stored by an earlier run, which may have stopped before the list or
     // the replaced files were done.
@@ -106,7 +111,7 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
       return StoreStatus::kUnfinished;
     replacing = FollowsReplaces(run, ticket);
   } else {
-    const StoreStatus placed = BringFileIn(run, ticket, target, replacing);
+    const StoreStatus placed = BringFileIn(run, ticket, target, replacing, older_copy);
     if (placed != StoreStatus::kDone) return placed;
   }
   const std::vector<std::string> replaced =
@@ -118,6 +123,11 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;
   if (listed != StoreStatus::kDone) return listed;
   EraseReplacedFiles(run, target, replaced);
+  // The ticket waits for an older copy the host would not erase, but only
+  // when the next run can know the stored file by the ticket's CRC.
+  if (older_copy && EraseOtherSpellings(run, target) != StoreStatus::kDone &&
+      !ticket.Crc.empty())
+    return StoreStatus::kUnfinished;
   RunProcessHooks(run, ticket);
   return StoreStatus::kDone;
 }
