@@ -134,6 +134,10 @@ class Dos {
   virtual DosStatus CloseFile(DosHandle handle) = 0;
   // Fails for a directory and for a read-only file.
   virtual DosStatus EraseFile(const std::string& path) = 0;
+  // As EraseFile, but only the entry spelled exactly as path's last
+  // component (its directory resolved as ever): 2 when none is spelled so,
+  // never an entry of the name in another letter case.
+  virtual DosStatus EraseFileAsSpelled(const std::string& path) = 0;
   // Erases path, the name of the file handle has open, with EraseFile's
   // checks and failures, and gives the handle up either way. Its last close,
   // which frees the file's space, may come later, off the caller's way;

@@ -49,6 +49,9 @@ class ForwardingDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override { return target_.CommitFile(handle); }
   DosStatus CloseFile(DosHandle handle) override { return target_.CloseFile(handle); }
   DosStatus EraseFile(const std::string& path) override { return target_.EraseFile(path); }
+  DosStatus EraseFileAsSpelled(const std::string& path) override {
+    return target_.EraseFileAsSpelled(path);
+  }
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
     return target_.EraseOpenFile(handle, path);
   }

@@ -349,6 +349,22 @@ TYPED_TEST(HostContractTest, ReplaceAsSpelledEndsWithTheSpellingGiven) {
   EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "newer");
 }
 
+TYPED_TEST(HostContractTest, EraseAsSpelledNeverErasesAnotherSpelling) {
+  TempDir& tmp = this->tmp_;
+  auto& dos = this->host_;
+  WriteFileBytes(tmp / "ARC.ZIP", "new");
+  // Resolved once first, so that a host remembering names shows it here.
+  EXPECT_EQ(this->ReadAll(tmp / "arc.zip"), "new");
+  EXPECT_EQ(dos.EraseFileAsSpelled(tmp / "arc.zip"), kDosFileNotFound);
+  EXPECT_EQ(this->ReadAll(tmp / "ARC.ZIP"), "new");
+  EXPECT_EQ(dos.EraseFileAsSpelled(tmp / "none/ARC.ZIP"), kDosPathNotFound);
+  SetReadOnly(tmp / "ARC.ZIP", true);
+  EXPECT_EQ(dos.EraseFileAsSpelled(tmp / "ARC.ZIP"), kDosAccessDenied);
+  SetReadOnly(tmp / "ARC.ZIP", false);
+  EXPECT_EQ(dos.EraseFileAsSpelled(tmp / "ARC.ZIP"), kDosOk);
+  EXPECT_TRUE(this->FindAll(tmp / "*").empty());
+}
+
 TYPED_TEST(HostContractTest, RenameToAnotherFileSystemSaysNotSameDevice) {
   TempDir& tmp = this->tmp_;
   const std::string parent = OtherFileSystemParent(tmp.path());

@@ -404,6 +404,18 @@ DosStatus PosixDos::EraseFile(const std::string& path) {
     if (native.empty()) return MissingStatus(resolver_, path);
     if (::lstat(native.c_str(), &info) != 0) return LastError();
   }
+  return EraseEntry(native, info);
+}
+
+DosStatus PosixDos::EraseFileAsSpelled(const std::string& path) {
+  const std::string native = resolver_.AsSpelled(path);
+  if (native.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(native.c_str(), &info) != 0) return LastError();
+  return EraseEntry(native, info);
+}
+
+DosStatus PosixDos::EraseEntry(const std::string& native, const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
   if (!S_ISLNK(info.st_mode) && IsReadOnly(info)) return kDosAccessDenied;
   resolver_.BeforeChange(native);

@@ -75,6 +75,7 @@ class PosixDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override;
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseFileAsSpelled(const std::string& path) override;
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   void WaitForClosedFiles() override;
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;
@@ -112,6 +113,9 @@ class PosixDos : public Dos {
   // Renames the file old_name resolves to onto to (native), replacing an
   // ordinary file there; to empty: its directory does not exist.
   DosStatus ReplaceOnto(const std::string& old_name, const std::string& to);
+  // Erases the entry at native, which lstat described as info, with
+  // EraseFile's checks.
+  DosStatus EraseEntry(const std::string& native, const struct stat& info);
   // Records the size a file had when it was opened for reading.
   void TrackOpened(int fd, const struct stat& info);
   // A descriptor of its own for the kept append descriptor of native, when

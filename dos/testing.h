@@ -238,6 +238,9 @@ class RecordingDos : public ForwardingDos {
   DosStatus EraseFile(const std::string& path) override {
     return Record(target_.EraseFile(path), "erase " + Below(path));
   }
+  DosStatus EraseFileAsSpelled(const std::string& path) override {
+    return Record(target_.EraseFileAsSpelled(path), "erase " + Below(path));
+  }
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
     open_paths_.erase(handle);
     return Record(target_.EraseOpenFile(handle, path), "erase " + Below(path));
@@ -364,6 +367,9 @@ class FaultyDos : public FixedClockDos {
   }
   DosStatus EraseFile(const std::string& path) override {
     return Fails() ? status_ : target_.EraseFile(path);
+  }
+  DosStatus EraseFileAsSpelled(const std::string& path) override {
+    return Fails() ? status_ : target_.EraseFileAsSpelled(path);
   }
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override {
     if (!Fails()) return target_.EraseOpenFile(handle, path);

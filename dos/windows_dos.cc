@@ -493,6 +493,20 @@ DosStatus WindowsDos::EraseFile(const std::string& path) {
   return erased ? kDosOk : LastError();
 }
 
+DosStatus WindowsDos::EraseFileAsSpelled(const std::string& path) {
+  std::wstring native;
+  if (!ToSystem(path, native)) return kDosFileNotFound;
+  // Letter case ignored, the name finds an entry spelled otherwise too:
+  // that one is no entry of this spelling and stays.
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileExW(native.c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return LastError();
+  ::FindClose(find);
+  if (LastComponent(native) != data.cFileName) return kDosFileNotFound;
+  return EraseFile(path);
+}
+
 DosStatus WindowsDos::EraseOpenFile(DosHandle handle, const std::string& path) {
   // Closing costs no more than any close here, and an open file's name
   // would linger until its last handle goes.

@@ -38,6 +38,7 @@ class WindowsDos : public Dos {
   DosStatus CommitFile(DosHandle handle) override;
   DosStatus CloseFile(DosHandle handle) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseFileAsSpelled(const std::string& path) override;
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   void WaitForClosedFiles() override {}
   DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) override;

@@ -20,6 +20,7 @@ DosStatus CheckDos::LongMakeDir(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::Rename(const std::string&, const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::TruncateFile(DosHandle, std::int64_t) { return kDosAccessDenied; }
 DosStatus CheckDos::EraseFile(const std::string&) { return kDosAccessDenied; }
+DosStatus CheckDos::EraseFileAsSpelled(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::EraseOpenFile(DosHandle, const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::CreateNewFile(const std::string&, DosHandle&) { return kDosAccessDenied; }
 DosStatus CheckDos::ReplaceFile(const std::string&, const std::string&) {

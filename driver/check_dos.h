@@ -24,6 +24,7 @@ class CheckDos : public ForwardingDos {
   DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
   DosStatus TruncateFile(DosHandle handle, std::int64_t size) override;
   DosStatus EraseFile(const std::string& path) override;
+  DosStatus EraseFileAsSpelled(const std::string& path) override;
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;

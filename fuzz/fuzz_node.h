@@ -60,6 +60,9 @@ class ConfinedDos : public ForwardingDos {
   DosStatus EraseFile(const std::string& p) override {
     return Inside(p) ? target_.EraseFile(p) : kDosPathNotFound;
   }
+  DosStatus EraseFileAsSpelled(const std::string& p) override {
+    return Inside(p) ? target_.EraseFileAsSpelled(p) : kDosPathNotFound;
+  }
   DosStatus GetFileAttributes(const std::string& p, std::uint16_t& a) override {
     return Inside(p) ? target_.GetFileAttributes(p, a) : kDosPathNotFound;
   }

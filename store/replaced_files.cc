@@ -61,7 +61,9 @@ StoreStatus EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
   for (const std::string& name : others) {
     const std::string path = target.directory + "/" + name;
     NoteDirectoryChanged(run, target.directory);
-    status = run.dos.EraseFile(path);
+    // Only that spelling: gone meanwhile, its name must not find the new file.
+    status = run.dos.EraseFileAsSpelled(path);
+    if (status == kDosFileNotFound) continue;
     if (status != kDosOk) return WaitForNode(run, "Cannot delete file " + name + ".", path, status);
   }
   return StoreStatus::kDone;

@@ -300,6 +300,31 @@ TEST_F(ProcessTicketTest, ReplacesNotAllowedIsLoggedAndTheFileStored) {
   EXPECT_THAT(lines, Not(Contains(HasSubstr("Creating new fileecho"))));
 }
 
+// Another process takes the older copy away the moment before the store
+// erases it: its name must not then find the new file.
+class OlderCopyGoesFirstDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus EraseFileAsSpelled(const std::string& path) override {
+    target_.EraseFileAsSpelled(path);
+    return ForwardingDos::EraseFileAsSpelled(path);
+  }
+};
+
+TEST_F(ProcessTicketTest, OlderCopySpelledOtherwiseGoneMeanwhileLeavesTheNewFile) {
+  if (kWindowsHost) GTEST_SKIP() << "one name in two letter cases is one file on Windows";
+  MakeDirs(node_.files() + "NEWS");
+  WriteFileBytes(node_.files() + "NEWS/arc.zip", "old");
+  const std::string path = node_.AddFile("a.tic", GoodTicket());
+  WriteFileBytes(node_.in() + "arc.zip", "123456789");
+  OlderCopyGoesFirstDos racing(node_.host);
+  RunContext run = node_.RunOver(racing);
+  ProcessTicket(run, path);
+  EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("ARC.ZIP", "FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), "123456789");
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+}
+
 // Hides the area directory from the second lookup on, as a directory that
 // vanishes or a failing lookup would, and records every search.
 class AreaLookupFailsDos : public ForwardingDos {
