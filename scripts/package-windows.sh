@@ -15,13 +15,7 @@ command -v make >/dev/null || need+=(make)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
 command -v zip >/dev/null || need+=(zip)
 command -v unzip >/dev/null || need+=(unzip)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q "${need[@]}"
-fi
+scripts/apt-install.sh ${need[@]+"${need[@]}"}
 
 version=$(sed -n 's/^project(korven VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 build="$out/build"

@@ -16,10 +16,4 @@ if [ "${KORVEN_BENCHMARKS:-}" = 1 ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q "${need[@]}"
-fi
+"$(dirname "$0")/apt-install.sh" ${need[@]+"${need[@]}"}
