@@ -104,29 +104,36 @@ void LogWhatIsRead(SessionLog& log, const std::string& control_file, const Setti
   log.LogLine(line + ".");
 }
 
-// The set-aside tickets waiting again, under the same lock as a run.
-RunOutcome RetryInbounds(Dos& dos, SessionLog& log, const Settings& settings,
-                         const std::vector<std::string>& names, InboundLock& lock) {
+// Takes the node's lock for the run. False when the run does nothing:
+// outcome says why (the wait ran out, logged; or the lock was not there to
+// take).
+bool LockNode(InboundLock& lock, SessionLog& log, const Settings& settings,
+              RunOutcome& outcome) {
   const LockOutcome locked = lock.Acquire(settings.FilesPath);
   if (locked == LockOutcome::kTimedOut) {
     log.LogError("Inbound is locked by another run, nothing done.");
-    return RunOutcome::kInboundLocked;
+    outcome = RunOutcome::kInboundLocked;
+    return false;
   }
-  if (locked == LockOutcome::kHeld) RetrySetAsideTickets(dos, log, settings, names);
-  return RunOutcome::kDone;
+  outcome = RunOutcome::kDone;
+  return locked == LockOutcome::kHeld;
+}
+
+// The set-aside tickets waiting again, under the same lock as a run.
+RunOutcome RetryInbounds(Dos& dos, SessionLog& log, const Settings& settings,
+                         const std::vector<std::string>& names, InboundLock& lock) {
+  RunOutcome outcome;
+  if (LockNode(lock, log, settings, outcome)) RetrySetAsideTickets(dos, log, settings, names);
+  return outcome;
 }
 
 }  // namespace
 
 RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
-  const LockOutcome locked = lock.Acquire(settings.FilesPath);
-  if (locked == LockOutcome::kTimedOut) {
-    log.LogError("Inbound is locked by another run, nothing done.");
-    return RunOutcome::kInboundLocked;
-  }
   // Another run's temporary files are its work in progress: leftovers are
   // cleared only once this run has the node to itself.
-  if (locked != LockOutcome::kHeld) return RunOutcome::kDone;
+  RunOutcome outcome;
+  if (!LockNode(lock, log, settings, outcome)) return outcome;
   HandleTicketsOf(dos, log, settings, true);
   for (const std::string& insecure : settings.InsecurePaths) {
     if (dos.StopRequested()) break;
