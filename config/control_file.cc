@@ -6,6 +6,10 @@ constexpr char kCommentStart = ';';
 // Editors on other systems start a UTF-8 file with this mark.
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// A control file is a few kilobytes and is read again for every section: a
+// small block keeps each read cheap and fits when memory is short.
+constexpr std::size_t kReadBlock = 4096;
+
 bool IsSkippedBeforeLine(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; }
 
 }  // namespace
@@ -25,7 +29,7 @@ bool ControlFile::Reopen() {
     file_.Close();
     return false;
   }
-  reader_.emplace(file_);
+  reader_.emplace(file_, kReadBlock);
   line_number_ = 1;
   // A search that stopped at a read error saw only part of the headers.
   if (!headers_complete_) headers_.clear();
@@ -54,7 +58,7 @@ bool ControlFile::NextLine(std::string& line, std::size_t& line_number) {
   if (reader.status() != kDosOk) {
     // The file stays where the failed read left it; a fresh reader lets the
     // next search go on from there.
-    reader_.emplace(file_);
+    reader_.emplace(file_, kReadBlock);
     Status = kCtlReadError;
     return false;
   }

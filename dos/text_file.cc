@@ -1,8 +1,9 @@
 #include "dos/text_file.h"
 
+#include <new>
+
 namespace {
 
-constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kEnd = -1;
 
 // Collects one line by the rules from a source of bytes, consuming the line
@@ -45,14 +46,19 @@ class StringSource {
 
 bool TextReader::Fill() {
   if (at_end_) return false;
-  if (position_ < buffer_.size()) return true;
-  buffer_.resize(kReadBlock);
+  if (position_ < filled_) return true;
+  if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[block_]);
+  if (buffer_ == nullptr) {
+    status_ = kDosNotEnoughMemory;
+    at_end_ = true;
+    return false;
+  }
   std::size_t got = 0;
-  DosStatus status = file_.dos().ReadFile(file_.handle(), buffer_.data(), buffer_.size(), got);
+  DosStatus status = file_.dos().ReadFile(file_.handle(), buffer_.get(), block_, got);
   position_ = 0;
-  buffer_.resize(status == kDosOk ? got : 0);
+  filled_ = status == kDosOk ? got : 0;
   if (status != kDosOk) status_ = status;
-  if (buffer_.empty()) at_end_ = true;
+  if (filled_ == 0) at_end_ = true;
   return !at_end_;
 }
 

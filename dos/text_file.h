@@ -3,6 +3,7 @@
 #define KORVEN_DOS_TEXT_FILE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ struct LineRules {
 
 // Reads a text: a line ends at CR (one LF directly after it belongs to the
 // line end), a Ctrl-Z or the physical end ends the text, a last line without
-// line end is read. A read error ends the text and is kept in status().
+// line end is read. A read error ends the text and is kept in status(), as
+// is kDosNotEnoughMemory when the read buffer cannot be had: a reader never
+// throws.
 class TextReader {
  public:
-  explicit TextReader(DosFile& file) : file_(file) {}
+  static constexpr std::size_t kDefaultBlock = 64 * 1024;
+  explicit TextReader(DosFile& file, std::size_t block = kDefaultBlock)
+      : file_(file), block_(block) {}
 
   // Next byte without consuming it; -1 at the end of the text.
   int Peek();
@@ -39,7 +44,9 @@ class TextReader {
   bool Fill();
 
   DosFile& file_;
-  std::vector<char> buffer_;
+  std::size_t block_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool at_end_ = false;
   DosStatus status_ = kDosOk;

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -90,6 +93,12 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+#if defined(__GLIBC__)
+    // The same room whatever the heap held before, and a heap that grows by
+    // what is asked: glibc's usual 128 KiB step alone would not fit.
+    ::malloc_trim(0);
+    ::mallopt(M_TOP_PAD, 0);
+#endif
     // Leave 100000 bytes of room under the data limit.
     FILE* status = std::fopen("/proc/self/status", "r");
     char line[256];
