@@ -107,9 +107,6 @@ void BM_CopyAcrossFileSystems(benchmark::State& state) {
                           static_cast<std::int64_t>(kFileSize));
 }
 
-BENCHMARK(BM_CopyAcrossFileSystems)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAcrossFileSystems)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -118,8 +118,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       auto rate = run.counters.find("GB");
-      if (run.error_occurred || run.run_type != Run::RT_Iteration ||
-          rate == run.counters.end()) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || rate == run.counters.end()) {
         continue;
       }
       gb_per_second_[run.run_name.function_name].push_back(rate->second);
@@ -156,8 +155,8 @@ int main(int argc, char** argv) {
 
   PosixDos dos(PosixDosOptions::Everything());
   const std::string path = BenchFilePath();
-  std::printf("Bench file %s, %zu MiB, read in blocks of %zu KiB\n", path.c_str(),
-              kFileSize >> 20, kFileCrcBlockSize >> 10);
+  std::printf("Bench file %s, %zu MiB, read in blocks of %zu KiB\n", path.c_str(), kFileSize >> 20,
+              kFileCrcBlockSize >> 10);
   if (!MakeBenchFile(dos, path)) {
     std::fprintf(stderr, "Cannot write %s\n", path.c_str());
     dos.EraseFile(path);

@@ -72,7 +72,8 @@ bool ControlFile::NextLine(std::string& line, std::size_t& line_number) {
   for (char& ch : line)
     if (ch == '\t') ch = ' ';
   line = Trim(line);
-  if (!headers_complete_ && line.starts_with('[')) headers_.push_back(ControlHeader{line, line_number});
+  if (!headers_complete_ && line.starts_with('['))
+    headers_.push_back(ControlHeader{line, line_number});
   return true;
 }
 
@@ -155,14 +156,23 @@ std::string ControlFile::GetValueAsWritten(const std::string& name) {
 std::string ControlFile::StatusText(std::int16_t code) {
   Status = kCtlOk;
   switch (code) {
-    case kCtlOk: return "Ok";
-    case kCtlMemoryAllocationError: return "Memory Allocation Error";
-    case kCtlFileNotFound: return "File Not Found";
-    case kCtlReadError: return "Read Error";
-    case kCtlSectionNotFound: return "Section Not Found";
-    case kCtlVariableNotFound: return "Variable Not Found";
-    case kCtlParameterNotFound: return "Parameter Not Found";
-    case kCtlInvalidValue: return "Invalid value";
-    default: return "Unknown Error";
+    case kCtlOk:
+      return "Ok";
+    case kCtlMemoryAllocationError:
+      return "Memory Allocation Error";
+    case kCtlFileNotFound:
+      return "File Not Found";
+    case kCtlReadError:
+      return "Read Error";
+    case kCtlSectionNotFound:
+      return "Section Not Found";
+    case kCtlVariableNotFound:
+      return "Variable Not Found";
+    case kCtlParameterNotFound:
+      return "Parameter Not Found";
+    case kCtlInvalidValue:
+      return "Invalid value";
+    default:
+      return "Unknown Error";
   }
 }

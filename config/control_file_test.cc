@@ -234,11 +234,16 @@ TEST_F(ControlFileTest, LineEnds) {
       {"mixed", "[S]\nA 1\r\nB 2\rC 3\n", kCtlOk, "2"},
       {"LF CR", "[S]\n\rB 2\n\r", kCtlOk, "2"},
       {"LF ends a value", "[S]\r\nB 2\n3\r\n", kCtlOk, "2"},
-      {"Ctrl-Z ends the text", "[S]\r\nA 1\r\n\x1A" "B 2\r\n", kCtlOk, ""},
-      {"Ctrl-Z inside a line", "[S]\r\nB 2\x1A" "3\r\n", kCtlOk, "2"},
+      {"Ctrl-Z ends the text",
+       "[S]\r\nA 1\r\n\x1A"
+       "B 2\r\n",
+       kCtlOk, ""},
+      {"Ctrl-Z inside a line",
+       "[S]\r\nB 2\x1A"
+       "3\r\n",
+       kCtlOk, "2"},
       {"Ctrl-Z before the header", "\x1A[S]\r\nB 2\r\n", kCtlSectionNotFound, ""},
-      {"control characters skipped", "\x01\x02\t\0\x1F [S]\r\n\0\0\r\n\t B 2\r\n"s, kCtlOk,
-       "2"},
+      {"control characters skipped", "\x01\x02\t\0\x1F [S]\r\n\0\0\r\n\t B 2\r\n"s, kCtlOk, "2"},
   };
   for (const auto& c : cases) {
     ControlFile& reader = ReaderOver(c.text);

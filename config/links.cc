@@ -1,11 +1,11 @@
 #include "config/links.h"
 
-#include "config/control_file_mistake.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "config/control_file_mistake.h"
 
 namespace {
 

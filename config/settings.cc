@@ -34,11 +34,16 @@ bool IsDirectory(Dos& dos, const std::string& path) {
 // names it.
 std::string WhatIsWrongWithTheFile(std::int16_t status) {
   switch (status) {
-    case kCtlMemoryAllocationError: return "not enough memory to read it";
-    case kCtlFileNotFound: return "cannot be opened for reading";
-    case kCtlReadError: return "a line cannot be read";
-    case kCtlSectionNotFound: return "it has no [Paths] section";
-    default: return "cannot be used";
+    case kCtlMemoryAllocationError:
+      return "not enough memory to read it";
+    case kCtlFileNotFound:
+      return "cannot be opened for reading";
+    case kCtlReadError:
+      return "a line cannot be read";
+    case kCtlSectionNotFound:
+      return "it has no [Paths] section";
+    default:
+      return "cannot be used";
   }
 }
 
@@ -122,8 +127,8 @@ void ReadHours(ControlFile& control, SessionLog& log, const std::string& variabl
 // Rows of "Processes" as written: a mask, a space, a command. Only the first
 // 50 entries are looked at, so a rejected mask makes no room for a 51st and
 // the slot never runs ahead of the entry.
-void ReadProcesses(const ControlEntries& entries, const std::string& control_file,
-                   SessionLog& log, Settings& settings) {
+void ReadProcesses(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+                   Settings& settings) {
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
@@ -214,8 +219,8 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   // A mistyped inbound would otherwise look like an empty one, run after run.
   if (!IsDirectory(dos_, settings.FilesPath)) {
     control.GetValueAsWritten("FilesPath");
-    LogMistake(log, "Inbound directory not found: " + settings.FilesPath, file,
-               control.FoundLine(), "FilesPath names no existing directory");
+    LogMistake(log, "Inbound directory not found: " + settings.FilesPath, file, control.FoundLine(),
+               "FilesPath names no existing directory");
     unusable = true;
   }
   // Every InsecurePath row counts, each an inbound of its own.

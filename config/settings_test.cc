@@ -97,10 +97,9 @@ std::string InFile(std::string line, const std::string& control_file) {
 TEST_F(ReadSettingsTest, MissingControlFileEndsTheRunWithCode3) {
   EXPECT_EQ(Run(), kExitControlFileUnusable);
   EXPECT_FALSE(log_.IsOpen());
-  EXPECT_EQ(LogLines(),
-            (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found",
-                     ">>> " + dir_.path() + "KORVEN.CTL: cannot be opened for reading",
-                     kTerminated}));
+  EXPECT_EQ(LogLines(), (Strings{"---", kStarted, "!!! Error - CtlFile: File Not Found",
+                                 ">>> " + dir_.path() + "KORVEN.CTL: cannot be opened for reading",
+                                 kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
@@ -119,10 +118,10 @@ TEST_F(ReadSettingsTest, UnusableControlFileIsLoggedWithItsReason) {
     WriteFileBytes(node.dir / "KORVEN.CTL", c.text);
     EXPECT_EQ(node.Read(), kExitControlFileUnusable) << c.label;
     EXPECT_FALSE(node.log.IsOpen()) << c.label;
-    EXPECT_EQ(CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
-              (Strings{"---", kStarted, c.error,
-                       ">>> " + node.dir.path() + "KORVEN.CTL: it has no [Paths] section",
-                       kTerminated}))
+    EXPECT_EQ(
+        CrLfLines(ReadFileBytes(node.dir / "KORVEN.LOG")),
+        (Strings{"---", kStarted, c.error,
+                 ">>> " + node.dir.path() + "KORVEN.CTL: it has no [Paths] section", kTerminated}))
         << c.label;
   }
 }
@@ -131,10 +130,10 @@ TEST_F(ReadSettingsTest, ShortMemoryForTheReaderIsAnAllocationError) {
   WriteValidControlFile({});
   dos_.free_memory = kControlTableBytes - 1;
   EXPECT_EQ(Run(), kExitControlFileUnusable);
-  EXPECT_EQ(LinesAfterStart(),
-            (Strings{"!!! Error - CtlFile: Memory Allocation Error",
-                     ">>> " + dir_.path() + "KORVEN.CTL: not enough memory to read it",
-                     kTerminated}));
+  EXPECT_EQ(
+      LinesAfterStart(),
+      (Strings{"!!! Error - CtlFile: Memory Allocation Error",
+               ">>> " + dir_.path() + "KORVEN.CTL: not enough memory to read it", kTerminated}));
 }
 
 TEST_F(ReadSettingsTest, ReadFailureWhileSearchingPathsIsAReadError) {
@@ -213,10 +212,14 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
     const char* where;
     Strings mistakes;  // lines before the missing variable's, "@" for the control file
   } cases[] = {
-      {{"[Paths]", "EchosPath /echo"}, ">>> Error occured while reading variable \"FilesPath\".",
-       "FilesPath", {}},
-      {{"[Paths]", "FilesPath /tmp"}, ">>> Error occured while reading variable \"EchosPath\".",
-       "EchosPath", {}},
+      {{"[Paths]", "EchosPath /echo"},
+       ">>> Error occured while reading variable \"FilesPath\".",
+       "FilesPath",
+       {}},
+      {{"[Paths]", "FilesPath /tmp"},
+       ">>> Error occured while reading variable \"EchosPath\".",
+       "EchosPath",
+       {}},
       {{"[Paths]", "FilesPath", "EchosPath\t/echo"},
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
@@ -289,11 +292,9 @@ TEST_F(ReadSettingsTest, SwitchesTakeOnOffOrKeepTheirDefaults) {
        false,
        {"!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"CreateEchoInfo\".",
-        ">>> @, line 6: CreateEchoInfo is ON or OFF",
-        "!!! Error - CtlFile: Invalid Value",
+        ">>> @, line 6: CreateEchoInfo is ON or OFF", "!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"MoveInvalid\".",
-        ">>> @, line 7: MoveInvalid is ON or OFF",
-        "!!! Error - CtlFile: Invalid Value",
+        ">>> @, line 7: MoveInvalid is ON or OFF", "!!! Error - CtlFile: Invalid Value",
         ">>> Error occured while reading variable \"ReplacesAllowed\".",
         ">>> @, line 8: ReplacesAllowed is ON or OFF"}},
   };
@@ -331,9 +332,10 @@ TEST_F(ReadSettingsTest, ProcessMasksLongerThan12AreRejected) {
   EXPECT_EQ(settings_.Processes[1].Mask, "");
   EXPECT_EQ(settings_.Processes[1].Command, "NOCOMMAND");
   EXPECT_EQ(settings_.Processes[2].Mask, "*.ARJ");
-  EXPECT_EQ(LinesAfterStart(),
-            (Strings{"!!! Error - CtlFile: [Processes List] Invalid filemask",
-                     ">>> " + dir_.path() + "KORVEN.CTL, line 6: a mask has at most 12 characters"}));
+  EXPECT_EQ(
+      LinesAfterStart(),
+      (Strings{"!!! Error - CtlFile: [Processes List] Invalid filemask",
+               ">>> " + dir_.path() + "KORVEN.CTL, line 6: a mask has at most 12 characters"}));
 }
 
 TEST_F(ReadSettingsTest, AtMost50ProcessRowsAreUsed) {

@@ -13,12 +13,12 @@ class AlignedBuffer {
   AlignedBuffer(std::size_t size, std::size_t alignment)
       : alignment_(alignment),
         data_(size == 0 ? nullptr
-                        : static_cast<unsigned char*>(::operator new(
-                              size, std::align_val_t{alignment}, std::nothrow))) {}
+                        : static_cast<unsigned char*>(
+                              ::operator new (size, std::align_val_t{alignment}, std::nothrow))) {}
   AlignedBuffer(const AlignedBuffer&) = delete;
   AlignedBuffer& operator=(const AlignedBuffer&) = delete;
   ~AlignedBuffer() {
-    if (data_ != nullptr) ::operator delete(data_, std::align_val_t{alignment_});
+    if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignment_});
   }
 
   unsigned char* data() const { return data_; }

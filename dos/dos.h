@@ -17,9 +17,9 @@ constexpr std::uint16_t kAttrArchive = 0x20;
 
 // The entries a directory search returns.
 enum class FindScope {
-  kEveryEntry,      // every kind of entry, hidden ones too
-  kVisibleEntries,  // files and directories, links followed; no hidden entry (".x")
-  kOrdinaryFiles,   // ordinary files only: no directory, link, device or hidden entry
+  kEveryEntry,       // every kind of entry, hidden ones too
+  kVisibleEntries,   // files and directories, links followed; no hidden entry (".x")
+  kOrdinaryFiles,    // ordinary files only: no directory, link, device or hidden entry
   kEveryEntryTimed,  // every kind of entry, each with its modification time
 };
 
@@ -153,8 +153,7 @@ class Dos {
   virtual DosStatus GetFileAttributes(const std::string& path, std::uint16_t& attributes) = 0;
   // Opens an ordinary file only, never through a symbolic link; anything
   // else fails with 5 before it is read. Otherwise as OpenFile.
-  virtual DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
-                                    DosHandle& handle) = 0;
+  virtual DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) = 0;
   // Creates a new empty file, read-write; fails with 80 when any entry,
   // a dangling link included, already has the name.
   virtual DosStatus CreateNewFile(const std::string& path, DosHandle& handle) = 0;

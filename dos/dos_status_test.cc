@@ -29,7 +29,7 @@ TEST(DosStatusTest, ErrnoValues) {
     int error_number;
     DosStatus status;
   } cases[] = {
-      {EROFS, kDosWriteProtect}, {ENOSPC, kDosDiskFull},   {EDQUOT, kDosDiskFull},
+      {EROFS, kDosWriteProtect},  {ENOSPC, kDosDiskFull},    {EDQUOT, kDosDiskFull},
       {EACCES, kDosAccessDenied}, {EPERM, kDosAccessDenied}, {ENOENT, kDosFileNotFound},
   };
   for (const auto& c : cases)

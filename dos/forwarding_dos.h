@@ -25,8 +25,7 @@ class ForwardingDos : public Dos {
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
     return target_.OpenFile(path, mode, handle);
   }
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override {
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     return target_.ReadFile(handle, buffer, count, got);
   }
   DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
@@ -72,9 +71,7 @@ class ForwardingDos : public Dos {
                                  const std::string& new_name) override {
     return target_.ReplaceFileAsSpelled(old_name, new_name);
   }
-  DosStatus LongRemoveDir(const std::string& path) override {
-    return target_.LongRemoveDir(path);
-  }
+  DosStatus LongRemoveDir(const std::string& path) override { return target_.LongRemoveDir(path); }
   DosStatus CommitDirectory(const std::string& path) override {
     return target_.CommitDirectory(path);
   }

@@ -124,7 +124,8 @@ TYPED_TEST(HostContractTest, SearchScopesIgnoringCase) {
 TYPED_TEST(HostContractTest, SearchStatuses) {
   TempDir& tmp = this->tmp_;
   LongFindData find;
-  EXPECT_EQ(this->host_.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find), kDosNoMoreFiles);
+  EXPECT_EQ(this->host_.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntry, find),
+            kDosNoMoreFiles);
   EXPECT_EQ(find.SearchHandle, 0);
   EXPECT_EQ(this->host_.LongFindClose(find), kDosInvalidHandle);
   EXPECT_EQ(this->host_.LongFindFirst(tmp / "missing/*.TIC", FindScope::kEveryEntry, find),
@@ -186,8 +187,8 @@ TYPED_TEST(HostContractTest, ShortPathResolvesLetterCaseAndKeepsTheTrailingSepar
 TYPED_TEST(HostContractTest, MissingEntriesTellAMissingFileFromAMissingPath) {
   TempDir& tmp = this->tmp_;
   Dos& dos = this->host_;
-  const std::vector<std::pair<const char*, std::function<DosStatus(const std::string&)>>>
-      services = {
+  const std::vector<std::pair<const char*, std::function<DosStatus(const std::string&)>>> services =
+      {
           {"OpenFile",
            [&](const std::string& path) {
              DosHandle handle = 7;
@@ -204,7 +205,8 @@ TYPED_TEST(HostContractTest, MissingEntriesTellAMissingFileFromAMissingPath) {
            }},
           {"EraseFile", [&](const std::string& path) { return dos.EraseFile(path); }},
           {"Rename", [&](const std::string& path) { return dos.Rename(path, tmp / "to"); }},
-          {"ReplaceFile", [&](const std::string& path) { return dos.ReplaceFile(path, tmp / "to"); }},
+          {"ReplaceFile",
+           [&](const std::string& path) { return dos.ReplaceFile(path, tmp / "to"); }},
           {"GetFileAttributes",
            [&](const std::string& path) {
              std::uint16_t attributes = 0;

@@ -1,11 +1,11 @@
 #include "dos/parallel_read.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dos/dos_file.h"
 #include "dos/testing.h"
@@ -100,8 +100,8 @@ TEST_F(ParallelReadTest, ReadAtAnOffsetInAnyOrder) {
 // blocks, with whole and with short reads.
 TEST_F(ParallelReadTest, HandsOverEveryByteOnceAndEachReadersInOrder) {
   ShortReadDos short_reads(dos_);
-  for (std::size_t size : {std::size_t{1}, kBlock - 1, kBlock, kBlock + 1, 7 * kBlock,
-                           40 * kBlock + 77}) {
+  for (std::size_t size :
+       {std::size_t{1}, kBlock - 1, kBlock, kBlock + 1, 7 * kBlock, 40 * kBlock + 77}) {
     const std::string expected = PatternBytes(size);
     const std::string path = Write(expected);
     for (std::size_t readers : {1, 3, 64}) {

@@ -8,9 +8,7 @@ std::string ShortPathName(Dos& dos, const std::string& path) {
   return result;
 }
 
-bool LongPathExists(Dos& dos, const std::string& path) {
-  return !ShortPathName(dos, path).empty();
-}
+bool LongPathExists(Dos& dos, const std::string& path) { return !ShortPathName(dos, path).empty(); }
 
 bool FileExists(Dos& dos, const std::string& name) {
   if (name.empty()) return false;

@@ -5,8 +5,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,13 +41,11 @@ int AccessFlags(OpenMode mode) {
   return O_RDONLY;
 }
 
-bool StatOf(const std::string& path, struct stat& info) {
-  return ::stat(path.c_str(), &info) == 0;
-}
+bool StatOf(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
 
 void SetModified(const struct stat& info, LongFindData& find) {
-  find.ModifiedTime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                      info.st_mtim.tv_nsec;
+  find.ModifiedTime =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   struct tm local {};
   ::localtime_r(&info.st_mtim.tv_sec, &local);
   find.Modified = DosDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -177,8 +175,7 @@ void PosixDos::ReturnLent(int fd) {
   lent_appends_.erase(lent);
 }
 
-DosStatus PosixDos::LongFindFirst(const std::string& pattern, FindScope scope,
-                                  LongFindData& find) {
+DosStatus PosixDos::LongFindFirst(const std::string& pattern, FindScope scope, LongFindData& find) {
   find.SearchHandle = 0;
   PathParts parts = SplitPath(pattern);
   std::string directory =
@@ -188,8 +185,7 @@ DosStatus PosixDos::LongFindFirst(const std::string& pattern, FindScope scope,
   if (dir == nullptr) return kDosPathNotFound;
   std::uint16_t handle = next_handle_++;
   if (next_handle_ == 0) next_handle_ = 1;
-  searches_[handle] = Search{directory, pattern.substr(parts.directory.size()),
-                             scope, dir};
+  searches_[handle] = Search{directory, pattern.substr(parts.directory.size()), scope, dir};
   find.SearchHandle = handle;
   DosStatus status = LongFindNext(find);
   if (status != kDosOk) LongFindClose(find);
@@ -307,8 +303,7 @@ void PosixDos::TrackOpened(int fd, const struct stat& info) {
   opened_[fd] = OpenedFile{static_cast<std::int64_t>(info.st_size), 0, IsReadOnly(info)};
 }
 
-DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                             std::size_t& got) {
+DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) {
   auto opened = opened_.find(handle);
   if (opened == opened_.end())
     return Retrying(ReadingFrom(handle), static_cast<char*>(buffer), count, got);
@@ -319,9 +314,8 @@ DosStatus PosixDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
   got = 0;
   char* data = static_cast<char*>(buffer);
   while (got < count && file.position < file.end) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count - got),
-                                                        file.end - file.position));
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count - got), file.end - file.position));
     ssize_t n = ::read(handle, data + got, wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -344,8 +338,8 @@ DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buff
   auto opened = opened_.find(handle);
   if (opened != opened_.end()) {
     const std::int64_t left = std::max<std::int64_t>(0, opened->second.end - offset);
-    count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(count), left));
+    count =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), left));
   }
   char* data = static_cast<char*>(buffer);
   return Retrying(
@@ -358,8 +352,7 @@ DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buff
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) {
   opened_.erase(handle);
-  return Retrying(WritingTo(handle), static_cast<char*>(const_cast<void*>(buffer)), count,
-                  written);
+  return Retrying(WritingTo(handle), static_cast<char*>(const_cast<void*>(buffer)), count, written);
 }
 
 DosStatus PosixDos::SeekFile(DosHandle handle, std::int64_t position) {
@@ -524,8 +517,10 @@ DosStatus PosixDos::ExecuteCommand(const std::string& command, int& exit_code) {
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return LastError();
   }
-  if (WIFEXITED(status)) exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) exit_code = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    exit_code = 128 + WTERMSIG(status);
   return kDosOk;
 }
 
@@ -687,8 +682,7 @@ DosStatus PosixDos::ReplaceFile(const std::string& old_name, const std::string& 
   return ReplaceOnto(old_name, resolver_.ResolveForCreate(new_name));
 }
 
-DosStatus PosixDos::ReplaceFileAsSpelled(const std::string& old_name,
-                                         const std::string& new_name) {
+DosStatus PosixDos::ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) {
   return ReplaceOnto(old_name, resolver_.AsSpelled(new_name));
 }
 

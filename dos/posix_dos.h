@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 #include "dos/background_closer.h"
 #include "dos/dos.h"
@@ -55,16 +55,14 @@ class PosixDos : public Dos {
   explicit PosixDos(PosixDosOptions options = PosixDosOptions());
   ~PosixDos() override;
 
-  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
-                          LongFindData& find) override;
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope, LongFindData& find) override;
   DosStatus LongFindNext(LongFindData& find) override;
   DosStatus LongFindClose(LongFindData& find) override;
   DosStatus LongGetShortPath(const std::string& path, std::string& result) override;
   DosStatus LongMakeDir(const std::string& path) override;
   DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
                        std::size_t& got) override;
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
@@ -82,8 +80,7 @@ class PosixDos : public Dos {
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
-  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
-                                 const std::string& new_name) override;
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;

@@ -161,21 +161,25 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
          WriteFileBytes(area + "/new", "x");
          fs::rename(area + "/new", area + "/FILES.BBS");
        },
-       "xc", {}},
+       "xc",
+       {}},
       {"erased and made again",
        [](const std::string& area) {
          fs::remove(area + "/FILES.BBS");
          WriteFileBytes(area + "/FILES.BBS", "y");
        },
-       "yc", {}},
+       "yc",
+       {}},
       {"moved away, a new one made",
        [](const std::string& area) {
          fs::rename(area + "/FILES.BBS", area + "/FILES.OLD");
          WriteFileBytes(area + "/FILES.BBS", "z");
        },
-       "zc", {{"FILES.OLD", "a\r\nb"}}},
+       "zc",
+       {{"FILES.OLD", "a\r\nb"}}},
       {"another spelling made beside",
-       [](const std::string& area) { WriteFileBytes(area + "/files.bbs", "w"); }, "a\r\nbc",
+       [](const std::string& area) { WriteFileBytes(area + "/files.bbs", "w"); },
+       "a\r\nbc",
        {{"files.bbs", "w"}}},
       {"its directory moved away, another made",
        [](const std::string& area) {
@@ -183,7 +187,8 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
          MakeDirs(area);
          WriteFileBytes(area + "/FILES.BBS", "v");
        },
-       "vc", {{"../area.old/FILES.BBS", "a\r\nb"}}},
+       "vc",
+       {{"../area.old/FILES.BBS", "a\r\nb"}}},
       {"the fileecho root moved and made again",
        [](const std::string& area) {
          const fs::path root = fs::path(area).parent_path();
@@ -191,9 +196,12 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
          MakeDirs(area);
          WriteFileBytes(area + "/FILES.BBS", "u");
        },
-       "uc", {{"../../echo.old/area/FILES.BBS", "a\r\nb"}}},
+       "uc",
+       {{"../../echo.old/area/FILES.BBS", "a\r\nb"}}},
       {"made read-only",
-       [](const std::string& area) { SetReadOnly(area + "/FILES.BBS", true); }, "", {}},
+       [](const std::string& area) { SetReadOnly(area + "/FILES.BBS", true); },
+       "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -169,8 +169,7 @@ std::string OtherFileSystemParent(const std::string& beside) {
 #endif
 }
 
-TmpfsMount::TmpfsMount(const std::string& directory, std::size_t bytes)
-    : directory_(directory) {
+TmpfsMount::TmpfsMount(const std::string& directory, std::size_t bytes) : directory_(directory) {
 #ifdef __linux__
   const std::string options = "size=" + std::to_string(bytes);
   mounted_ = ::mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;

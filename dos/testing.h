@@ -122,8 +122,7 @@ class FixedClockDos : public ForwardingDos {
 class ProgramDos : public FixedClockDos {
  public:
   ProgramDos(Dos& target, std::string program_path)
-      : FixedClockDos(target, kTestTime),
-        program_path_(std::move(program_path)) {}
+      : FixedClockDos(target, kTestTime), program_path_(std::move(program_path)) {}
   std::string ProgramPath() override { return program_path_; }
   std::uint64_t LargestFreeBlock() override { return free_memory; }
   std::uint64_t free_memory = 1u << 30;
@@ -201,10 +200,10 @@ class FailingRenameDos : public ForwardingDos {
 // Records, in order, the host calls that changed something, one line each:
 // "create P", "append P" (opened for appending), "write P", "truncate P",
 // "commit P" (the file's data), "commit-dir P", "rename P -> Q",
-// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "run COMMAND".
-// Paths are given below root and in upper case, however the caller spelled
-// them (on Windows with "/" for "\" too); writes in a row to one file are
-// one line. Failed calls changed nothing and are not recorded.
+// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "run
+// COMMAND". Paths are given below root and in upper case, however the caller spelled them (on
+// Windows with "/" for "\" too); writes in a row to one file are one line. Failed calls changed
+// nothing and are not recorded.
 class RecordingDos : public ForwardingDos {
  public:
   RecordingDos(Dos& target, std::string root) : ForwardingDos(target), root_(std::move(root)) {}

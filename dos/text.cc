@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-std::string Cut(std::string_view text, std::size_t max) {
-  return std::string(text.substr(0, max));
-}
+std::string Cut(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
 
 int HexDigitValue(char ch) {
   if (ch >= '1' && ch <= '9') return ch - '0';

@@ -20,7 +20,8 @@ bool CollectLine(Source& source, std::string& line, const LineRules& rules) {
       return true;
     }
     if (ch == '\n' && rules.lf_ends_line) return true;
-    if (rules.max_length == 0 || line.size() < rules.max_length) line.push_back(static_cast<char>(ch));
+    if (rules.max_length == 0 || line.size() < rules.max_length)
+      line.push_back(static_cast<char>(ch));
   }
 }
 

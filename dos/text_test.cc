@@ -11,11 +11,24 @@ TEST(ParseNumberTest, Cases) {
     std::string text;
     std::int32_t expected;
   } cases[] = {
-      {"1Ah", 26},        {"$ff", 255},   {"123", 123},           {" -5", -5},
-      {"12 ", 0},         {"12X", 0},     {"2147483648", 0},      {"-2147483648", INT32_MIN},
-      {"", 0},            {"$", 0},       {"h", 0},               {"$1G", 16},
-      {"FFFFFFFFh", -1},  {"+7", 7},      {"-", 0},               {"1A2B3C4Dh", 0x1A2B3C4D},
-      {"$1A2B3C4Dh", static_cast<std::int32_t>(0xA2B3C4D0u)},     {"123456789ABh", 0x456789AB},
+      {"1Ah", 26},
+      {"$ff", 255},
+      {"123", 123},
+      {" -5", -5},
+      {"12 ", 0},
+      {"12X", 0},
+      {"2147483648", 0},
+      {"-2147483648", INT32_MIN},
+      {"", 0},
+      {"$", 0},
+      {"h", 0},
+      {"$1G", 16},
+      {"FFFFFFFFh", -1},
+      {"+7", 7},
+      {"-", 0},
+      {"1A2B3C4Dh", 0x1A2B3C4D},
+      {"$1A2B3C4Dh", static_cast<std::int32_t>(0xA2B3C4D0u)},
+      {"123456789ABh", 0x456789AB},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text), c.expected) << "'" << c.text << "'";
 }
@@ -51,8 +64,8 @@ TEST(TrimTest, Cases) {
   struct Case {
     std::string text, expected;
   } cases[] = {
-      {"  a b  ", "a b"}, {" ", ""}, {"   ", " "}, {"  ", " "}, {"", ""}, {"a", "a"},
-      {" a", "a"}, {"a ", "a"}, {"\ta\t", "\ta\t"}, {" NEWS ", "NEWS"},
+      {"  a b  ", "a b"}, {" ", ""},   {"   ", " "}, {"  ", " "},        {"", ""},
+      {"a", "a"},         {" a", "a"}, {"a ", "a"},  {"\ta\t", "\ta\t"}, {" NEWS ", "NEWS"},
   };
   for (const Case& c : cases) EXPECT_EQ(Trim(c.text), c.expected) << "'" << c.text << "'";
 }
@@ -61,8 +74,12 @@ TEST(TakeFirstWordTest, Cases) {
   struct Case {
     std::string text, word, rest;
   } cases[] = {
-      {"AREA MYECHO", "AREA", "MYECHO"}, {"AREA  X", "AREA", " X"}, {" X", "", "X"},
-      {"AREA", "", "AREA"},              {"", "", ""},              {"A ", "A", ""},
+      {"AREA MYECHO", "AREA", "MYECHO"},
+      {"AREA  X", "AREA", " X"},
+      {" X", "", "X"},
+      {"AREA", "", "AREA"},
+      {"", "", ""},
+      {"A ", "A", ""},
   };
   for (const Case& c : cases) {
     std::string text = c.text;

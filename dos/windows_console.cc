@@ -27,8 +27,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void WriteConsoleText(ConsoleStream stream, const std::string& text) {
-  HANDLE out = ::GetStdHandle(stream == ConsoleStream::kOutput ? STD_OUTPUT_HANDLE
-                                                               : STD_ERROR_HANDLE);
+  HANDLE out =
+      ::GetStdHandle(stream == ConsoleStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   std::wstring wide;
@@ -60,6 +60,8 @@ bool ConsoleStopRequested() { return stop_requested; }
 
 void WaitUnlessStopped(int milliseconds) {
   const DWORD wait = static_cast<DWORD>(std::max(milliseconds, 0));
-  if (stop_event != nullptr) ::WaitForSingleObject(stop_event, wait);
-  else ::Sleep(wait);
+  if (stop_event != nullptr)
+    ::WaitForSingleObject(stop_event, wait);
+  else
+    ::Sleep(wait);
 }

@@ -26,8 +26,8 @@ DosStatus LastError() { return DosStatusFromWin32Error(::GetLastError()); }
 std::wstring CurrentDirectory() {
   std::wstring directory(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()),
-                                                directory.data());
+    const DWORD length =
+        ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
     if (length < directory.size()) {
       directory.resize(length);
       return directory;
@@ -48,8 +48,7 @@ bool ToSystem(const std::string& path, std::wstring& native) {
 // Symbolic links and junctions are links; other reparse points (a
 // deduplicated or cloud file) are ordinary files to their readers.
 bool IsLink(DWORD attributes, DWORD reparse_tag) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-         IsReparseTagNameSurrogate(reparse_tag);
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(reparse_tag);
 }
 
 bool IsHidden(std::wstring_view name, DWORD attributes) {
@@ -64,8 +63,8 @@ std::wstring_view LastComponent(std::wstring_view native) {
 // The reparse tag of the entry at native, a reparse point; 0 when unknown.
 DWORD ReparseTagOf(const std::wstring& native) {
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileExW(native.c_str(), FindExInfoBasic, &data,
-                                   FindExSearchNameMatch, nullptr, 0);
+  HANDLE find =
+      ::FindFirstFileExW(native.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return 0;
   ::FindClose(find);
   return data.dwReserved0;
@@ -91,8 +90,8 @@ std::string SystemMessage(DWORD error) {
   DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, buffer, 512, nullptr);
   std::wstring_view message(buffer, length);
-  while (!message.empty() && std::wstring_view(L"\r\n .").find(message.back()) !=
-                                 std::wstring_view::npos)
+  while (!message.empty() &&
+         std::wstring_view(L"\r\n .").find(message.back()) != std::wstring_view::npos)
     message.remove_suffix(1);
   if (message.empty()) return "Error " + IntToText(static_cast<std::int32_t>(error));
   return LossyCp866(message);
@@ -164,8 +163,8 @@ std::uint64_t WriteTicks(const FILETIME& time) {
 constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
 
 void SetModified(std::uint64_t ticks, LongFindData& find) {
-  find.ModifiedTime = (static_cast<std::int64_t>(ticks) -
-                       static_cast<std::int64_t>(kUnixEpochTicks)) * 100;
+  find.ModifiedTime =
+      (static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kUnixEpochTicks)) * 100;
   FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   FILETIME local_time;
   SYSTEMTIME local{};
@@ -198,10 +197,10 @@ DosStatus WindowsDos::LongFindFirst(const std::string& pattern, FindScope scope,
   if (handle != INVALID_HANDLE_VALUE) {
     search.find = handle;
     search.has_entry = true;
-    search.entry = FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
-                              static_cast<std::int64_t>(data.nFileSizeHigh) << 32 |
-                                  data.nFileSizeLow,
-                              WriteTicks(data.ftLastWriteTime)};
+    search.entry =
+        FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
+                   static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow,
+                   WriteTicks(data.ftLastWriteTime)};
   } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
     // Not found is an empty drive root, which lists no "." or "..".
     return kDosPathNotFound;
@@ -223,10 +222,10 @@ DosStatus WindowsDos::LongFindNext(LongFindData& find) {
     if (!state.has_entry) {
       WIN32_FIND_DATAW data;
       if (state.find == nullptr || !::FindNextFileW(state.find, &data)) return kDosNoMoreFiles;
-      state.entry = FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
-                               static_cast<std::int64_t>(data.nFileSizeHigh) << 32 |
-                                   data.nFileSizeLow,
-                               WriteTicks(data.ftLastWriteTime)};
+      state.entry =
+          FoundEntry{data.cFileName, data.dwFileAttributes, data.dwReserved0,
+                     static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow,
+                     WriteTicks(data.ftLastWriteTime)};
     }
     state.has_entry = false;
     if (TakeEntry(state, find)) return kDosOk;
@@ -344,8 +343,8 @@ DosStatus WindowsDos::OpenWithChecks(const std::string& path, OpenMode mode, boo
     bool refused = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
                    (mode != OpenMode::kRead && (attributes & FILE_ATTRIBUTE_READONLY) != 0);
     if (regular_only)
-      refused = refused || IsLink(attributes, info.ReparseTag) ||
-                ::GetFileType(file) != FILE_TYPE_DISK;
+      refused =
+          refused || IsLink(attributes, info.ReparseTag) || ::GetFileType(file) != FILE_TYPE_DISK;
     if (refused) {
       ::CloseHandle(file);
       return kDosAccessDenied;
@@ -417,8 +416,7 @@ DosStatus WindowsDos::WriteFile(DosHandle handle, const void* buffer, std::size_
     at_end.OffsetHigh = 0xFFFFFFFF;
     DWORD done = 0;
     const DWORD wanted = static_cast<DWORD>(std::min(count - written, kMaxTransfer));
-    if (!::WriteFile(file->handle, data + written, wanted, &done,
-                     file->append ? &at_end : nullptr))
+    if (!::WriteFile(file->handle, data + written, wanted, &done, file->append ? &at_end : nullptr))
       return LastError();
     if (done == 0) break;
     written += done;
@@ -499,8 +497,8 @@ DosStatus WindowsDos::EraseFileAsSpelled(const std::string& path) {
   // Letter case ignored, the name finds an entry spelled otherwise too:
   // that one is no entry of this spelling and stays.
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileExW(native.c_str(), FindExInfoBasic, &data,
-                                   FindExSearchNameMatch, nullptr, 0);
+  HANDLE find =
+      ::FindFirstFileExW(native.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return LastError();
   ::FindClose(find);
   if (LastComponent(native) != data.cFileName) return kDosFileNotFound;
@@ -520,9 +518,12 @@ DosStatus WindowsDos::GetFileAttributes(const std::string& path, std::uint16_t& 
   const DWORD system = ::GetFileAttributesW(native.c_str());
   if (system == INVALID_FILE_ATTRIBUTES) return LastError();
   std::uint16_t result = kAttrArchive;
-  if (IsLinkAt(native, system)) result = 0;
-  else if ((system & FILE_ATTRIBUTE_DIRECTORY) != 0) result = kAttrDirectory;
-  else if ((system & FILE_ATTRIBUTE_DEVICE) != 0) result = 0;
+  if (IsLinkAt(native, system))
+    result = 0;
+  else if ((system & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    result = kAttrDirectory;
+  else if ((system & FILE_ATTRIBUTE_DEVICE) != 0)
+    result = 0;
   if ((system & FILE_ATTRIBUTE_READONLY) != 0) result |= kAttrReadOnly;
   if (IsHidden(LastComponent(native), system)) result |= kAttrHidden;
   attributes = result;
@@ -534,9 +535,9 @@ DosStatus WindowsDos::CreateNewFile(const std::string& path, DosHandle& handle) 
   std::wstring native;
   if (!ToSystem(path, native)) return kDosPathNotFound;
   // Taken for the name itself: a dangling link there counts as taken.
-  HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
+  HANDLE file =
+      ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // A directory of that name refuses access rather than saying it exists.
@@ -560,8 +561,7 @@ DosStatus WindowsDos::ReplaceFile(const std::string& old_name, const std::string
   if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return kDosAccessDenied;
   // One rename on the volume: the old file is replaced, never erased first.
-  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? kDosOk
-                                                                             : LastError();
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? kDosOk : LastError();
 }
 
 DosStatus WindowsDos::ReplaceFileAsSpelled(const std::string& old_name,
@@ -593,8 +593,8 @@ DosStatus WindowsDos::CommitDirectory(const std::string& path) {
   std::wstring native;
   if (!ToSystem(path, native)) return kDosPathNotFound;
   // Flushing a directory needs a handle that may write to it.
-  HANDLE directory = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE directory = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) {
     if (::GetLastError() != ERROR_ACCESS_DENIED) return LastError();
     // Not to be written by this user: nothing can be forced, only found.
@@ -604,8 +604,10 @@ DosStatus WindowsDos::CommitDirectory(const std::string& path) {
   }
   BY_HANDLE_FILE_INFORMATION info{};
   DosStatus status = kDosOk;
-  if (!::GetFileInformationByHandle(directory, &info)) status = LastError();
-  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) status = kDosPathNotFound;
+  if (!::GetFileInformationByHandle(directory, &info))
+    status = LastError();
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    status = kDosPathNotFound;
   else if (!::FlushFileBuffers(directory)) {
     // A file system that cannot flush a directory keeps its entries in
     // order by itself (NTFS journals each change in turn), so that no later
@@ -686,8 +688,8 @@ std::string WindowsDos::ProgramPath() {
   // A directory named outside code page 866: its short name, when the volume
   // keeps short names.
   std::wstring short_path(path.size() + 1, L'\0');
-  const DWORD length = ::GetShortPathNameW(path.c_str(), short_path.data(),
-                                           static_cast<DWORD>(short_path.size()));
+  const DWORD length =
+      ::GetShortPathNameW(path.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
   if (length == 0 || length >= short_path.size()) return std::string();
   short_path.resize(length);
   return WideToCp866(PlainPath(short_path), result) ? result : std::string();
@@ -716,11 +718,14 @@ std::string WindowsDos::UnreadableFileReason(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return SystemMessage(::GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
   std::string reason;
-  if (!::GetFileInformationByHandle(file, &info)) reason = SystemMessage(::GetLastError());
-  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) reason = "Is a directory";
+  if (!::GetFileInformationByHandle(file, &info))
+    reason = SystemMessage(::GetLastError());
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    reason = "Is a directory";
   // A pipe or a device cannot be read again from its start, as the control
   // file is for each section.
-  else if (::GetFileType(file) != FILE_TYPE_DISK) reason = "Not a regular file";
+  else if (::GetFileType(file) != FILE_TYPE_DISK)
+    reason = "Not a regular file";
   ::CloseHandle(file);
   return reason;
 }

@@ -18,16 +18,14 @@ class WindowsDos : public Dos {
   WindowsDos& operator=(const WindowsDos&) = delete;
   ~WindowsDos() override;
 
-  DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
-                          LongFindData& find) override;
+  DosStatus LongFindFirst(const std::string& pattern, FindScope scope, LongFindData& find) override;
   DosStatus LongFindNext(LongFindData& find) override;
   DosStatus LongFindClose(LongFindData& find) override;
   DosStatus LongGetShortPath(const std::string& path, std::string& result) override;
   DosStatus LongMakeDir(const std::string& path) override;
   DosStatus Rename(const std::string& old_name, const std::string& new_name) override;
   DosStatus OpenFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
                        std::size_t& got) override;
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
@@ -45,8 +43,7 @@ class WindowsDos : public Dos {
   DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
-  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
-                                 const std::string& new_name) override;
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
@@ -70,7 +67,7 @@ class WindowsDos : public Dos {
   // An open file, or a held directory lock (a named mutex).
   struct Open {
     Win32Handle handle = nullptr;
-    bool append = false;  // every write lands at the file's end
+    bool append = false;     // every write lands at the file's end
     std::wstring lock_name;  // set for a directory lock
   };
   // An entry as the system's search gave it.

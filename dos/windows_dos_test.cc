@@ -5,6 +5,7 @@
 #include "dos/windows_dos.h"
 
 #include <gtest/gtest.h>
+#include <winioctl.h>
 
 #include <cstring>
 #include <set>
@@ -15,8 +16,6 @@
 #include "dos/paths.h"
 #include "dos/testing.h"
 #include "dos/windows_api.h"
-
-#include <winioctl.h>
 
 namespace {
 
@@ -59,10 +58,8 @@ TEST_F(WindowsDosTest, HiddenAttributeHidesAnEntry) {
   AddAttribute(tmp / "attr.tic", FILE_ATTRIBUTE_HIDDEN);
   WriteFileBytes(tmp / "plain.tic", "");
   EXPECT_EQ(FindAll(tmp / "*.TIC"), (std::set<std::string>{"attr.tic", "plain.tic"}));
-  EXPECT_EQ(FindAll(tmp / "*.tic", FindScope::kOrdinaryFiles),
-            std::set<std::string>{"plain.tic"});
-  EXPECT_EQ(FindAll(tmp / "*.TIC", FindScope::kVisibleEntries),
-            std::set<std::string>{"plain.tic"});
+  EXPECT_EQ(FindAll(tmp / "*.tic", FindScope::kOrdinaryFiles), std::set<std::string>{"plain.tic"});
+  EXPECT_EQ(FindAll(tmp / "*.TIC", FindScope::kVisibleEntries), std::set<std::string>{"plain.tic"});
   std::uint16_t attributes = 0;
   ASSERT_EQ(dos.GetFileAttributes(tmp / "ATTR.TIC", attributes), kDosOk);
   EXPECT_EQ(attributes, kAttrArchive | kAttrHidden);
@@ -120,8 +117,8 @@ TEST_F(WindowsDosTest, EraseOpenFileErasesTheNameAndGivesTheHandleUp) {
 
 TEST_F(WindowsDosTest, FilesBeyond4GiBSeekReadAndTruncate) {
   // Sparse, so that only the last bytes take room on NTFS as well.
-  HANDLE sparse = ::CreateFileW(Wide(tmp / "big").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE sparse = ::CreateFileW(Wide(tmp / "big").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(sparse, INVALID_HANDLE_VALUE);
   DWORD returned = 0;
   ::DeviceIoControl(sparse, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
@@ -156,7 +153,8 @@ TEST_F(WindowsDosTest, Cp866NamesReachTheSystemAsTheirCharacters) {
   DosHandle handle = kNoHandle;
   ASSERT_EQ(dos.CreateNewFile(tmp / name, handle), kDosOk);
   EXPECT_EQ(dos.CloseFile(handle), kDosOk);
-  std::wstring system_path = Wide(tmp.path()) + L"\u041F\u0440\u0438\u0432\u0435\u0442.\u0422\u0425\u0422";
+  std::wstring system_path =
+      Wide(tmp.path()) + L"\u041F\u0440\u0438\u0432\u0435\u0442.\u0422\u0425\u0422";
   EXPECT_NE(::GetFileAttributesW(system_path.c_str()), INVALID_FILE_ATTRIBUTES);
   // Found again by its lower-case spelling, and listed as it was written.
   EXPECT_EQ(ReadAll(dos, tmp / "\x8F\xE0\xA8\xA2\xA5\xE2.\xE2\xE5\xE2"), "");
@@ -175,9 +173,8 @@ TEST_F(WindowsDosTest, CommandsRunThroughCmdWithTheirQuotesKept) {
   EXPECT_EQ(dos.ExecuteCommand("if \"a b\"==\"a b\" exit 4", code), kDosOk);
   EXPECT_EQ(code, 4);
   WriteFileBytes(tmp / "in.txt", "x");
-  EXPECT_EQ(dos.ExecuteCommand("copy \"" + (tmp / "in.txt") + "\" \"" + (tmp / "out.txt") +
-                                   "\" >nul",
-                               code),
+  EXPECT_EQ(dos.ExecuteCommand(
+                "copy \"" + (tmp / "in.txt") + "\" \"" + (tmp / "out.txt") + "\" >nul", code),
             kDosOk);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadAll(dos, tmp / "out.txt"), "x");

@@ -1,9 +1,8 @@
 // The Windows meaning of the memory the process may still take: what the
 // system can still grant it.
-#include "dos/host_memory.h"
-
 #include <algorithm>
 
+#include "dos/host_memory.h"
 #include "dos/windows_api.h"
 
 std::uint64_t MemoryTheProcessMayTake() {

@@ -71,8 +71,8 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
     const char* error;  // the error line, without its prefix
     const char* where;  // the line naming file and line, after ">>> @ROOT@"
   } cases[] = {
-      {"[Link] for [Links]", With(kPaths, {"[Link]", "2:5020/10 secret"}),
-       kExitControlFileUnusable, "CtlFile: Unknown section [Link]",
+      {"[Link] for [Links]", With(kPaths, {"[Link]", "2:5020/10 secret"}), kExitControlFileUnusable,
+       "CtlFile: Unknown section [Link]",
        "KORVEN.CTL, line 5: sections are [Paths], [Links], [Misc] and [Processes]"},
       {"[Misk] for [Misc]", With(kPaths, {"[Misk]", "SaveTICs ON"}), kExitControlFileUnusable,
        "CtlFile: Unknown section [Misk]", "KORVEN.CTL, line 5: sections are"},
@@ -81,12 +81,15 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
        "KORVEN.CTL, line 1: sections are"},
       {"a header with spaces", With(kPaths, {"[ Misc ]"}), kExitControlFileUnusable,
        "CtlFile: Unknown section [ Misc ]", "KORVEN.CTL, line 5: sections are"},
-      {"[Paths] mistyped", {"[Path]", "FilesPath @IN@", "EchosPath @FILES@"},
-       kExitControlFileUnusable, "CtlFile: Unknown section [Path]",
+      {"[Paths] mistyped",
+       {"[Path]", "FilesPath @IN@", "EchosPath @FILES@"},
+       kExitControlFileUnusable,
+       "CtlFile: Unknown section [Path]",
        "KORVEN.CTL, line 1: sections are"},
       {"a missing inbound",
        {"[Paths]", "LogPath @ROOT@", "FilesPath @ROOT@inbox", "EchosPath @FILES@"},
-       kExitControlFileUnusable, "CtlFile: Inbound directory not found: @ROOT@inbox/",
+       kExitControlFileUnusable,
+       "CtlFile: Inbound directory not found: @ROOT@inbox/",
        "KORVEN.CTL, line 3: FilesPath names no existing directory"},
       {"a missing unprotected inbound", With(kPaths, {"InsecurePath @ROOT@insecure"}),
        kExitControlFileUnusable, "CtlFile: Inbound directory not found: @ROOT@insecure/",
@@ -189,7 +192,8 @@ TEST(BrokenControlFileTest, NoControlFileAtAllTouchesNothing) {
 // check says so before the first run does. Read-only is the owner's write
 // bit, honoured for root too.
 TEST(BrokenControlFileTest, CheckReportsAnUnwritableFileechoRoot) {
-  if (kWindowsHost) GTEST_SKIP() << "a directory's read-only attribute does not stop writes on Windows";
+  if (kWindowsHost)
+    GTEST_SKIP() << "a directory's read-only attribute does not stop writes on Windows";
   CaseNode node;
   node.WriteControlFile(kPaths);
   SetReadOnly(node.files(), true);
@@ -205,10 +209,10 @@ TEST(BrokenControlFileTest, CheckShowsWhatItUnderstoodWithoutPasswords) {
   CaseNode node;
   MakeDirs(node.root() + "insecure");
   MakeDirs(node.Area("NEWS"));
-  node.WriteControlFile(With(kPaths, {"InsecurePath @ROOT@insecure", "[Links]",
-                                      "2:5020/10 Hunter2 R", "1:2/3 Swordfish", "[Misc]",
-                                      "FileWaitHours 72", "KeepLongNameCase ON", "[Processes]",
-                                      "*.ZIP unzip %2"}));
+  node.WriteControlFile(
+      With(kPaths,
+           {"InsecurePath @ROOT@insecure", "[Links]", "2:5020/10 Hunter2 R", "1:2/3 Swordfish",
+            "[Misc]", "FileWaitHours 72", "KeepLongNameCase ON", "[Processes]", "*.ZIP unzip %2"}));
   EXPECT_EQ(node.Check(), 0);
   EXPECT_EQ(node.console, node.Fill("Control file: @ROOT@KORVEN.CTL\n"
                                     "LogPath: @ROOT@\n"

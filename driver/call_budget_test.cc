@@ -22,10 +22,10 @@ void AddTicket(TestNode& node, int number, const std::string& area) {
   const std::string file = "F" + std::to_string(number) + ".ZIP";
   const std::string bytes = "bytes of " + file;
   node.AddFile(file, bytes);
-  node.AddTicket("T" + std::to_string(number) + ".TIC",
-                 {"Area " + area, "Origin 2:5020/1", "From 2:5020/10", "File " + file,
-                  "Desc About " + file, "Ldesc More", "Crc " + TicketCrc(bytes),
-                  "Size " + std::to_string(bytes.size())});
+  node.AddTicket(
+      "T" + std::to_string(number) + ".TIC",
+      {"Area " + area, "Origin 2:5020/1", "From 2:5020/10", "File " + file, "Desc About " + file,
+       "Ldesc More", "Crc " + TicketCrc(bytes), "Size " + std::to_string(bytes.size())});
 }
 
 // Calls of a run of tickets over two areas that exist, whose lists hold

@@ -23,9 +23,7 @@ DosStatus CheckDos::EraseFile(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::EraseFileAsSpelled(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::EraseOpenFile(DosHandle, const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::CreateNewFile(const std::string&, DosHandle&) { return kDosAccessDenied; }
-DosStatus CheckDos::ReplaceFile(const std::string&, const std::string&) {
-  return kDosAccessDenied;
-}
+DosStatus CheckDos::ReplaceFile(const std::string&, const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::ReplaceFileAsSpelled(const std::string&, const std::string&) {
   return kDosAccessDenied;
 }
@@ -38,8 +36,7 @@ DosStatus CheckDos::OpenOrCreateAppending(const std::string&, DosHandle& handle)
   return kDosOk;
 }
 
-DosStatus CheckDos::ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                             std::size_t& got) {
+DosStatus CheckDos::ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) {
   if (handle != kConsoleLog) return ForwardingDos::ReadFile(handle, buffer, count, got);
   got = 0;
   return kDosOk;

@@ -28,8 +28,7 @@ class CheckDos : public ForwardingDos {
   DosStatus EraseOpenFile(DosHandle handle, const std::string& path) override;
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
-  DosStatus ReplaceFileAsSpelled(const std::string& old_name,
-                                 const std::string& new_name) override;
+  DosStatus ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
@@ -37,8 +36,7 @@ class CheckDos : public ForwardingDos {
   // A log opened for appending is the console: an empty file whose lines
   // go to standard output as they are written.
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override;
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override;
   DosStatus SeekFile(DosHandle handle, std::int64_t position) override;

@@ -48,9 +48,9 @@ std::vector<std::string> Areas(Dos& dos, const std::string& root) {
 void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settings,
                   const std::string& control_file) {
   auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
-  show("LogPath: " + (reader.LogDirectory() ? *reader.LogDirectory()
-                                             : "none, the log goes to " +
-                                                   ControlFileDirectory(control_file)));
+  show("LogPath: " + (reader.LogDirectory()
+                          ? *reader.LogDirectory()
+                          : "none, the log goes to " + ControlFileDirectory(control_file)));
   show("FilesPath: " + settings.FilesPath);
   for (const std::string& path : settings.InsecurePaths) show("InsecurePath: " + path);
   show("EchosPath: " + settings.EchosPath);

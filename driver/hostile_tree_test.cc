@@ -90,8 +90,7 @@ TEST(HostileTreeTest, LinksAndReservedNamesInTheInboundTouchNothingOutside) {
     EXPECT_THAT(fs::is_symlink(node.in() + "FILES.BBS"), true);
     EXPECT_EQ(ReadFileBytes(node.in() + "files.bak"), "sender's text\r\n");
     // Every ticket was saved for the operator; none waits or is lost.
-    for (const std::string& name : ListDir(node.in()))
-      EXPECT_FALSE(name.ends_with(".TIC")) << name;
+    for (const std::string& name : ListDir(node.in())) EXPECT_FALSE(name.ends_with(".TIC")) << name;
     EXPECT_EQ(ListDir(node.files() + "NEWS"), (Lines{"FILES.BBS", "OLD.ZIP"}));
     EXPECT_EQ(ReadFileBytes(node.files() + "NEWS/FILES.BBS"), "OLD.ZIP Old\r\n");
     const Lines log = node.RunLines();

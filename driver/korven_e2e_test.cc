@@ -120,8 +120,7 @@ TEST_F(KorvenRunTest, OlderCopySpelledOtherwiseGivesWayToTheStoredSpelling) {
       std::filesystem::rename(node->in() + "ARC.ZIP", Area("news") + "ARC.ZIP");
     }
     EXPECT_EQ(node->RunProgram(), 0);
-    EXPECT_EQ(AsHostKeepsNames(ListDir(Area("news"))),
-              AsHostKeepsNames({"ARC.ZIP", "FILES.BBS"}));
+    EXPECT_EQ(AsHostKeepsNames(ListDir(Area("news"))), AsHostKeepsNames({"ARC.ZIP", "FILES.BBS"}));
     EXPECT_EQ(ReadFileBytes(Area("news") + "ARC.ZIP"), "new bytes");
     EXPECT_EQ(ReadFileBytes(Area("news") + "FILES.BBS"),
               "OTHER.ZIP Other\r\nARC.ZIP About ARC.ZIP\r\n");
@@ -233,7 +232,8 @@ TEST_F(KorvenRunTest, ReplacesNotAllowedOnlyLogsAndAreaWithoutListLosesEveryMatc
   EXPECT_EQ(ListDir(Area("A")), (std::vector<std::string>{"FILES.BBS", "NEW.ZIP"}));
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "!!! Error - Cannot modify FILES.BBS file !"),
             lines.end());
-  const auto moving = std::find(lines.begin(), lines.end(), ">>> Moving file NEW.ZIP to fileecho A.");
+  const auto moving =
+      std::find(lines.begin(), lines.end(), ">>> Moving file NEW.ZIP to fileecho A.");
   EXPECT_LT(moving, std::find(lines.begin(), lines.end(), ">>> Deleting OLD1.ZIP."));
   EXPECT_LT(moving, std::find(lines.begin(), lines.end(), ">>> Deleting OLD2.ZIP."));
   EXPECT_TRUE(PathExists(Area("A") + "NEW.ZIP"));

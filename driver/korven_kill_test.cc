@@ -37,7 +37,7 @@ class ProblemTally {
   }
 
  private:
-  std::map<std::string, std::vector<long>> points_;
+  std::map<std::string, std::vector<long> > points_;
 };
 
 TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
@@ -66,8 +66,8 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
     }
     std::vector<std::string> problems = node.CheckInterrupted();
     const RunEnd healthy = node.Run();
-    if (healthy.exit_code != 0) problems.push_back("healthy run ended with " +
-                                                   std::to_string(healthy.exit_code));
+    if (healthy.exit_code != 0)
+      problems.push_back("healthy run ended with " + std::to_string(healthy.exit_code));
     for (const std::string& problem : node.CheckFinished()) problems.push_back(problem);
     tally.Add(kill_at, problems);
   }

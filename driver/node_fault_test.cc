@@ -102,8 +102,7 @@ TEST(NodeFaultTest, FullFileSystemThenGivenRoom) {
   const Lines log = node.RunLines();
   EXPECT_THAT(log, Contains("!!! Error - DOS reported error while moving file to fileecho "
                             "directory !"));
-  EXPECT_THAT(log, Contains(">>> " + node.Area("NEWS") + ".korven-tmp.copy: disk full" +
-                            kWaits));
+  EXPECT_THAT(log, Contains(">>> " + node.Area("NEWS") + ".korven-tmp.copy: disk full" + kWaits));
   EXPECT_EQ(ListDir(node.Area("NEWS")), Lines{}) << "a partial copy was left";
 
   ASSERT_TRUE(small.Remount(4 * 1024 * 1024, false));
@@ -148,8 +147,7 @@ TEST(NodeFaultTest, WritesRefusedThenAllowed) {
     // file is copied; then every write fails with a full disk. The log,
     // written through the same host, is written before the first failure.
     FailingRenameDos crossing(real, kDosNotSameDevice, [&](const std::string& path) {
-      return path.find("ARC.ZIP") != std::string::npos ||
-             path.find("arc.zip") != std::string::npos;
+      return path.find("ARC.ZIP") != std::string::npos || path.find("arc.zip") != std::string::npos;
     });
     FullTreeDos full(crossing, node.Area("NEWS"));
     EXPECT_EQ(node.RunInProcess(full), 0);

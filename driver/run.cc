@@ -107,8 +107,7 @@ void LogWhatIsRead(SessionLog& log, const std::string& control_file, const Setti
 // Takes the node's lock for the run. False when the run does nothing:
 // outcome says why (the wait ran out, logged; or the lock was not there to
 // take).
-bool LockNode(InboundLock& lock, SessionLog& log, const Settings& settings,
-              RunOutcome& outcome) {
+bool LockNode(InboundLock& lock, SessionLog& log, const Settings& settings, RunOutcome& outcome) {
   const LockOutcome locked = lock.Acquire(settings.FilesPath);
   if (locked == LockOutcome::kTimedOut) {
     log.LogError("Inbound is locked by another run, nothing done.");

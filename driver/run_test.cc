@@ -18,12 +18,11 @@
 #include <filesystem>
 
 #include "config/settings.h"
+#include "dos/testing.h"
 #include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
-#include "log/session_log.h"
-
-#include "dos/testing.h"
 #include "driver/testing_node.h"
+#include "log/session_log.h"
 
 namespace {
 
@@ -49,10 +48,10 @@ TEST(RunTest, MissingInboundIsAnErrorNamingThePath) {
   node.WriteControlFile();
   std::filesystem::remove_all(node.in());
   EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
-  EXPECT_THAT(node.LogLines(),
-              ElementsAre("---", kStarted, "!!! Error - CtlFile: Inbound directory not found: " +
-                                                node.in(),
-                          HasSubstr("KORVEN.CTL, line "), kTerminated));
+  EXPECT_THAT(
+      node.LogLines(),
+      ElementsAre("---", kStarted, "!!! Error - CtlFile: Inbound directory not found: " + node.in(),
+                  HasSubstr("KORVEN.CTL, line "), kTerminated));
 }
 
 TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
@@ -65,8 +64,9 @@ TEST(RunTest, NotEnoughMemoryLogsInTheProgramDirectory) {
   ProgramDos dos(real, node.root() + "korven");
   dos.free_memory = kMemoryNeeded - 1;
   EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), kExitNotEnoughMemory);
-  EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
-                                           kTerminated));
+  EXPECT_THAT(
+      node.LogLines(),
+      ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !", kTerminated));
   EXPECT_FALSE(PathExists(node.root() + "logs/KORVEN.LOG"));
   EXPECT_EQ(dos.console.size(), 3u);
 
@@ -129,8 +129,9 @@ TEST(RunTest, LoweredProcessLimitEndsWithExitCode10) {
     GTEST_SKIP() << "the data limit could not be lowered here (an emulator such as qemu-user "
                     "keeps it for itself)";
   EXPECT_EQ(WEXITSTATUS(status), kExitNotEnoughMemory);
-  EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !",
-                                           kTerminated));
+  EXPECT_THAT(
+      node.LogLines(),
+      ElementsAre("---", kStarted, "!!! Error - Not Enough Memory Avaiable !", kTerminated));
 #endif
 }
 
@@ -146,8 +147,9 @@ TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
   std::string name = std::string(40, 'n') + ".tic";
   WriteFileBytes(deep + name, "AREA X\r\n");
   EXPECT_EQ(node.RunInProcess(), 0);
-  EXPECT_THAT(node.RunLines(),
-              ElementsAre("!!! Error - Ticket path longer than 255 characters, left alone: " + name));
+  EXPECT_THAT(
+      node.RunLines(),
+      ElementsAre("!!! Error - Ticket path longer than 255 characters, left alone: " + name));
   EXPECT_TRUE(PathExists(deep + name));
 }
 
@@ -196,8 +198,7 @@ TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
 TEST(RunTest, TicketThatIsAnOrdinaryFileButDoesNotOpenIsStillLoaded) {
   struct DenyingDos : ProgramDos {
     using ProgramDos::ProgramDos;
-    DosStatus OpenRegularFile(const std::string& path, OpenMode mode,
-                              DosHandle& handle) override {
+    DosStatus OpenRegularFile(const std::string& path, OpenMode mode, DosHandle& handle) override {
       if (path.ends_with("D.TIC") && denials-- > 0) return kDosAccessDenied;
       return ProgramDos::OpenRegularFile(path, mode, handle);
     }
@@ -251,9 +252,10 @@ class LockedInboundTest : public ::testing::Test {
 TEST_F(LockedInboundTest, WaitRunsOutAfterFiveMinutesAndEndsWithExitCode4) {
   EXPECT_EQ(RunKorven(dos, node.root() + "KORVEN.CTL"), kExitInboundLocked);
   EXPECT_EQ(dos.slept, kLockWaitSeconds * 1000);
-  EXPECT_THAT(node.LogLines(),
-              ElementsAre("---", kStarted, "!!! Error - Inbound is locked by another run, nothing done.",
-                          kTerminated));
+  EXPECT_THAT(
+      node.LogLines(),
+      ElementsAre("---", kStarted, "!!! Error - Inbound is locked by another run, nothing done.",
+                  kTerminated));
   EXPECT_TRUE(PathExists(node.in() + "WAIT0001.TIC"));
 }
 
@@ -283,8 +285,8 @@ TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {
 TEST(RunTest, NoControlFileNamesThePlacesSearchedAndEndsWithExitCode3) {
   TestNode node;
   EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
-  EXPECT_EQ(node.errors, "korven: no control file: KORVEN.CTL is not in " + node.root() +
-                             " or " + node.system_directory() +
+  EXPECT_EQ(node.errors, "korven: no control file: KORVEN.CTL is not in " + node.root() + " or " +
+                             node.system_directory() +
                              "\nName one with -c FILE; see 'korven --help'.\n");
   EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
 }

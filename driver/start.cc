@@ -27,10 +27,9 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
       system_directory.empty()
           ? std::string("Without -c, KORVEN.CTL is read from the program's directory.")
           : "Without -c, KORVEN.CTL is read from the program's directory or, when it";
-  const std::string then = system_directory.empty()
-                               ? std::string("Other arguments are ignored.")
-                               : "is not there, from " + system_directory +
-                                     ". Other arguments are ignored.";
+  const std::string then = system_directory.empty() ? std::string("Other arguments are ignored.")
+                                                    : "is not there, from " + system_directory +
+                                                          ". Other arguments are ignored.";
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
            std::string("       korven --check [-c FILE]"),

@@ -71,8 +71,9 @@ const std::map<std::string, std::string> kOlderFiles = {
 };
 
 const std::map<std::string, std::string> kOlderLists = {
-    {"OLDAREA", "KEEP.ZIP Kept\r\n >kept more\r\nRESEND.ZIP Old resend\r\n"
-                "OBSOLETE.ZIP Obsolete\r\n"},
+    {"OLDAREA",
+     "KEEP.ZIP Kept\r\n >kept more\r\nRESEND.ZIP Old resend\r\n"
+     "OBSOLETE.ZIP Obsolete\r\n"},
     {"COPIED", "CROSS.ZIP Old cross\r\ncrossarc.zip Old crossarc\r\n"},
     {"SPELLED", "arc.zip Old arc\r\n"},
 };
@@ -86,7 +87,8 @@ void BuildNode(TestNode& node) {
     MakeDirs(node.files() + path.substr(0, path.find('/')));
     WriteFileBytes(node.files() + path, bytes);
   }
-  for (const auto& [area, list] : kOlderLists) WriteFileBytes(node.files() + area + "/FILES.BBS", list);
+  for (const auto& [area, list] : kOlderLists)
+    WriteFileBytes(node.files() + area + "/FILES.BBS", list);
   for (const Delivery& d : kDeliveries) {
     node.AddFile(d.file, d.bytes);
     Lines lines = {"Area " + d.area, "Origin 2:5020/1", "From 2:5020/10", "File " + d.file,
@@ -261,8 +263,8 @@ int CallsBeforeScan() {
 // aside.
 void Sweep(DosStatus status, bool sticky, FaultScope scope, bool none_set_aside = false) {
   const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan() + 1;
-  for (int fail_at = first;
-       FaultThenHealthyRun(fail_at, status, sticky, scope, none_set_aside); ++fail_at) {
+  for (int fail_at = first; FaultThenHealthyRun(fail_at, status, sticky, scope, none_set_aside);
+       ++fail_at) {
     if (testing::Test::HasFailure()) break;  // one case is enough to read
   }
 }

@@ -18,8 +18,7 @@ namespace {
 
 // A "%" starts an escape that ends at "%", "1" or "2"; any other character
 // inside it is written as it is.
-std::string ModelExpand(const std::string& text, const std::string& file,
-                        const std::string& path) {
+std::string ModelExpand(const std::string& text, const std::string& file, const std::string& path) {
   std::string result;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -69,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path =
       ShortPathName(dos, settings->EchosPath + ticket->Area + "/" + ticket->FileName);
   const std::string expanded = ExpandCommand(run, settings->Processes[0].Command, *ticket);
-  if (expanded != ModelExpand(settings->Processes[0].Command, ticket->FileName, path))
-    std::abort();
+  if (expanded != ModelExpand(settings->Processes[0].Command, ticket->FileName, path)) std::abort();
 
   RunProcessHooks(run, *ticket);
   const bool plain = ShellReadsAsPlainText(ticket->FileName) && ShellReadsAsPlainText(ticket->Area);

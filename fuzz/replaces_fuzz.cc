@@ -114,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Exists(area + name) && listed.count(UpperCp866(name)) != 0) std::abort();
   // The new file is in the area or still in the inbound.
   const bool stored = Exists(area + "ARC.ZIP") && ReadBytes(area + "ARC.ZIP") == kFileBytes;
-  if (!stored && !(Exists(in + "ARC.ZIP") && ReadBytes(in + "ARC.ZIP") == kFileBytes))
-    std::abort();
+  if (!stored && !(Exists(in + "ARC.ZIP") && ReadBytes(in + "ARC.ZIP") == kFileBytes)) std::abort();
   // A finished ticket's file is stored and listed; nothing else was
   // replaced while the new file is not.
   const bool finished = !Exists(in + "T.TIC") && !Exists(in + "T.TI!");

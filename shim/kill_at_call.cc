@@ -36,8 +36,9 @@ void Trace(long number, const char* name, long fd, const char* path) {
                         path != nullptr ? path : "-");
   if (length <= 0) return;
   static WriteFunction real_write = Next<WriteFunction>("write");
-  real_write(trace_fd, line, static_cast<size_t>(length) < sizeof line
-                                 ? static_cast<size_t>(length) : sizeof line - 1);
+  real_write(
+      trace_fd, line,
+      static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1);
 }
 
 // Counts one call and acts when its number is the one asked for; the number.
@@ -66,14 +67,14 @@ extern "C" {
 
 // One counted, traced call: label names it in the trace, traced_fd may name
 // the call's result.
-#define KORVEN_CALL(type, name, label, signature, arguments, traced_fd, path)  \
-  type name signature {                                                        \
-    using Function = type(*) signature;                                        \
-    static Function real = Next<Function>(#name);                              \
-    long number = Count();                                                     \
-    type result = real arguments;                                              \
-    Trace(number, label, traced_fd, path);                                     \
-    return result;                                                             \
+#define KORVEN_CALL(type, name, label, signature, arguments, traced_fd, path) \
+  type name signature {                                                       \
+    using Function = type(*) signature;                                       \
+    static Function real = Next<Function>(#name);                             \
+    long number = Count();                                                    \
+    type result = real arguments;                                             \
+    Trace(number, label, traced_fd, path);                                    \
+    return result;                                                            \
   }
 #define KORVEN_PATH_CALL(name, signature, arguments, traced_fd, path) \
   KORVEN_CALL(int, name, #name, signature, arguments, traced_fd, path)
@@ -82,28 +83,28 @@ extern "C" {
 
 // The open calls with a mode after their flags: the mode is read only when
 // the flags say it is there. leading: the parameters before the path.
-#define KORVEN_OPEN_CALL(name, leading_parameters, leading_arguments)                   \
-  int name(KORVEN_UNPACK leading_parameters const char* path, int flags, ...) {          \
-    mode_t mode = 0;                                                                     \
-    if (TakesMode(flags)) {                                                              \
-      va_list list;                                                                      \
-      va_start(list, flags);                                                             \
-      mode = static_cast<mode_t>(va_arg(list, int));                                     \
-      va_end(list);                                                                      \
-    }                                                                                    \
-    using Function = int (*)(KORVEN_UNPACK leading_parameters const char*, int, ...);    \
-    static Function real = Next<Function>(#name);                                        \
-    long number = Count();                                                               \
-    int result = real(KORVEN_UNPACK leading_arguments path, flags, mode);                \
-    Trace(number, "open", result, path);                                                 \
-    return result;                                                                       \
+#define KORVEN_OPEN_CALL(name, leading_parameters, leading_arguments)                 \
+  int name(KORVEN_UNPACK leading_parameters const char* path, int flags, ...) {       \
+    mode_t mode = 0;                                                                  \
+    if (TakesMode(flags)) {                                                           \
+      va_list list;                                                                   \
+      va_start(list, flags);                                                          \
+      mode = static_cast<mode_t>(va_arg(list, int));                                  \
+      va_end(list);                                                                   \
+    }                                                                                 \
+    using Function = int (*)(KORVEN_UNPACK leading_parameters const char*, int, ...); \
+    static Function real = Next<Function>(#name);                                     \
+    long number = Count();                                                            \
+    int result = real(KORVEN_UNPACK leading_arguments path, flags, mode);             \
+    Trace(number, "open", result, path);                                              \
+    return result;                                                                    \
   }
 #define KORVEN_UNPACK(...) __VA_ARGS__
 
 KORVEN_OPEN_CALL(open, (), ())
 KORVEN_OPEN_CALL(open64, (), ())
-KORVEN_OPEN_CALL(openat, (int directory,), (directory,))
-KORVEN_OPEN_CALL(openat64, (int directory,), (directory,))
+KORVEN_OPEN_CALL(openat, (int directory, ), (directory, ))
+KORVEN_OPEN_CALL(openat64, (int directory, ), (directory, ))
 
 // The forms a build with _FORTIFY_SOURCE (as Debian's package build) calls
 // for an open without a mode; traced as opens.
@@ -126,11 +127,11 @@ KORVEN_PATH_CALL(renameat2,
                  (int from_dir, const char* from, int to_dir, const char* to, unsigned flags),
                  (from_dir, from, to_dir, to, flags), -1, from)
 KORVEN_PATH_CALL(unlink, (const char* path), (path), -1, path)
-KORVEN_PATH_CALL(unlinkat, (int directory, const char* path, int flags),
-                 (directory, path, flags), -1, path)
+KORVEN_PATH_CALL(unlinkat, (int directory, const char* path, int flags), (directory, path, flags),
+                 -1, path)
 KORVEN_PATH_CALL(mkdir, (const char* path, mode_t mode), (path, mode), -1, path)
-KORVEN_PATH_CALL(mkdirat, (int directory, const char* path, mode_t mode),
-                 (directory, path, mode), -1, path)
+KORVEN_PATH_CALL(mkdirat, (int directory, const char* path, mode_t mode), (directory, path, mode),
+                 -1, path)
 KORVEN_PATH_CALL(rmdir, (const char* path), (path), -1, path)
 KORVEN_PATH_CALL(link, (const char* from, const char* to), (from, to), -1, to)
 KORVEN_PATH_CALL(linkat, (int from_dir, const char* from, int to_dir, const char* to, int flags),

@@ -68,12 +68,12 @@ bool FileechoExists(RunContext& run, const std::string& area) {
 void RemoveStagedArea(RunContext& run) {
   const std::string staged = run.settings.EchosPath + kAreaTemporary;
   if (!LongPathExists(run.dos, staged)) return;
-  if (LongPathExists(run.dos, staged + "/ECHOINFO.TXT")) run.dos.EraseFile(staged + "/ECHOINFO.TXT");
+  if (LongPathExists(run.dos, staged + "/ECHOINFO.TXT"))
+    run.dos.EraseFile(staged + "/ECHOINFO.TXT");
   run.dos.LongRemoveDir(staged);
 }
 
-StoreStatus CreateFileecho(RunContext& run, const std::string& area,
-                           const std::string& area_desc) {
+StoreStatus CreateFileecho(RunContext& run, const std::string& area, const std::string& area_desc) {
   if (!IsPlainName(area)) return CannotCreateFolder(run);
   const std::string directory = AreaDirectory(run.settings, area);
   if (!run.settings.CreateEchoInfo) {

@@ -16,8 +16,7 @@ bool FileechoExists(RunContext& run, const std::string& area);
 // logged with the path and the host's reason, when the host refuses the
 // directory (a missing or unwritable fileecho root) or the descriptor:
 // nothing is left made, and the ticket waits for a repaired node.
-StoreStatus CreateFileecho(RunContext& run, const std::string& area,
-                           const std::string& area_desc);
+StoreStatus CreateFileecho(RunContext& run, const std::string& area, const std::string& area_desc);
 // Removes a new area's temporary directory that a killed run left.
 void RemoveStagedArea(RunContext& run);
 

@@ -80,8 +80,8 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
   const std::string echos = settings_.EchosPath;
   const auto LinesSince = [this](std::size_t logged) {
     const std::vector<std::string> lines = LogLines();
-    return AsHostCompares(std::vector<std::string>(
-        lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()));
+    return AsHostCompares(
+        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()));
   };
   NoMakeDirDos read_only_tree(dos_, kDosWriteProtect);
   for (bool echo_info : {true, false}) {
@@ -120,9 +120,10 @@ TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "!!! Error - Cannot create fileecho descriptor file !");
   EXPECT_TRUE(lines[1].ends_with(" Korven v2.03 session terminated.")) << lines[1];
-  EXPECT_EQ(AsHostCompares(lines[2]),
-            AsHostCompares(">>> " + settings_.EchosPath + kAreaTemporary +
-                           "/ECHOINFO.TXT: permission denied - the ticket waits for the next run."));
+  EXPECT_EQ(
+      AsHostCompares(lines[2]),
+      AsHostCompares(">>> " + settings_.EchosPath + kAreaTemporary +
+                     "/ECHOINFO.TXT: permission denied - the ticket waits for the next run."));
   EXPECT_TRUE(ListDir(node_.files()).empty());
   EXPECT_FALSE(FileechoExists(run, "NEWFILES"));
 }

@@ -16,7 +16,8 @@ namespace {
 
 // "ECHOINFO.TXT Инфоpмация о " in code page 866 (with a Latin "p").
 constexpr char kHeaderPrefix[] =
-    "ECHOINFO.TXT \x88\xAD\xE4\xAE" "p\xAC\xA0\xE6\xA8\xEF \xAE ";
+    "ECHOINFO.TXT \x88\xAD\xE4\xAE"
+    "p\xAC\xA0\xE6\xA8\xEF \xAE ";
 constexpr char kCannotModify[] = "Cannot modify FILES.BBS file !";
 
 // A rewrite streams the whole list: it goes to the disk in blocks, not lines.
@@ -51,8 +52,7 @@ ListState StateOf(RunContext& run, const std::string& list_path) {
 
 // The entry's lines, each with line_end; a file without a description is
 // listed by its name alone.
-std::string EntryText(const std::string& file_name, const ListEntry& entry,
-                      const char* line_end) {
+std::string EntryText(const std::string& file_name, const ListEntry& entry, const char* line_end) {
   std::string text = entry.desc.empty() ? file_name : Cut(file_name + " " + entry.desc);
   text += line_end;
   for (const std::string& line : entry.ldesc) {
@@ -234,8 +234,8 @@ StoreStatus WaitForList(RunContext& run, const char* message, const ListRefusal&
 // list still has the size this run left it at, else read now into the
 // run's (or, without a run's session, into local). Null when the list
 // could not be read.
-ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list,
-                   ListIndex& local, ListRefusal& refusal) {
+ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list, ListIndex& local,
+                   ListRefusal& refusal) {
   std::int64_t size = 0;
   if (!refusal.Check(list_path, run.dos.FileSize(list.handle(), size))) return nullptr;
   ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;

@@ -172,8 +172,10 @@ TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
   MakeDirs(MakeArea("DIR") + "FILES.BBS");
   std::vector<std::string> areas{"DIR"};
   // Windows gives symbolic links to the privileged only.
-  if (MakeSymlink(elsewhere, MakeArea("LINK") + "FILES.BBS")) areas.push_back("LINK");
-  else ASSERT_TRUE(kWindowsHost);
+  if (MakeSymlink(elsewhere, MakeArea("LINK") + "FILES.BBS"))
+    areas.push_back("LINK");
+  else
+    ASSERT_TRUE(kWindowsHost);
   for (const std::string& area : areas) {
     SCOPED_TRACE(area);
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
@@ -253,7 +255,8 @@ TEST_F(FilesBbsTest, FailedAppendNeverCutsAnotherWritersLines) {
                           std::size_t& written) override {
         written = 0;
         if (case_.theirs_first) Theirs();
-        if (case_.half_written) target_.WriteFile(handle, buffer, std::min<std::size_t>(count, 7), written);
+        if (case_.half_written)
+          target_.WriteFile(handle, buffer, std::min<std::size_t>(count, 7), written);
         if (!case_.theirs_first) Theirs();
         return kDosDiskFull;
       }

@@ -22,8 +22,7 @@ struct ModelEntry {
 inline std::string ModelListUpdate(const std::string& list, const ModelEntry& entry,
                                    const std::vector<std::string>& dropped = {}) {
   const std::string text = list.substr(0, list.find('\x1a'));
-  const bool lf_only =
-      text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
+  const bool lf_only = text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
   const std::string line_end = lf_only ? "\n" : "\r\n";
   std::vector<std::string> lines;
   std::string line;

@@ -152,8 +152,10 @@ bool ListLineSplitter::Take(std::string_view bytes) {
   std::size_t start = 0;
   if (after_cr_ && !bytes.empty()) {
     after_cr_ = false;
-    if (bytes[0] == '\n') start = 1;
-    else lone_end_ = true;
+    if (bytes[0] == '\n')
+      start = 1;
+    else
+      lone_end_ = true;
   }
   for (std::size_t i = start; i < bytes.size(); ++i) {
     i = NextLineEnd(bytes, i);
@@ -172,9 +174,12 @@ bool ListLineSplitter::Take(std::string_view bytes) {
       lone_end_ = true;
     } else {
       saw_cr_ = true;
-      if (i + 1 == bytes.size()) after_cr_ = true;
-      else if (bytes[i + 1] == '\n') ++i;
-      else lone_end_ = true;
+      if (i + 1 == bytes.size())
+        after_cr_ = true;
+      else if (bytes[i + 1] == '\n')
+        ++i;
+      else
+        lone_end_ = true;
     }
     start = i + 1;
   }

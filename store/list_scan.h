@@ -67,7 +67,7 @@ struct ListIndex {
   // line without its line end: no Ctrl-Z, every line ended in its style.
   bool rewritten_form = true;
   bool last_line_open = false;  // the text's last line has no line end
-  NameKeySet keys;  // of the names of the list's entries
+  NameKeySet keys;              // of the names of the list's entries
 
   const char* LineEnd() const { return lf_only ? "\n" : "\r\n"; }
   // True when the list may hold an entry of name: always when it does.
@@ -96,7 +96,7 @@ class ListLineSplitter {
   std::string carry_;  // the start of a line that runs on into the next block
   bool line_open_ = false;
   bool last_line_open_ = false;  // set by Finish
-  bool after_cr_ = false;  // the last byte taken ended a line with CR
+  bool after_cr_ = false;        // the last byte taken ended a line with CR
   bool saw_cr_ = false;
   bool saw_lf_ = false;
   bool lone_end_ = false;  // a CR or an LF that is not half of a CR LF

@@ -11,8 +11,8 @@ TEST(ListScanTest, FirstWord) {
   const struct {
     std::string line, word;
   } cases[] = {
-      {"A.ZIP desc", "A.ZIP"}, {"A.ZIP", "A.ZIP"}, {" A.ZIP x", ""},
-      {"", ""},                {"A.ZIP  two", "A.ZIP"}, {"\tA.ZIP x", "\tA.ZIP"},
+      {"A.ZIP desc", "A.ZIP"}, {"A.ZIP", "A.ZIP"},       {" A.ZIP x", ""}, {"", ""},
+      {"A.ZIP  two", "A.ZIP"}, {"\tA.ZIP x", "\tA.ZIP"},
   };
   for (const auto& c : cases) EXPECT_EQ(FirstWord(c.line), c.word) << c.line;
 }
@@ -39,7 +39,10 @@ TEST(ListScanTest, IndexesListsAcrossBlockEnds) {
       {"lone CR", big + "A b\rC d\r\n", false, false, false, false},
       {"CR at the end", big + "A b\r", false, false, false, false},
       {"open last line", big + "A b", false, false, true, true},
-      {"Ctrl-Z", big + "\x1a" "WANT.ZIP x\r\n", false, false, false, false},
+      {"Ctrl-Z",
+       big + "\x1a"
+             "WANT.ZIP x\r\n",
+       false, false, false, false},
       {"LF list", big_lf, false, true, true, false},
       {"LF list, open last line", big_lf + "WANT.ZIP", true, true, true, true},
       {"longer first word", big + "WANT.ZIPS x\r\n", false, false, true, false},

@@ -35,7 +35,9 @@ std::vector<ListCase> ListShapes() {
       {"mixed line ends", "A.ZIP a\nB.ZIP b\r\n"},
       {"empty list", ""},
       {"only a Ctrl-Z", "\x1a"},
-      {"text after a Ctrl-Z", "A.ZIP a\r\n\x1a" "ARC.ZIP gone\r\n"},
+      {"text after a Ctrl-Z",
+       "A.ZIP a\r\n\x1a"
+       "ARC.ZIP gone\r\n"},
       {"Ctrl-Z far from the end", "A.ZIP a\r\n\x1a" + std::string(500, 'x')},
       {"continuation lines above the first entry", " >orphan\r\n\r\nA.ZIP a\r\n"},
       {"an indented name is a continuation line", "A.ZIP a\r\n ARC.ZIP indented\r\n"},
@@ -51,9 +53,12 @@ std::vector<ListCase> ListShapes() {
       {"a megabyte on one line", "A.ZIP " + std::string(1 << 20, 'm')},
       {"no line end at all, a lone word", "ARC.ZIP"},
       {"replaced files go in the same change",
-       "O1.ZIP one\r\n >1\r\nKEEP.ZIP k\r\no2.zip two\r\nO3.ZIP three\r\n", "ARC.ZIP",
+       "O1.ZIP one\r\n >1\r\nKEEP.ZIP k\r\no2.zip two\r\nO3.ZIP three\r\n",
+       "ARC.ZIP",
        {"O1.ZIP", "O2.ZIP"}},
-      {"the header goes with ECHOINFO.TXT", "ECHOINFO.TXT about\r\nA.ZIP a\r\n", "ARC.ZIP",
+      {"the header goes with ECHOINFO.TXT",
+       "ECHOINFO.TXT about\r\nA.ZIP a\r\n",
+       "ARC.ZIP",
        {"ECHOINFO.TXT"}},
   };
 }

@@ -80,11 +80,10 @@ class HugeSourceDos : public ForwardingDos {
     size = size_;
     return kDosOk;
   }
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override {
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     if (handle != source_) return target_.ReadFile(handle, buffer, count, got);
-    got = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(count), size_ - read_));
+    got = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - read_));
     read_ += static_cast<std::int64_t>(got);
     return kDosOk;
   }
@@ -234,8 +233,8 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "only copy");
   }
-  EXPECT_EQ(LogLines(), std::vector<std::string>(
-                            2, "!!! Error - Cannot move file to fileecho directory !"));
+  EXPECT_EQ(LogLines(),
+            std::vector<std::string>(2, "!!! Error - Cannot move file to fileecho directory !"));
 }
 
 // One classic transfer block of free memory is enough for a copy, in
@@ -295,17 +294,28 @@ TEST_F(PlaceFileTest, HostRefusalsLeaveTheFileAndLetTheTicketWait) {
     bool copy;
     std::vector<std::string> last_lines;
   } cases[] = {
-      {"rename refused", denied, false, {moving, ">>> " + area + "FOO.ZIP: permission denied" + waits}},
-      {"read-only file system", read_only_tree, false,
+      {"rename refused",
+       denied,
+       false,
+       {moving, ">>> " + area + "FOO.ZIP: permission denied" + waits}},
+      {"read-only file system",
+       read_only_tree,
+       false,
        {moving, ">>> " + area + "FOO.ZIP: read-only file system" + waits}},
-      {"no memory for the copy", low_memory, true,
+      {"no memory for the copy",
+       low_memory,
+       true,
        {"!!! Error - Not enough memory available for copy.",
         ">>> " + Inbound("foo.zip") + ": not enough memory" + waits}},
-      {"source ending early", shrinking, true,
+      {"source ending early",
+       shrinking,
+       true,
        {reading, ">>> " + Inbound("foo.zip") + ": input/output error" + waits}},
       {"short write", short_write, true, {writing, ">>> " + copy + ": disk full" + waits}},
       {"full disk", full_disk, true, {writing, ">>> " + copy + ": disk full" + waits}},
-      {"failing commit", failing_disk, true,
+      {"failing commit",
+       failing_disk,
+       true,
        {writing, ">>> " + copy + ": input/output error" + waits}},
   };
   MakeArea("NEWFILES");

@@ -45,8 +45,8 @@ TEST_F(ReplacedFilesTest, FindsEveryMatchButTheFileItselfAndTouchesNothing) {
 TEST_F(ReplacedFilesTest, AreaOwnFilesHiddenFilesAndDirectoriesAreNeverFound) {
   const std::string area = MakeArea("AREA");
   MakeDirs(area + "SUB.ZIP");
-  for (const char* name : {".hidden.zip", "echoinfo.txt", "A.ZIP", "FILES.BBS", "files.bak",
-                           ".korven-tmp.list"})
+  for (const char* name :
+       {".hidden.zip", "echoinfo.txt", "A.ZIP", "FILES.BBS", "files.bak", ".korven-tmp.list"})
     WriteFileBytes(area + name, "x");
   RunContext run = Run();
   const StoreTarget target = TargetIn(run, "AREA", "NEW.ZIP");

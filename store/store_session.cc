@@ -24,7 +24,8 @@ void StoreSession::RemoveLeftovers(RunContext& run) {
   const std::string mark = MarkPath(run);
   if (!LongPathExists(run.dos, mark)) return;
   LongFindData find;
-  DosStatus status = run.dos.LongFindFirst(run.settings.EchosPath + "*", FindScope::kVisibleEntries, find);
+  DosStatus status =
+      run.dos.LongFindFirst(run.settings.EchosPath + "*", FindScope::kVisibleEntries, find);
   while (status == kDosOk) {
     RemoveTemporaryFiles(run, run.settings.EchosPath + find.LongName);
     status = run.dos.LongFindNext(find);

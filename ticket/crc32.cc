@@ -66,9 +66,9 @@ std::uint32_t Crc32Slice8(std::uint32_t crc, const void* data, std::size_t count
   for (; count >= 8; p += 8, count -= 8) {
     const std::uint32_t low = crc ^ LoadLittleEndian32(p);
     const std::uint32_t high = LoadLittleEndian32(p + 4);
-    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
-          t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
-          t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^
+          t[0][high >> 24];
   }
   for (; count > 0; ++p, --count) crc = Crc32Update(*p, crc);
   return crc;
@@ -83,8 +83,7 @@ std::uint32_t FileCrc32(Dos& dos, const std::string& path, DosStatus* status) {
   return FileCrc32With(dos, path, Crc32Block, status);
 }
 
-std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
-                            DosStatus* status) {
+std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold, DosStatus* status) {
   // Reading needs no write permission: a read-only file, or one that the
   // mailer's user owns, is read like any other. Anything that is no
   // ordinary file, which a sender's name must never make Korven read,
@@ -109,8 +108,8 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold,
         [&lanes, fold](std::size_t reader, std::int64_t offset, const unsigned char* data,
                        std::size_t count) {
           Lane& lane = lanes[reader];
-          lane.crc = fold(Crc32Shift(lane.crc, static_cast<std::uint64_t>(offset - lane.end)),
-                          data, count);
+          lane.crc = fold(Crc32Shift(lane.crc, static_cast<std::uint64_t>(offset - lane.end)), data,
+                          count);
           lane.end = offset + static_cast<std::int64_t>(count);
         });
     if (read != kDosOk) return Finish(read, kStartRegister, status);

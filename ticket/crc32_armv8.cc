@@ -13,7 +13,7 @@
 bool Crc32Armv8Supported() { return (getauxval(AT_HWCAP) & HWCAP_CRC32) != 0; }
 
 __attribute__((target("+crc"))) std::uint32_t Crc32Armv8(std::uint32_t crc, const void* data,
-                                                          std::size_t count) {
+                                                         std::size_t count) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (; count >= 8; p += 8, count -= 8) {
     std::uint64_t word;

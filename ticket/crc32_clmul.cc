@@ -107,16 +107,15 @@ KORVEN_VPCLMUL_TARGET std::uint32_t WideFoldBlocks(std::uint32_t crc, const unsi
   __m256i y3 = WideLoad(p + 96);
   p += 128;
   count -= 128;
-  const __m256i fold1024 = _mm256_set_epi64x(kFold1024High, kFold1024Low, kFold1024High,
-                                             kFold1024Low);
+  const __m256i fold1024 =
+      _mm256_set_epi64x(kFold1024High, kFold1024Low, kFold1024High, kFold1024Low);
   for (; count >= 128; p += 128, count -= 128) {
     y0 = WideFold(y0, fold1024, WideLoad(p));
     y1 = WideFold(y1, fold1024, WideLoad(p + 32));
     y2 = WideFold(y2, fold1024, WideLoad(p + 64));
     y3 = WideFold(y3, fold1024, WideLoad(p + 96));
   }
-  const __m256i fold256 = _mm256_set_epi64x(kFold256High, kFold256Low, kFold256High,
-                                            kFold256Low);
+  const __m256i fold256 = _mm256_set_epi64x(kFold256High, kFold256Low, kFold256High, kFold256Low);
   y0 = WideFold(y0, fold256, y1);
   y0 = WideFold(y0, fold256, y2);
   y0 = WideFold(y0, fold256, y3);

@@ -1,12 +1,12 @@
 #include "ticket/crc32.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dos/testing.h"
 #include "ticket/crc32_kernels.h"
@@ -190,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Crc32KernelTest, testing::ValuesIn(kKernels),
 class ShortReadDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
-  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count,
-                     std::size_t& got) override {
+  DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override {
     return target_.ReadFile(handle, buffer, std::min<std::size_t>(count, 4099), got);
   }
   DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,

@@ -31,7 +31,8 @@ void ReadLinksFrom(SessionNode& node, const std::string& section) {
   ControlFile control(node.host, node.root() + "KORVEN.CTL");
   control.FindSection("Links");
   node.settings.Links = LinkList{};
-  if (control.Status == kCtlOk) ReadLinks(*control.Entries(), "KORVEN.CTL", node.log, node.settings.Links);
+  if (control.Status == kCtlOk)
+    ReadLinks(*control.Entries(), "KORVEN.CTL", node.log, node.settings.Links);
 }
 
 // Every password of the section and of the cases, in any letter case.
@@ -130,7 +131,7 @@ TEST(LinkCheckTest, NoOrEmptySectionTrustsEveryTicket) {
     ReadLinksFrom(node, section);
     const std::string path =
         node.AddFile("news0001.tic", JoinLines({"Area NEWS", "Origin 1:2/3", "From 9:9/9",
-                                                    "File arc.zip", "Pw Wrong", "Pw Twice"}));
+                                                "File arc.zip", "Pw Wrong", "Pw Twice"}));
     WriteFileBytes(node.in() + "arc.zip", "123456789");
     ProcessTicket(node.run, path);
     EXPECT_THAT(node.LogLines(),

@@ -170,11 +170,34 @@ TEST_F(ProcessHooksTest, ValuesTheShellWouldInterpretRunNoCommand) {
   SetRow(0, "*", Record("%1 %2"));
   SetRow(1, "*.*", Record("%1 %2"));
   SetRow(2, "*.*", TouchHook(Marker()));
-  const std::string unsafe[] = {
-      "A;B.ZIP", "A&B.ZIP", "A|B.ZIP", "$(X).ZIP", "`X`.ZIP", "A'B.ZIP", "A\"B.ZIP",
-      "A B.ZIP", "A\nB.ZIP", "-RF.ZIP", "-", "A>B.ZIP", "A<B.ZIP", "A*B.ZIP", "A?B.ZIP",
-      "A\\B.ZIP", "A#B.ZIP", "${X}.ZIP", "A~B.ZIP", "A(B).ZIP", "A[B].ZIP", "A!B.ZIP",
-      "A\tB.ZIP", std::string("A\0B.ZIP", 7), "A\x7f" "B.ZIP", "A%B.ZIP", "A/B.ZIP"};
+  const std::string unsafe[] = {"A;B.ZIP",
+                                "A&B.ZIP",
+                                "A|B.ZIP",
+                                "$(X).ZIP",
+                                "`X`.ZIP",
+                                "A'B.ZIP",
+                                "A\"B.ZIP",
+                                "A B.ZIP",
+                                "A\nB.ZIP",
+                                "-RF.ZIP",
+                                "-",
+                                "A>B.ZIP",
+                                "A<B.ZIP",
+                                "A*B.ZIP",
+                                "A?B.ZIP",
+                                "A\\B.ZIP",
+                                "A#B.ZIP",
+                                "${X}.ZIP",
+                                "A~B.ZIP",
+                                "A(B).ZIP",
+                                "A[B].ZIP",
+                                "A!B.ZIP",
+                                "A\tB.ZIP",
+                                std::string("A\0B.ZIP", 7),
+                                "A\x7f"
+                                "B.ZIP",
+                                "A%B.ZIP",
+                                "A/B.ZIP"};
   for (const std::string& value : unsafe) {
     for (bool in_area : {false, true}) {
       Ticket ticket = ticket_;
@@ -199,11 +222,14 @@ TEST_F(ProcessHooksTest, ACommandNotRunForAnUnsafeNameIsLoggedWithItsMask) {
   const std::string why = ": characters unsafe for the shell.";
   EXPECT_THAT(node_.LogLines(),
               ElementsAre("!!! Error - Command for *.ZIP NOT executed for file R&D.ZIP of fileecho "
-                          "NEWS" + why,
+                          "NEWS" +
+                              why,
                           "!!! Error - Command for R*.* NOT executed for file R&D.ZIP of fileecho "
-                          "NEWS" + why,
+                          "NEWS" +
+                              why,
                           "!!! Error - Command for *.ZIP NOT executed for file PLAIN.ZIP of "
-                          "fileecho R&D" + why));
+                          "fileecho R&D" +
+                              why));
 }
 
 TEST_F(ProcessHooksTest, PlainNamesOfEveryAllowedCharacterRun) {

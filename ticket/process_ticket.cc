@@ -8,8 +8,8 @@
 #include "dos/paths.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
-#include "store/host_refusal.h"
 #include "store/files_bbs.h"
+#include "store/host_refusal.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
 #include "store/store_session.h"
@@ -29,8 +29,7 @@ bool MayStore(RunContext& run, const Ticket& ticket) {
   }
   if (ticket.FileStored || ticket.FileReadAsRegular) return true;
   std::uint16_t attributes = 0;
-  if (run.dos.GetFileAttributes(run.settings.FilesPath + ticket.FileName, attributes) ==
-          kDosOk &&
+  if (run.dos.GetFileAttributes(run.settings.FilesPath + ticket.FileName, attributes) == kDosOk &&
       (attributes & kAttrArchive) != 0)
     return true;
   run.log.LogError("File " + ticket.FileName + " is no ordinary file, refused !");
@@ -70,8 +69,8 @@ bool MovedIntoFoundArea(RunContext& run, const Ticket& ticket, StoreTarget& targ
 // Makes the area when it is new and moves the file in; target is resolved
 // on the way. replacing: the ticket's REPLACES is to be followed;
 // older_copy: the area held a file of the name already.
-StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target,
-                        bool& replacing, bool& older_copy) {
+StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target, bool& replacing,
+                        bool& older_copy) {
   if (MovedIntoFoundArea(run, ticket, target)) return StoreStatus::kDone;
   // An area that resolves exists: only when it does not is it looked for.
   bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
@@ -125,8 +124,7 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   EraseReplacedFiles(run, target, replaced);
   // The ticket waits for an older copy the host would not erase, but only
   // when the next run can know the stored file by the ticket's CRC.
-  if (older_copy && EraseOtherSpellings(run, target) != StoreStatus::kDone &&
-      !ticket.Crc.empty())
+  if (older_copy && EraseOtherSpellings(run, target) != StoreStatus::kDone && !ticket.Crc.empty())
     return StoreStatus::kUnfinished;
   RunProcessHooks(run, ticket);
   return StoreStatus::kDone;
@@ -184,10 +182,12 @@ void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket) 
   }
   std::string refused = ticket.TicketPath;
   DosStatus disposed = kDosOk;
-  if (save) disposed = SaveTicket(run, ticket, refused);
+  if (save)
+    disposed = SaveTicket(run, ticket, refused);
   else if (open_ticket != nullptr && open_ticket->IsOpen())
     disposed = run.dos.EraseOpenFile(open_ticket->Release(), ticket.TicketPath);
-  else disposed = run.dos.EraseFile(ticket.TicketPath);
+  else
+    disposed = run.dos.EraseFile(ticket.TicketPath);
   // A ticket left under its own name is read again by the next run.
   if (disposed != kDosOk) {
     run.log.LogError("Cannot erase or rename " + ticket.TicketName + ticket.TicketExt + " !");

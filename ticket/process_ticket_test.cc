@@ -70,9 +70,8 @@ TEST_F(DisposeTicketTest, OlderSavedTicketIsReplacedWithALine) {
   DisposeTicket(node_.run, ticket_);
   EXPECT_THAT(ListDir(node_.in()), ElementsAre("NEWS0001.TI!"));
   EXPECT_EQ(ReadFileBytes(node_.in() + "NEWS0001.TI!"), "new");
-  EXPECT_THAT(node_.LogLines(),
-              ElementsAre(">>> Errors have been found - autosaving NEWS0001.TIC.",
-                          "!!! Error - Saved TIC already exists NEWS0001.TIC !"));
+  EXPECT_THAT(node_.LogLines(), ElementsAre(">>> Errors have been found - autosaving NEWS0001.TIC.",
+                                            "!!! Error - Saved TIC already exists NEWS0001.TIC !"));
 }
 
 TEST_F(DisposeTicketTest, ReadOnlySavedTicketIsNeitherErasedNorReplaced) {
@@ -122,8 +121,7 @@ TEST_F(DisposeTicketTest, EveryFailingCallLeavesTheTicketWhole) {
       const bool saved_new = PathExists(node.in() + "NEWS0001.TI!") &&
                              ReadFileBytes(node.in() + "NEWS0001.TI!") == "new";
       if (at_ticket) {
-        EXPECT_THAT(node.LogLines(),
-                    Contains("!!! Error - Cannot erase or rename NEWS0001.TIC !"))
+        EXPECT_THAT(node.LogLines(), Contains("!!! Error - Cannot erase or rename NEWS0001.TIC !"))
             << label;
         EXPECT_EQ(ReadFileBytes(node.in() + "NEWS0001.TIC"), "new") << label;
       } else {
@@ -137,8 +135,8 @@ TEST_F(DisposeTicketTest, EveryFailingCallLeavesTheTicketWhole) {
 class ProcessTicketTest : public ::testing::Test {
  protected:
   std::string GoodTicket(const std::string& extra_lines = "") {
-    return JoinLines({"Area NEWS", "Areadesc News of the net", "Origin 2:5020/1",
-                     "From 2:5020/52", "File arc.zip", "Desc An archive", "Crc CBF43926"}) +
+    return JoinLines({"Area NEWS", "Areadesc News of the net", "Origin 2:5020/1", "From 2:5020/52",
+                      "File arc.zip", "Desc An archive", "Crc CBF43926"}) +
            extra_lines;
   }
 
@@ -225,13 +223,13 @@ TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
       {"other content", "987654321", GoodTicket()},
       {"other size", "123456789", GoodTicket("Size 10\r\n")},
       {"no CRC", "123456789",
-       JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
-                 "Desc An archive"})},
+       JoinLines(
+           {"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip", "Desc An archive"})},
       // A file that is not there reads as the register FFFFFFFFh, which is
       // what an empty file, of CRC 0, gives too.
       {"no file, CRC 0", "",
        JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File arc.zip",
-                 "Desc An archive", "Crc 00000000"})},
+                  "Desc An archive", "Crc 00000000"})},
   };
   MakeDirs(node_.files() + "NEWS");
   for (const Case& c : cases) {
@@ -252,17 +250,16 @@ TEST_F(ProcessTicketTest, OtherFileOfTheNameInTheAreaIsNoStoredCopy) {
 TEST_F(ProcessTicketTest, ReservedFileNamesAreRefused) {
   MakeDirs(node_.files() + "NEWS");
   WriteFileBytes(node_.files() + "NEWS/FILES.BBS", "OLD.ZIP x\r\n");
-  for (const std::string name : {"files.bbs", "Files.Bak", "ECHOINFO.TXT", ".korven-tmp.list",
-                                 ".KORVEN-TMP.COPY"}) {
+  for (const std::string name :
+       {"files.bbs", "Files.Bak", "ECHOINFO.TXT", ".korven-tmp.list", ".KORVEN-TMP.COPY"}) {
     SCOPED_TRACE(name);
     WriteFileBytes(node_.in() + name, "sender's text\r\n");
     const std::string path = node_.AddFile(
-        "evil.tic", JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52",
-                              "File " + name, "Desc evil"}));
+        "evil.tic",
+        JoinLines({"Area NEWS", "Origin 2:5020/1", "From 2:5020/52", "File " + name, "Desc evil"}));
     ProcessTicket(node_.run, path);
-    EXPECT_THAT(node_.LogLines(),
-                Contains("!!! Error - File name " + UpperCp866(name) +
-                         " is reserved in fileechos, refused !"));
+    EXPECT_THAT(node_.LogLines(), Contains("!!! Error - File name " + UpperCp866(name) +
+                                           " is reserved in fileechos, refused !"));
     EXPECT_TRUE(PathExists(node_.in() + "evil.TI!"));
     EXPECT_EQ(ReadFileBytes(node_.in() + name), "sender's text\r\n");
     std::remove((node_.in() + name).c_str());
@@ -384,8 +381,9 @@ TEST_F(ProcessTicketTest, ReplacedFilesGoOnceTheNewFileIsPlacedAndListed) {
   ASSERT_EQ(moves.size(), 5u) << ::testing::PrintToString(dos.changes);
   EXPECT_THAT(moves[0], HasSubstr("-> FILES/NEWS/ARC.ZIP"));
   EXPECT_THAT(moves[1], HasSubstr("-> FILES/NEWS/FILES.BBS"));
-  EXPECT_THAT(std::vector<std::string>(moves.begin() + 2, moves.end() - 1),
-              ::testing::UnorderedElementsAre("erase FILES/NEWS/O1.ZIP", "erase FILES/NEWS/O2.ZIP"));
+  EXPECT_THAT(
+      std::vector<std::string>(moves.begin() + 2, moves.end() - 1),
+      ::testing::UnorderedElementsAre("erase FILES/NEWS/O1.ZIP", "erase FILES/NEWS/O2.ZIP"));
   EXPECT_EQ(moves.back(), "erase IN/A.TIC");
   EXPECT_THAT(ListDir(area), ElementsAre("ARC.ZIP", "FILES.BBS", "KEEP.ZIP"));
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");

@@ -52,8 +52,7 @@ void RenamedPayloads::Load(RunContext& run) {
   }
 }
 
-std::string RenamedPayloads::Find(RunContext& run, std::int64_t size,
-                                  std::uint32_t crc_register) {
+std::string RenamedPayloads::Find(RunContext& run, std::int64_t size, std::uint32_t crc_register) {
   if (!loaded_) Load(run);
   for (Candidate& file : candidates_) {
     if (file.size != size) continue;

@@ -25,14 +25,12 @@ bool SizeMatches(Dos& dos, const std::string& path, const std::string& size_text
 
 bool StoredByEarlierRun(RunContext& run, Ticket& ticket) {
   if (ticket.Crc.empty()) return false;
-  const std::string path =
-      AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
+  const std::string path = AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
   if (!SizeMatches(run.dos, path, ticket.Size)) return false;
   // A file that is not there, or cannot be read, has no CRC: only a whole
   // read counts.
   DosStatus read = kDosOk;
-  if (FileCrc32(run.dos, path, &read) != ExpectedRegister(ticket) || read != kDosOk)
-    return false;
+  if (FileCrc32(run.dos, path, &read) != ExpectedRegister(ticket) || read != kDosOk) return false;
   run.log.LogLine(">>> File " + ticket.FileName + " is already in fileecho " + ticket.Area +
                   " - finishing its ticket.");
   ticket.FileStored = true;

@@ -64,8 +64,7 @@ bool TakeRenamedFile(RunContext& run, const Ticket& ticket) {
 
 bool IsOtherThanOrdinaryFile(RunContext& run, const std::string& path) {
   std::uint16_t attributes = 0;
-  return run.dos.GetFileAttributes(path, attributes) == kDosOk &&
-         (attributes & kAttrArchive) == 0;
+  return run.dos.GetFileAttributes(path, attributes) == kDosOk && (attributes & kAttrArchive) == 0;
 }
 
 // An ordinary file that cannot be read whole has no CRC to hold against the
@@ -119,8 +118,7 @@ bool CheckTicket(RunContext& run, Ticket& ticket) {
   // The CRC is read first: the open that reads it finds the file too.
   DosStatus read = kDosFileNotFound;
   const std::uint32_t crc =
-      ticket.Crc.empty() ? 0
-                         : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName, &read);
+      ticket.Crc.empty() ? 0 : FileCrc32(run.dos, run.settings.FilesPath + ticket.FileName, &read);
   const bool read_whole = read == kDosOk;
   const std::string file = InboundFile(run, ticket, read_whole);
   if (file.empty()) {

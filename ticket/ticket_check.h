@@ -10,8 +10,8 @@
 #include "ticket/ticket.h"
 
 // False when the ticket's file is missing, or is there but cannot be read
-// whole for its CRC (the ticket is left for the next run); true otherwise, with ErrorFlag set for a ticket that must not be
-// stored.
+// whole for its CRC (the ticket is left for the next run); true otherwise, with ErrorFlag set for a
+// ticket that must not be stored.
 bool CheckTicket(RunContext& run, Ticket& ticket);
 
 // The register FileCrc32 gives for a file of the ticket's CRC: the ticket

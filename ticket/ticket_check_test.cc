@@ -28,10 +28,24 @@ class TicketCheckTest : public ::testing::Test {
 };
 
 TEST_F(TicketCheckTest, ValuesThatCouldLeaveTheirDirectoryAreCleared) {
-  const std::string outside[] = {
-      "..",      ".",        "..\\",       "..\\OTHER.ZIP", "../OTHER.ZIP", "/ETC/PASSWD",
-      "C:\\TEMP", "A:B",     "SUB/A.ZIP",  "/",             "\\",           std::string("A\0B", 3),
-      "NE\x01WS", "NEWS\n",  "\tNEWS",     "A\x1f" "B",     "A\rB"};
+  const std::string outside[] = {"..",
+                                 ".",
+                                 "..\\",
+                                 "..\\OTHER.ZIP",
+                                 "../OTHER.ZIP",
+                                 "/ETC/PASSWD",
+                                 "C:\\TEMP",
+                                 "A:B",
+                                 "SUB/A.ZIP",
+                                 "/",
+                                 "\\",
+                                 std::string("A\0B", 3),
+                                 "NE\x01WS",
+                                 "NEWS\n",
+                                 "\tNEWS",
+                                 "A\x1f"
+                                 "B",
+                                 "A\rB"};
   for (const std::string& value : outside) {
     Ticket ticket = GoodTicket();
     ticket.Area = value;
@@ -98,7 +112,7 @@ TEST_F(TicketCheckTest, CrcIsTheTicketsHexValue) {
       {"123456789", "CBF43926", true},
       {"123456789", "cbf43926", true},
       {"123456789", "CBF43927", false},
-      {"123456789", "00CBF43926", true},   // only the last 8 digits count
+      {"123456789", "00CBF43926", true},  // only the last 8 digits count
       {"123456789", "7CBF43926", true},
       {"123456789", "CBF4392", false},
       {"", "0", true},  // an empty file's register is FFFFFFFFh
@@ -165,9 +179,9 @@ TEST_F(TicketCheckTest, UnreadableFileHasNoCrcAndWaits) {
       ">>> " + node_.in() + "arc.zip: input/output error - the ticket waits for the next run.";
   std::vector<std::string> expected;
   for (int i = 0; i < 3; ++i) {
-    expected.insert(expected.end(), {"!!! Error - Warning ! \"ORIGIN\" field is NOT filled. ",
-                                     "!!! Error - Warning ! \"FROM\" field is NOT filled. ",
-                                     waits, reason});
+    expected.insert(expected.end(),
+                    {"!!! Error - Warning ! \"ORIGIN\" field is NOT filled. ",
+                     "!!! Error - Warning ! \"FROM\" field is NOT filled. ", waits, reason});
   }
   EXPECT_EQ(AsHostCompares(node_.LogLines()), AsHostCompares(expected));
 }

@@ -96,8 +96,8 @@ TEST_F(TicketReaderTest, KeepLongNameCaseKeepsTheSpellingOfNamesThatAreNot83) {
 }
 
 TEST_F(TicketReaderTest, RepeatedKeywordIsLoggedAndTheNewValueKept) {
-  const char* keywords[] = {"AREA", "AREADESC", "FILE", "CRC", "SIZE",
-                            "REPLACES", "ORIGIN", "FROM"};
+  const char* keywords[] = {"AREA", "AREADESC", "FILE",   "CRC",
+                            "SIZE", "REPLACES", "ORIGIN", "FROM"};
   std::vector<std::string> expected;
   for (const char* keyword : keywords) {
     Parse(JoinLines({std::string(keyword) + " first", std::string(keyword) + " second"}));
@@ -119,8 +119,8 @@ TEST_F(TicketReaderTest, RepeatRulesFollowTheFieldNotTheLine) {
 }
 
 TEST_F(TicketReaderTest, DescriptionsFillDescThenTheLongSlots) {
-  Ticket ticket = Parse(JoinLines({"LDESC one", "DESC ", "DESC main", "DESC two", "LDESC ",
-                                  "LDESC three"}));
+  Ticket ticket =
+      Parse(JoinLines({"LDESC one", "DESC ", "DESC main", "DESC two", "LDESC ", "LDESC three"}));
   EXPECT_EQ(ticket.Desc, "main");
   ASSERT_EQ(ticket.LDescCount, 4u);
   EXPECT_EQ(ticket.LDesc[0], "one");
@@ -163,15 +163,17 @@ TEST_F(TicketReaderTest, MissingTicketReadsAsOneWithoutLines) {
 }
 
 TEST_F(TicketReaderTest, EveryLineEndStyleReadsTheSameTicket) {
-  const std::vector<std::string> lines = {"Area NEWS", "File a.zip", "Desc The news ",
-                                          "LDesc more", "Crc 1A2B", "Size 9"};
+  const std::vector<std::string> lines = {"Area NEWS",  "File a.zip", "Desc The news ",
+                                          "LDesc more", "Crc 1A2B",   "Size 9"};
   const struct {
     const char* label;
     std::vector<std::string> ends;  // taken in turn, line by line
     bool last_line_ended;
   } styles[] = {
-      {"CR LF", {"\r\n"}, true},     {"LF", {"\n"}, true},
-      {"LF, no last end", {"\n"}, false}, {"CR", {"\r"}, true},
+      {"CR LF", {"\r\n"}, true},
+      {"LF", {"\n"}, true},
+      {"LF, no last end", {"\n"}, false},
+      {"CR", {"\r"}, true},
       {"mixed", {"\r\n", "\n", "\r", "\n\r"}, true},
   };
   for (const auto& style : styles) {
@@ -193,7 +195,9 @@ TEST_F(TicketReaderTest, EveryLineEndStyleReadsTheSameTicket) {
 }
 
 TEST_F(TicketReaderTest, CtrlZEndsTheText) {
-  const Ticket ticket = Read("c.tic", "AREA NEWS\n\x1a" "FILE A.ZIP\n");
+  const Ticket ticket = Read("c.tic",
+                             "AREA NEWS\n\x1a"
+                             "FILE A.ZIP\n");
   EXPECT_EQ(ticket.Area, "NEWS");
   EXPECT_EQ(ticket.FileName, "");
 }
@@ -209,7 +213,8 @@ TEST_F(TicketReaderTest, LongLinesAreCutAt255) {
 }
 
 TEST_F(TicketReaderTest, NulBytesStayInTheirValues) {
-  const Ticket ticket = Read("nulbytes.tic", std::string("AREA NE\0WS\r\n\0\0\r\nFILE A.ZIP\r\n", 26));
+  const Ticket ticket =
+      Read("nulbytes.tic", std::string("AREA NE\0WS\r\n\0\0\r\nFILE A.ZIP\r\n", 26));
   EXPECT_EQ(ticket.Area, std::string("NE\0WS", 5));
   EXPECT_EQ(ticket.FileName, "A.ZIP");
 }
@@ -230,9 +235,9 @@ TEST_F(TicketReaderTest, BinaryGarbageNeverOverflowsAField) {
   // Keywords sprinkled in, so that fields get values from the noise.
   for (std::size_t at = 0; at + 10 < garbage.size(); at += 997) garbage.replace(at, 6, "\rAREA ");
   const Ticket ticket = Read("garbage.tic", garbage);
-  for (const std::string* field : {&ticket.Area, &ticket.AreaDesc, &ticket.FileName, &ticket.Desc,
-                                   &ticket.Crc, &ticket.Size, &ticket.Replaces, &ticket.Origin,
-                                   &ticket.From}) {
+  for (const std::string* field :
+       {&ticket.Area, &ticket.AreaDesc, &ticket.FileName, &ticket.Desc, &ticket.Crc, &ticket.Size,
+        &ticket.Replaces, &ticket.Origin, &ticket.From}) {
     EXPECT_LE(field->size(), kShortStringMax);
   }
   EXPECT_LE(ticket.LDescCount, kMaxLDesc);
