@@ -3,6 +3,7 @@
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
 set(KORVEN_CONFIG_SOURCES
+  config/announce_settings.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
@@ -67,6 +68,14 @@ set(KORVEN_DRIVER_SOURCES
 set(KORVEN_LOG_SOURCES
   log/session_log.cc
 )
+set(KORVEN_PACKET_SOURCES
+  packet/announce_queue.cc
+  packet/announce_template.cc
+  packet/announcement.cc
+  packet/echomail.cc
+  packet/packet.cc
+  packet/packet_file.cc
+)
 set(KORVEN_STORE_SOURCES
   store/area_paths.cc
   store/file_copy.cc
@@ -97,6 +106,7 @@ set(KORVEN_SOURCES
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
+  ${KORVEN_PACKET_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )

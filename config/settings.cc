@@ -11,12 +11,15 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]",
+                                          "[ANNOUNCE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH"};
+constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH",
+                                       "PACKETPATH"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
-                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS"};
+                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
+                                      "ADDRESS"};
 
 // Longest FileWaitHours accepted: 999999 hours are more than a century.
 constexpr std::size_t kMaxHourDigits = 6;
@@ -64,7 +67,7 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc] and [Processes]");
+               "sections are [Paths], [Links], [Misc], [Processes] and [Announce]");
   }
   return found;
 }
@@ -148,6 +151,52 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   }
 }
 
+// Every Address row of the loaded [Misc] section, in order; false when one
+// is no address.
+bool ReadAddresses(const ControlFile& control, SessionLog& log,
+                   std::vector<FtnAddress>& addresses) {
+  bool usable = true;
+  for (const ControlEntry& entry : *control.Entries()) {
+    if (entry.Line == 0 || (entry.Name.empty() && entry.Value.starts_with('['))) break;
+    if (UpperCp866(entry.Name) != "ADDRESS") continue;
+    const std::optional<FtnAddress> address = ParseFtnAddress(entry.Value);
+    if (address) {
+      addresses.push_back(*address);
+      continue;
+    }
+    LogMistake(log, "Invalid address " + entry.Value + " in [Misc]", control.Path(), entry.Line,
+               "Address reads ZONE:NET/NODE[.POINT]");
+    usable = false;
+  }
+  return usable;
+}
+
+// [Announce], read only when the file has the section. Announcing needs the
+// tosser's directory and the address the packet comes from.
+bool ReadAnnounce(Dos& dos, ControlFile& control, SessionLog& log, Settings& settings) {
+  if (HeaderLine(control, "[ANNOUNCE]") == 0) return true;
+  control.FindSection("Announce");
+  if (control.Status != kCtlOk) {
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return false;
+  }
+  bool usable =
+      ReadAnnounceSettings(dos, *control.Entries(), control.Path(), log, settings.Announce);
+  if (settings.Announce.areas.empty()) return usable;
+  const std::size_t line = HeaderLine(control, "[ANNOUNCE]");
+  if (settings.PacketPath.empty()) {
+    LogMistake(log, "Announcements without PacketPath", control.Path(), line,
+               "[Paths] names no PacketPath, the directory the tosser reads");
+    usable = false;
+  }
+  if (settings.Addresses.empty()) {
+    LogMistake(log, "Announcements without Address", control.Path(), line,
+               "[Misc] names no Address for the packet to come from");
+    usable = false;
+  }
+  return usable;
+}
+
 }  // namespace
 
 SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
@@ -179,6 +228,9 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.FileWaitHours = 0;
   settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
+  settings.Addresses.clear();
+  settings.PacketPath.clear();
+  settings.Announce = AnnounceSettings{};
 
   ControlFile& control = control_;
   const std::string& file = control.Path();
@@ -199,7 +251,9 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath and EchosPath");
+                     "LogPath, FilesPath, InsecurePath, EchosPath and PacketPath");
+  const std::string packet_path = control.GetValueAsWritten("PacketPath");
+  if (control.Status == kCtlOk) settings.PacketPath = WithTrailingSeparator(packet_path);
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -254,13 +308,14 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase and FileWaitHours");
+                       "KeepLongNameCase, FileWaitHours and Address");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
     ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
+    if (!ReadAddresses(control, log, settings.Addresses)) unusable = true;
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -273,5 +328,6 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
   }
+  if (!ReadAnnounce(dos_, control, log, settings)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

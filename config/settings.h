@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "config/announce_settings.h"
 #include "config/control_file.h"
+#include "config/ftn_address.h"
 #include "config/links.h"
 #include "dos/dos.h"
 #include "dos/text.h"
@@ -38,6 +40,12 @@ struct Settings {
   int FileWaitHours = 0;
   // A file name that is not 8.3 keeps the letter case the ticket gives it.
   bool KeepLongNameCase = false;
+  // The node's addresses, the main one first; none when [Misc] names none.
+  std::vector<FtnAddress> Addresses;
+  // Where the echomail tosser picks packets up, ending with a separator;
+  // empty when the control file names no such directory.
+  std::string PacketPath;
+  AnnounceSettings Announce;
 };
 
 enum class SettingsStatus {

@@ -18,6 +18,7 @@
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "packet/announcement.h"
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
@@ -140,6 +141,7 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
     unprotected.FilesPath = insecure;
     HandleTicketsOf(dos, log, unprotected, false);
   }
+  SendAnnouncements(dos, log, settings);
   return RunOutcome::kDone;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/paths.h"
+#include "packet/announcement.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
 #include "store/files_bbs.h"
@@ -126,6 +127,8 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   // when the next run can know the stored file by the ticket's CRC.
   if (older_copy && EraseOtherSpellings(run, target) != StoreStatus::kDone && !ticket.Crc.empty())
     return StoreStatus::kUnfinished;
+  if (const StoreStatus queued = AnnounceLater(run, ticket, target); queued != StoreStatus::kDone)
+    return queued;
   RunProcessHooks(run, ticket);
   return StoreStatus::kDone;
 }

@@ -1,0 +1,183 @@
+#include "packet/announcement.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "config/build_info.h"
+#include "dos/dos_file.h"
+#include "dos/paths.h"
+#include "dos/wildcard.h"
+#include "packet/announce_queue.h"
+#include "packet/announce_template.h"
+#include "packet/echomail.h"
+#include "packet/packet.h"
+#include "packet/packet_file.h"
+#include "store/host_refusal.h"
+
+namespace {
+
+constexpr char kQueueName[] = ".korven-announce";
+
+// The size of the stored file; 0 when it cannot be had.
+std::int64_t StoredSize(Dos& dos, const std::string& path) {
+  DosFile file(dos);
+  std::int64_t size = 0;
+  if (file.OpenRegular(path, OpenMode::kRead) != kDosOk ||
+      dos.FileSize(file.handle(), size) != kDosOk)
+    size = 0;
+  file.Close();
+  return size;
+}
+
+void LogWaiting(SessionLog& log, const std::string& path, DosStatus status) {
+  log.LogError("Announcement waits for the next run: " + path + ": " + DosStatusReason(status));
+}
+
+std::vector<AnnouncedFile> FilesOf(const AnnounceArea& area,
+                                   const std::vector<AnnouncedFile>& files) {
+  std::vector<AnnouncedFile> chosen;
+  for (const AnnouncedFile& file : files) {
+    bool matches = false;
+    for (const std::string& mask : area.masks) matches = matches || WildcardMatches(mask, file.area);
+    if (matches) chosen.push_back(file);
+  }
+  return chosen;
+}
+
+// "2.03" gives 2 and 3.
+void ProductRevision(Packet& packet) {
+  const std::string version = kKorvenVersion;
+  const std::size_t dot = version.find('.');
+  packet.revision_major = static_cast<std::uint8_t>(std::atoi(version.c_str()));
+  if (dot != std::string::npos)
+    packet.revision_minor = static_cast<std::uint8_t>(std::atoi(version.c_str() + dot + 1));
+}
+
+Packet AnnouncementPacket(const Settings& settings, const DosDateTime& now, std::uint32_t number,
+                          const std::vector<AnnouncedFile>& files, std::string& areas_line) {
+  const AnnounceSettings& announce = settings.Announce;
+  Packet packet;
+  packet.orig = settings.Addresses.front();
+  packet.dest = announce.packet_to.empty() ? packet.orig : announce.packet_to.front();
+  packet.created = now;
+  packet.password = announce.password;
+  ProductRevision(packet);
+  const AnnounceTotals totals{"", FtnAddressText(packet.orig), PacketDateTime(now).substr(0, 9)};
+  for (const AnnounceArea& area : announce.areas) {
+    const std::vector<AnnouncedFile> chosen = FilesOf(area, files);
+    if (chosen.empty()) continue;
+    AnnounceTotals area_totals = totals;
+    area_totals.echo = area.echo;
+    EchomailMessage message{area.echo,
+                            packet.orig,
+                            announce.from,
+                            announce.to,
+                            announce.subject,
+                            RenderAnnouncement(announce.text, area_totals, chosen),
+                            announce.origin,
+                            now,
+                            number + static_cast<std::uint32_t>(packet.messages.size())};
+    packet.messages.push_back(PackEchomail(message));
+    areas_line += (areas_line.empty() ? "" : ", ") + area.echo;
+  }
+  return packet;
+}
+
+// Hands over the packet an earlier run wrote whole; false when it must wait.
+bool FinishWrittenPacket(Dos& dos, SessionLog& log, const std::string& directory,
+                         const AnnounceQueue& queue, std::uint32_t number) {
+  if (queue.written.empty() || !LongPathExists(dos, directory + queue.written)) return true;
+  std::string name;
+  const DosStatus released = ReleasePacket(dos, directory, queue.written, number, name);
+  if (released != kDosOk) {
+    LogWaiting(log, directory + queue.written, released);
+    return false;
+  }
+  log.LogLine(">>> Announcement packet " + name + " handed to the tosser.");
+  return true;
+}
+
+// Writes the packet of the queued files; false when it must wait.
+bool WriteAnnouncement(Dos& dos, SessionLog& log, const Settings& settings,
+                       const std::string& queue_path, const AnnounceQueue& queue,
+                       std::uint32_t number, const DosDateTime& now) {
+  const std::string& directory = settings.PacketPath;
+  std::string areas;
+  const Packet packet = AnnouncementPacket(settings, now, number, queue.files, areas);
+  if (packet.messages.empty()) return true;
+  DosFile file(dos);
+  std::string temporary;
+  DosStatus status = CreateTemporaryPacket(directory, number, file, temporary);
+  if (status != kDosOk) {
+    LogWaiting(log, directory, status);
+    return false;
+  }
+  const std::string path = directory + temporary;
+  status = AppendToQueue(dos, queue_path, BegunLine(temporary));
+  if (status != kDosOk) {
+    file.Close();
+    dos.EraseFile(path);
+    LogWaiting(log, queue_path, status);
+    return false;
+  }
+  status = FillTemporaryPacket(file, path, EncodePacket(packet));
+  if (status != kDosOk) {
+    LogWaiting(log, path, status);
+    return false;
+  }
+  status = AppendToQueue(dos, queue_path, WrittenLine(temporary));
+  if (status != kDosOk) {
+    dos.EraseFile(path);
+    LogWaiting(log, queue_path, status);
+    return false;
+  }
+  log.LogLine(">>> Announcing " + IntToText(static_cast<std::int32_t>(queue.files.size())) +
+              " new files in " + areas + ".");
+  AnnounceQueue written;
+  written.written = temporary;
+  return FinishWrittenPacket(dos, log, directory, written, number);
+}
+
+}  // namespace
+
+std::string AnnounceQueuePath(const Settings& settings) { return settings.EchosPath + kQueueName; }
+
+StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const StoreTarget& target) {
+  const AnnounceSettings& announce = run.settings.Announce;
+  if (announce.areas.empty() || !AnnouncesArea(announce, UpperCp866(ticket.Area)))
+    return StoreStatus::kDone;
+  AnnouncedFile file{ticket.Area, ticket.FileName,
+                     StoredSize(run.dos, target.directory + "/" + target.file_name), ticket.Origin,
+                     {}};
+  if (!ticket.Desc.empty()) file.description.push_back(ticket.Desc);
+  for (std::size_t k = 0; k < ticket.LDescCount; ++k) file.description.push_back(ticket.LDesc[k]);
+  const std::string queue = AnnounceQueuePath(run.settings);
+  const DosStatus status = AppendToQueue(run.dos, queue, FileLine(file));
+  if (status == kDosOk) return StoreStatus::kDone;
+  run.log.LogError("Cannot queue the announcement of " + ticket.FileName + " !");
+  if (ticket.Crc.empty()) return StoreStatus::kDone;
+  LogHostRefusal(run, queue, status);
+  return StoreStatus::kUnfinished;
+}
+
+void SendAnnouncements(Dos& dos, SessionLog& log, const Settings& settings) {
+  if (settings.Announce.areas.empty()) return;
+  const std::string queue_path = AnnounceQueuePath(settings);
+  std::string text;
+  const DosStatus read = ReadQueue(dos, queue_path, text);
+  if (read == kDosFileNotFound) return;
+  if (read != kDosOk) {
+    LogWaiting(log, queue_path, read);
+    return;
+  }
+  const AnnounceQueue queue = ParseAnnounceQueue(text);
+  const DosDateTime now = dos.Now();
+  const std::uint32_t number = PacketNumber(now);
+  const std::string& directory = settings.PacketPath;
+  if (!FinishWrittenPacket(dos, log, directory, queue, number)) return;
+  // A packet begun and never finished is a leftover of a run that stopped.
+  if (!queue.begun.empty() && LongPathExists(dos, directory + queue.begun))
+    dos.EraseFile(directory + queue.begun);
+  if (!WriteAnnouncement(dos, log, settings, queue_path, queue, number, now)) return;
+  dos.EraseFile(queue_path);
+}
