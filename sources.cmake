@@ -162,6 +162,12 @@ set(KORVEN_DRIVER_TEST_SOURCES
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
 )
+set(KORVEN_PACKET_TEST_SOURCES
+  packet/announce_queue_test.cc
+  packet/announce_template_test.cc
+  packet/announcement_test.cc
+  packet/packet_test.cc
+)
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
   store/files_bbs_test.cc
@@ -191,6 +197,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_PACKET_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}
 )

@@ -81,7 +81,8 @@ bool ReadAnnounceSettings(Dos& dos, const ControlEntries& entries, const std::st
     if (name == "AREA") {
       std::vector<std::string> words = Words(entry.Value);
       if (words.empty() || !Fits(words[0], kPacketSubjectRoom)) {
-        mistake(entry, "Invalid announce area in [Announce]", "a row reads Area ECHO [FILEECHO...]");
+        mistake(entry, "Invalid announce area in [Announce]",
+                "a row reads Area ECHO [FILEECHO...]");
         continue;
       }
       AnnounceArea area{words[0], {}};
@@ -111,7 +112,8 @@ bool ReadAnnounceSettings(Dos& dos, const ControlEntries& entries, const std::st
       announce.packet_to = {*address};
     } else if (name == "PASSWORD") {
       if (entry.Value.size() > kPacketPasswordRoom) {
-        mistake(entry, "Password too long in [Announce]", "a packet password has at most 8 characters");
+        mistake(entry, "Password too long in [Announce]",
+                "a packet password has at most 8 characters");
         continue;
       }
       announce.password = entry.Value;

@@ -77,18 +77,30 @@ std::string Padded(const std::string& value, std::size_t width, bool number) {
 // The value of a known field; false for a field that has none here.
 bool FieldValue(const std::string& name, const AnnounceTotals& totals, std::size_t count,
                 std::int64_t bytes, const AnnouncedFile* file, std::string& value) {
-  if (name == "echo") value = totals.echo;
-  else if (name == "address") value = totals.address;
-  else if (name == "date") value = totals.date;
-  else if (name == "count") value = std::to_string(count);
-  else if (name == "bytes") value = std::to_string(bytes);
-  else if (file == nullptr) return false;
-  else if (name == "area") value = file->area;
-  else if (name == "name") value = file->name;
-  else if (name == "size") value = std::to_string(file->size);
-  else if (name == "origin") value = file->origin;
-  else if (name == "desc") value = file->description.empty() ? "" : file->description[0];
-  else return false;
+  if (name == "echo")
+    value = totals.echo;
+  else if (name == "address")
+    value = totals.address;
+  else if (name == "date")
+    value = totals.date;
+  else if (name == "count")
+    value = std::to_string(count);
+  else if (name == "bytes")
+    value = std::to_string(bytes);
+  else if (file == nullptr)
+    return false;
+  else if (name == "area")
+    value = file->area;
+  else if (name == "name")
+    value = file->name;
+  else if (name == "size")
+    value = std::to_string(file->size);
+  else if (name == "origin")
+    value = file->origin;
+  else if (name == "desc")
+    value = file->description.empty() ? "" : file->description[0];
+  else
+    return false;
   return true;
 }
 
@@ -152,7 +164,9 @@ bool ParseAnnounceTemplate(const std::string& text, AnnounceTemplate& result,
       continue;
     }
     CheckLine(line, k + 1, part == Part::kFile, mistakes);
-    (part == Part::kHead ? result.head : part == Part::kFile ? result.file : result.foot)
+    (part == Part::kHead   ? result.head
+     : part == Part::kFile ? result.file
+                           : result.foot)
         .push_back(line);
   }
   if (part == Part::kHead) {

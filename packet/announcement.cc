@@ -38,7 +38,8 @@ std::vector<AnnouncedFile> FilesOf(const AnnounceArea& area,
   std::vector<AnnouncedFile> chosen;
   for (const AnnouncedFile& file : files) {
     bool matches = false;
-    for (const std::string& mask : area.masks) matches = matches || WildcardMatches(mask, file.area);
+    for (const std::string& mask : area.masks)
+      matches = matches || WildcardMatches(mask, file.area);
     if (matches) chosen.push_back(file);
   }
   return chosen;
@@ -86,9 +87,11 @@ Packet AnnouncementPacket(const Settings& settings, const DosDateTime& now, std:
 // Hands over the packet an earlier run wrote whole; false when it must wait.
 bool FinishWrittenPacket(Dos& dos, SessionLog& log, const std::string& directory,
                          const AnnounceQueue& queue, std::uint32_t number) {
-  if (queue.written.empty() || !LongPathExists(dos, directory + queue.written)) return true;
+  if (queue.written.empty()) return true;
   std::string name;
   const DosStatus released = ReleasePacket(dos, directory, queue.written, number, name);
+  // Gone: an earlier run handed it over and stopped before the queue went.
+  if (released == kDosFileNotFound) return true;
   if (released != kDosOk) {
     LogWaiting(log, directory + queue.written, released);
     return false;
@@ -125,9 +128,10 @@ bool WriteAnnouncement(Dos& dos, SessionLog& log, const Settings& settings,
     LogWaiting(log, path, status);
     return false;
   }
+  // The mark may have landed all the same: the packet stays, and the next
+  // run hands it over or, without the mark, erases it as begun.
   status = AppendToQueue(dos, queue_path, WrittenLine(temporary));
   if (status != kDosOk) {
-    dos.EraseFile(path);
     LogWaiting(log, queue_path, status);
     return false;
   }
@@ -146,8 +150,10 @@ StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const StoreTarg
   const AnnounceSettings& announce = run.settings.Announce;
   if (announce.areas.empty() || !AnnouncesArea(announce, UpperCp866(ticket.Area)))
     return StoreStatus::kDone;
-  AnnouncedFile file{ticket.Area, ticket.FileName,
-                     StoredSize(run.dos, target.directory + "/" + target.file_name), ticket.Origin,
+  AnnouncedFile file{ticket.Area,
+                     ticket.FileName,
+                     StoredSize(run.dos, target.directory + "/" + target.file_name),
+                     ticket.Origin,
                      {}};
   if (!ticket.Desc.empty()) file.description.push_back(ticket.Desc);
   for (std::size_t k = 0; k < ticket.LDescCount; ++k) file.description.push_back(ticket.LDesc[k]);
@@ -176,8 +182,13 @@ void SendAnnouncements(Dos& dos, SessionLog& log, const Settings& settings) {
   const std::string& directory = settings.PacketPath;
   if (!FinishWrittenPacket(dos, log, directory, queue, number)) return;
   // A packet begun and never finished is a leftover of a run that stopped.
-  if (!queue.begun.empty() && LongPathExists(dos, directory + queue.begun))
-    dos.EraseFile(directory + queue.begun);
+  if (!queue.begun.empty()) {
+    const DosStatus erased = dos.EraseFile(directory + queue.begun);
+    if (erased != kDosOk && erased != kDosFileNotFound) {
+      LogWaiting(log, directory + queue.begun, erased);
+      return;
+    }
+  }
   if (!WriteAnnouncement(dos, log, settings, queue_path, queue, number, now)) return;
   dos.EraseFile(queue_path);
 }

@@ -14,11 +14,11 @@
 #include "packet/packet.h"
 
 struct EchomailMessage {
-  std::string area;  // the echomail area's tag
+  std::string area;    // the echomail area's tag
   FtnAddress address;  // ours: the message comes from it and goes to it
   std::string from, to, subject;
   std::vector<std::string> lines;  // the text, without line ends
-  std::string origin;  // the origin line's text, before the address
+  std::string origin;              // the origin line's text, before the address
   DosDateTime written;
   // Makes the MSGID's serial differ between messages written in the same
   // second (the packet's number).

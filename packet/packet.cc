@@ -127,9 +127,8 @@ PacketReadStatus DecodePacket(std::string_view bytes, Packet& packet) {
     packet.orig.net = GetWord(bytes, kAuxNet);
   packet.dest = {GetWord(bytes, kDestZone), GetWord(bytes, kDestNet), GetWord(bytes, kDestNode),
                  GetWord(bytes, kDestPoint)};
-  packet.created = {GetWord(bytes, kYear),   GetWord(bytes, kMonth) + 1,
-                    GetWord(bytes, kDay),    GetWord(bytes, kHour),
-                    GetWord(bytes, kMinute), GetWord(bytes, kSecond)};
+  packet.created = {GetWord(bytes, kYear), GetWord(bytes, kMonth) + 1, GetWord(bytes, kDay),
+                    GetWord(bytes, kHour), GetWord(bytes, kMinute),    GetWord(bytes, kSecond)};
   const std::string_view password = bytes.substr(kPassword, kPacketPasswordRoom);
   packet.password.assign(password.substr(0, password.find('\0')));
   packet.product_low = static_cast<std::uint8_t>(bytes[kProductLow]);
@@ -163,15 +162,15 @@ PacketReadStatus DecodePacket(std::string_view bytes, Packet& packet) {
 }
 
 std::string PacketDateTime(const DosDateTime& time) {
-  static constexpr std::array<const char*, 12> kMonths = {
-      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   auto two = [](int value) {
     const int v = ((value % 100) + 100) % 100;
     return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
   };
   const int month = time.month >= 1 && time.month <= 12 ? time.month - 1 : 0;
-  return two(time.day) + " " + kMonths[month] + " " + two(time.year) + "  " + two(time.hour) +
-         ":" + two(time.minute) + ":" + two(time.second);
+  return two(time.day) + " " + kMonths[month] + " " + two(time.year) + "  " + two(time.hour) + ":" +
+         two(time.minute) + ":" + two(time.second);
 }
 
 std::string EightHexDigits(std::uint32_t number) {

@@ -38,7 +38,7 @@ struct PacketMessage {
 
 struct Packet {
   FtnAddress orig, dest;
-  DosDateTime created;  // month 1 to 12 here; the header keeps 0 to 11
+  DosDateTime created;   // month 1 to 12 here; the header keeps 0 to 11
   std::string password;  // at most 8 bytes, no zero byte
   std::uint8_t product_low = 0xFE, product_high = 0;  // FEh: no product code assigned
   std::uint8_t revision_major = 0, revision_minor = 0;
