@@ -52,12 +52,11 @@ TEST(AnnounceTemplateTest, TemplateWithoutPlaceForFilesIsRefused) {
 TEST(AnnounceTemplateTest, BuiltInTemplateListsEveryValueOfAFile) {
   const std::vector<std::string> lines =
       RenderAnnouncement(DefaultAnnounceTemplate(), {"FILES.NEW", "2:5020/1", "21 Dec 26"}, kFiles);
-  EXPECT_THAT(lines, ElementsAre("New files received by 2:5020/1 on 21 Dec 26:", "",
-                                 "NODEDIFF         NODEDIFF.A45",
-                                 "  Size 1234 bytes, from 2:5020/10", "  Nodediff 45",
-                                 "  second line", "", "GAMES            DOOM.ZIP",
-                                 "  Size 99 bytes, from 2:5020/20", "  ", "",
-                                 "2 files, 1333 bytes."));
+  EXPECT_THAT(lines,
+              ElementsAre("New files received by 2:5020/1 on 21 Dec 26:", "",
+                          "NODEDIFF         NODEDIFF.A45", "  Size 1234 bytes, from 2:5020/10",
+                          "  Nodediff 45", "  second line", "", "GAMES            DOOM.ZIP",
+                          "  Size 99 bytes, from 2:5020/20", "  ", "", "2 files, 1333 bytes."));
 }
 
 }  // namespace

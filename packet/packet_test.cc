@@ -13,8 +13,17 @@ Packet TwoMessagePacket(FtnAddress orig) {
   packet.dest = {2, 5020, 10, 0};
   packet.created = {2026, 12, 21, 15, 52, 36};
   packet.password = "SECRET";
-  PacketMessage first{5020, 1, 5020, 10, 0, 0, "21 Dec 26  15:52:36", "All", "Korven",
-                      "New files", "AREA:FILES.NEW\rline one\r"};
+  PacketMessage first{5020,
+                      1,
+                      5020,
+                      10,
+                      0,
+                      0,
+                      "21 Dec 26  15:52:36",
+                      "All",
+                      "Korven",
+                      "New files",
+                      "AREA:FILES.NEW\rline one\r"};
   PacketMessage second = first;
   second.text = "AREA:OTHER\r\x8F\xE0\xA8\xA2\xA5\xE2\r";  // CP866 kept as it is
   packet.messages = {first, second};
@@ -44,12 +53,12 @@ TEST(PacketTest, EveryValueWrittenIsReadBack) {
 
 TEST(PacketTest, HeaderIsTypeTwoPlus) {
   const std::string node = EncodePacket(TwoMessagePacket({2, 5020, 1, 0}));
-  EXPECT_EQ(WordAt(node, 18), 2);        // packet type
-  EXPECT_EQ(WordAt(node, 6), 11);        // month, counted from 0
-  EXPECT_EQ(WordAt(node, 20), 5020);     // net
-  EXPECT_EQ(WordAt(node, 44), 0x0001);   // capability word
-  EXPECT_EQ(WordAt(node, 40), 0x0100);   // its byte-swapped copy
-  EXPECT_EQ(WordAt(node, 34), 2);        // zone, twice
+  EXPECT_EQ(WordAt(node, 18), 2);       // packet type
+  EXPECT_EQ(WordAt(node, 6), 11);       // month, counted from 0
+  EXPECT_EQ(WordAt(node, 20), 5020);    // net
+  EXPECT_EQ(WordAt(node, 44), 0x0001);  // capability word
+  EXPECT_EQ(WordAt(node, 40), 0x0100);  // its byte-swapped copy
+  EXPECT_EQ(WordAt(node, 34), 2);       // zone, twice
   EXPECT_EQ(WordAt(node, 46), 2);
   EXPECT_EQ(node.substr(node.size() - 2), std::string(2, '\0'));
   // A point names net -1 and carries its net in the auxiliary field.
@@ -89,32 +98,39 @@ TEST(PacketTest, BytesThatAreNoPacketSayWhy) {
     std::string bytes;
     PacketReadStatus status;
   };
-  for (const Case& c : {Case{"empty", "", PacketReadStatus::kShortHeader},
-                        Case{"57 bytes", good.substr(0, 57), PacketReadStatus::kShortHeader},
-                        Case{"type 3", type3, PacketReadStatus::kNotType2},
-                        Case{"no capability copy", stone_age, PacketReadStatus::kNotTwoPlus},
-                        Case{"message type 1", bad_message, PacketReadStatus::kBadMessageType},
-                        Case{"header only", good.substr(0, 58), PacketReadStatus::kTruncated},
-                        Case{"cut in a message", good.substr(0, 100), PacketReadStatus::kTruncated},
-                        Case{"no end", good.substr(0, good.size() - 2),
-                             PacketReadStatus::kTruncated}}) {
+  for (const Case& c :
+       {Case{"empty", "", PacketReadStatus::kShortHeader},
+        Case{"57 bytes", good.substr(0, 57), PacketReadStatus::kShortHeader},
+        Case{"type 3", type3, PacketReadStatus::kNotType2},
+        Case{"no capability copy", stone_age, PacketReadStatus::kNotTwoPlus},
+        Case{"message type 1", bad_message, PacketReadStatus::kBadMessageType},
+        Case{"header only", good.substr(0, 58), PacketReadStatus::kTruncated},
+        Case{"cut in a message", good.substr(0, 100), PacketReadStatus::kTruncated},
+        Case{"no end", good.substr(0, good.size() - 2), PacketReadStatus::kTruncated}}) {
     Packet read;
     EXPECT_EQ(DecodePacket(c.bytes, read), c.status) << c.label;
   }
 }
 
 TEST(EchomailTest, MessageCarriesWhatEchomailNeeds) {
-  EchomailMessage message{"FILES.NEW", {2, 5020, 1, 0},     "Korven", "All", "New files",
+  EchomailMessage message{"FILES.NEW",
+                          {2, 5020, 1, 0},
+                          "Korven",
+                          "All",
+                          "New files",
                           {"first", "SEEN-BY: 5020/1", "\x01KLUDGE", "--- not a tear line"},
-                          "My BBS", {2026, 12, 21, 15, 52, 36}, 7};
+                          "My BBS",
+                          {2026, 12, 21, 15, 52, 36},
+                          7};
   const PacketMessage packed = PackEchomail(message);
   EXPECT_EQ(packed.orig_net, 5020);
   EXPECT_EQ(packed.orig_node, 1);
   EXPECT_EQ(packed.date_time, "21 Dec 26  15:52:36");
   const std::string& text = packed.text;
   ASSERT_TRUE(text.starts_with("AREA:FILES.NEW\r\x01MSGID: 2:5020/1 ")) << text;
-  const std::string after_msgid = text.substr(text.find("\x01PID:") );
-  EXPECT_TRUE(after_msgid.starts_with("\x01PID: " + ProductName() + "\rfirst\r SEEN-BY: 5020/1\r "
+  const std::string after_msgid = text.substr(text.find("\x01PID:"));
+  EXPECT_TRUE(after_msgid.starts_with("\x01PID: " + ProductName() +
+                                      "\rfirst\r SEEN-BY: 5020/1\r "
                                       "\x01KLUDGE\r --- not a tear line\r--- " +
                                       ProductName() + "\r * Origin: My BBS (2:5020/1)\r"))
       << text;
