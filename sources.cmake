@@ -166,6 +166,7 @@ set(KORVEN_PACKET_TEST_SOURCES
   packet/announce_queue_test.cc
   packet/announce_template_test.cc
   packet/announcement_test.cc
+  packet/crashmail_e2e_test.cc
   packet/packet_test.cc
 )
 set(KORVEN_STORE_TEST_SOURCES
@@ -191,6 +192,7 @@ set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
   driver/testing_crash_node.cc
+  packet/crashmail_e2e_test.cc
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_CONFIG_TEST_SOURCES}

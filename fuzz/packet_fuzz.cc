@@ -25,7 +25,8 @@ class Fields {
   std::uint16_t Word() {
     const std::string field = Next();
     std::uint16_t value = 0;
-    for (char ch : field) value = static_cast<std::uint16_t>(value * 31 + static_cast<unsigned char>(ch));
+    for (char ch : field)
+      value = static_cast<std::uint16_t>(value * 31 + static_cast<unsigned char>(ch));
     return value;
   }
   bool empty() const { return input_.empty(); }
