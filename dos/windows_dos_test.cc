@@ -14,8 +14,8 @@
 #include "dos/cp866.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "dos/testing.h"
 #include "dos/windows_api.h"
+#include "testing/test_hosts.h"
 
 namespace {
 
