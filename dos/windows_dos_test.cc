@@ -5,7 +5,6 @@
 #include "dos/windows_dos.h"
 
 #include <gtest/gtest.h>
-#include <winioctl.h>
 
 #include <cstring>
 #include <set>
