@@ -77,6 +77,7 @@ set(KORVEN_STORE_SOURCES
   store/place_file.cc
   store/replaced_files.cc
   store/staged_file.cc
+  store/store.cc
   store/store_session.cc
 )
 set(KORVEN_TICKET_SOURCES
@@ -159,6 +160,7 @@ set(KORVEN_STORE_TEST_SOURCES
   store/list_update_test.cc
   store/place_file_test.cc
   store/replaced_files_test.cc
+  store/store_test.cc
 )
 set(KORVEN_TICKET_TEST_SOURCES
   ticket/crc32_test.cc

@@ -18,17 +18,17 @@ bool IsReservedFileName(const std::string& name) {
          upper.rfind(UpperCp866(kTemporaryPrefix), 0) == 0;
 }
 
-std::string AreaDirectory(const Settings& settings, const std::string& area) {
-  return settings.EchosPath + area;
+std::string AreaDirectory(const std::string& echos_path, const std::string& area) {
+  return echos_path + area;
 }
 
-bool ResolveStoreTarget(RunContext& run, const std::string& area, const std::string& file_name,
-                        StoreTarget& target) {
+bool ResolveStoreTarget(const StoreContext& store, const std::string& area,
+                        const std::string& file_name, StoreTarget& target) {
   if (!IsPlainName(area) || !IsPlainName(file_name)) return false;
-  std::string directory = ShortPathName(run.dos, AreaDirectory(run.settings, area));
+  std::string directory = ShortPathName(store.dos, AreaDirectory(store.echos_path, area));
   while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
   if (directory.empty()) return false;
   target = StoreTarget{area, file_name, directory, std::string()};
-  if (run.store != nullptr) run.store->AreaFound(area, directory);
+  if (store.session != nullptr) store.session->AreaFound(area, directory);
   return true;
 }

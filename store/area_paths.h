@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "config/run_context.h"
-#include "config/settings.h"
+#include "store/store_context.h"
 
 // Every temporary file the store makes begins with this: a hidden name, so
 // searches for replaced files never see it, and one no ticket may name.
@@ -20,8 +19,8 @@ bool IsPlainName(const std::string& name);
 // store's temporary names, letter case ignored: names a sender's file may
 // never take or delete.
 bool IsReservedFileName(const std::string& name);
-// EchosPath + area: the area's directory, without a trailing separator.
-std::string AreaDirectory(const Settings& settings, const std::string& area);
+// echos_path + area: the area's directory, without a trailing separator.
+std::string AreaDirectory(const std::string& echos_path, const std::string& area);
 
 // A ticket's file and its existing area, checked and resolved once for
 // every store step.
@@ -38,7 +37,7 @@ struct StoreTarget {
 
 // False when area or file_name is no plain name, or the area directory
 // cannot be found.
-bool ResolveStoreTarget(RunContext& run, const std::string& area, const std::string& file_name,
-                        StoreTarget& target);
+bool ResolveStoreTarget(const StoreContext& store, const std::string& area,
+                        const std::string& file_name, StoreTarget& target);
 
 #endif  // KORVEN_STORE_AREA_PATHS_H_

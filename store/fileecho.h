@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "config/run_context.h"
+#include "store/store_context.h"
 #include "store/store_status.h"
 
 // True when EchosPath + area names an existing entry.
-bool FileechoExists(RunContext& run, const std::string& area);
+bool FileechoExists(const StoreContext& store, const std::string& area);
 // Makes the area directory EchosPath + area and, with CreateEchoInfo on, its
 // ECHOINFO.TXT: the directory is made under a temporary name with its
 // descriptor in it and renamed into place, so no area ever appears without
@@ -16,8 +16,9 @@ bool FileechoExists(RunContext& run, const std::string& area);
 // logged with the path and the host's reason, when the host refuses the
 // directory (a missing or unwritable fileecho root) or the descriptor:
 // nothing is left made, and the ticket waits for a repaired node.
-StoreStatus CreateFileecho(RunContext& run, const std::string& area, const std::string& area_desc);
+StoreStatus CreateFileecho(const StoreContext& store, const std::string& area,
+                           const std::string& area_desc);
 // Removes a new area's temporary directory that a killed run left.
-void RemoveStagedArea(RunContext& run);
+void RemoveStagedArea(const StoreContext& store);
 
 #endif  // KORVEN_STORE_FILEECHO_H_

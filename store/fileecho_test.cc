@@ -31,7 +31,7 @@ class NoMakeDirDos : public ForwardingDos {
 };
 
 TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   ticket.AreaDesc = "New Files";
   CreateFileecho(run, ticket);
@@ -47,7 +47,7 @@ TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
 }
 
 TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("VERY.LONG.AREA.TAG", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
@@ -61,7 +61,7 @@ TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
 
 TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
   settings_.CreateEchoInfo = false;
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
@@ -89,7 +89,7 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
     settings_.CreateEchoInfo = echo_info;
 
     settings_.EchosPath = UpperCp866(node_.root() + "nowhere/");
-    RunContext missing_root = Run();
+    StoreContext missing_root = Run();
     std::size_t logged = LogLines().size();
     EXPECT_EQ(CreateFileecho(missing_root, "NEWFILES", ""), StoreStatus::kUnfinished);
     EXPECT_EQ(LinesSince(logged),
@@ -98,7 +98,7 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
     EXPECT_FALSE(PathExists(node_.root() + "nowhere"));
 
     settings_.EchosPath = echos;
-    RunContext read_only = Run(read_only_tree);
+    StoreContext read_only = Run(read_only_tree);
     logged = LogLines().size();
     EXPECT_EQ(CreateFileecho(read_only, "NEWFILES", ""), StoreStatus::kUnfinished);
     // With a descriptor the area is made under its temporary name first.
@@ -113,7 +113,7 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
 
 TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
   NoCreateDos no_create(dos_);
-  RunContext run = Run(no_create);
+  StoreContext run = Run(no_create);
   EXPECT_EQ(CreateFileecho(run, "NEWFILES", ""), StoreStatus::kUnfinished);
 
   std::vector<std::string> lines = LogLines();
@@ -130,7 +130,7 @@ TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
 
 TEST_F(FileechoTest, PlainFileOfTheTagCountsAsExisting) {
   WriteFileBytes(node_.files() + "newfiles", "x");
-  RunContext run = Run();
+  StoreContext run = Run();
   EXPECT_TRUE(FileechoExists(run, "NEWFILES"));
   EXPECT_FALSE(FileechoExists(run, "OTHER"));
 }
@@ -140,7 +140,7 @@ TEST_F(FileechoTest, PlainFileOfTheTagCountsAsExisting) {
 TEST_F(FileechoTest, TagsThatAreNoNameStayInside) {
   MakeDirs(node_.files() + "sub");
   for (const std::string area : {"", ".", "..", "SUB/..", "../ESCAPED", "SUB\\NEW", "A\nB"}) {
-    RunContext run = Run();
+    StoreContext run = Run();
     EXPECT_FALSE(FileechoExists(run, area)) << area;
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     CreateFileecho(run, ticket);

@@ -7,17 +7,18 @@
 
 #include <string>
 
-#include "config/run_context.h"
 #include "dos/dos_status.h"
+#include "log/session_log.h"
+#include "store/store_context.h"
 #include "store/store_status.h"
 
 // Logs ">>> PATH: REASON - the ticket waits for the next run.".
-void LogHostRefusal(RunContext& run, const std::string& path, const std::string& reason);
-void LogHostRefusal(RunContext& run, const std::string& path, DosStatus status);
+void LogHostRefusal(SessionLog& log, const std::string& path, const std::string& reason);
+void LogHostRefusal(SessionLog& log, const std::string& path, DosStatus status);
 
 // Logs error_line as an error, then the refusal of path with status;
 // kUnfinished, so that the ticket waits.
-StoreStatus WaitForNode(RunContext& run, const std::string& error_line, const std::string& path,
-                        DosStatus status);
+StoreStatus WaitForNode(const StoreContext& store, const std::string& error_line,
+                        const std::string& path, DosStatus status);
 
 #endif  // KORVEN_STORE_HOST_REFUSAL_H_
