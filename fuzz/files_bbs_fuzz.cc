@@ -23,7 +23,7 @@ namespace {
 std::string UpdateLikeTheModel(const StoreContext& store, const std::string& area,
                                const std::string& list, const ModelEntry& model,
                                const std::vector<std::string>& replaced) {
-  StoreTarget target{"AREA", model.name, area, ""};
+  StoreTarget target{"AREA", model.name, area, area, ""};
   const ListEntry entry{model.desc, model.ldesc};
   if (UpdateFilesBbs(store, target, entry, replaced) != StoreStatus::kDone) std::abort();
   const std::string now = ReadBytes(area + "/FILES.BBS");

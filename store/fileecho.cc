@@ -8,30 +8,23 @@
 #include "dos/text.h"
 #include "dos/text_file.h"
 #include "store/area_paths.h"
-#include "store/host_refusal.h"
 #include "store/staged_file.h"
 #include "store/store_session.h"
 
 namespace {
 
-StoreStatus CannotCreateFolder(const StoreContext& store) {
-  store.log.LogError("Cannot create fileecho folder !");
-  store.log.LogLine("Check fileecho path, folder must be created.");
-  return StoreStatus::kFailed;
-}
-
 // The host refused to make or name path: the node's fault. A missing
 // fileecho root is named itself, since no area can be made before the
 // operator makes it.
-StoreStatus FolderRefused(const StoreContext& store, const std::string& path, DosStatus status) {
+StoreStatus FolderRefused(const StoreContext& store, const std::string& path, DosStatus status,
+                          AreaRefusal& refusal) {
   store.log.LogError("Cannot create fileecho folder !");
   store.log.LogLine("Check fileecho path, folder must be created.");
   const std::string& root = store.echos_path;
-  if (!LongPathExists(store.dos, root)) {
-    LogHostRefusal(store.log, root, kDosPathNotFound);
-  } else {
-    LogHostRefusal(store.log, path, status);
-  }
+  if (!LongPathExists(store.dos, root))
+    refusal = AreaRefusal{root, kDosPathNotFound, false};
+  else
+    refusal = AreaRefusal{path, status, false};
   return StoreStatus::kUnfinished;
 }
 
@@ -59,10 +52,8 @@ std::string NativeDirectory(const StoreContext& store, const std::string& path) 
 
 }  // namespace
 
-bool FileechoExists(const StoreContext& store, const std::string& area) {
-  // A tag that is no single name never has a directory of its own.
-  if (!IsPlainName(area)) return false;
-  return LongPathExists(store.dos, AreaDirectory(store.echos_path, area));
+bool FileechoExists(const StoreContext& store, const StoreTarget& target) {
+  return LongPathExists(store.dos, target.path);
 }
 
 void RemoveStagedArea(const StoreContext& store) {
@@ -73,13 +64,12 @@ void RemoveStagedArea(const StoreContext& store) {
   store.dos.LongRemoveDir(staged);
 }
 
-StoreStatus CreateFileecho(const StoreContext& store, const std::string& area,
-                           const std::string& area_desc) {
-  if (!IsPlainName(area)) return CannotCreateFolder(store);
-  const std::string directory = AreaDirectory(store.echos_path, area);
+StoreStatus CreateFileecho(const StoreContext& store, const StoreTarget& target,
+                           const std::string& area_desc, AreaRefusal& refusal) {
+  const std::string& directory = target.path;
   if (!store.create_echo_info) {
     const DosStatus made = store.dos.LongMakeDir(directory);
-    if (made != kDosOk) return FolderRefused(store, directory, made);
+    if (made != kDosOk) return FolderRefused(store, directory, made, refusal);
     NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
     return StoreStatus::kDone;
   }
@@ -88,24 +78,20 @@ StoreStatus CreateFileecho(const StoreContext& store, const std::string& area,
   if (store.session != nullptr) store.session->BeforeTemporaryFile(store);
   RemoveStagedArea(store);
   const DosStatus made = store.dos.LongMakeDir(staged);
-  if (made != kDosOk) return FolderRefused(store, staged, made);
-  const DosStatus described = WriteEchoInfo(store, staged, area, area_desc);
+  if (made != kDosOk) return FolderRefused(store, staged, made, refusal);
+  const DosStatus described = WriteEchoInfo(store, staged, target.area, area_desc);
   if (described != kDosOk) {
-    // Not a slip: the session-terminated line follows this error although
-    // the run goes on, with the log open and the next tickets handled, so
-    // such a run's log holds two of them. That is the log as operators and
-    // their log tools know it. No area appears without its descriptor: the
-    // staged one goes, and the ticket waits for a node that can make both.
+    // No area appears without its descriptor: the staged one goes, and the
+    // ticket waits for a node that can make both.
     RemoveStagedArea(store);
     store.log.LogError("Cannot create fileecho descriptor file !");
-    store.log.LogSessionTerminated();
-    LogHostRefusal(store.log, staged + "/ECHOINFO.TXT", described);
+    refusal = AreaRefusal{staged + "/ECHOINFO.TXT", described, true};
     return StoreStatus::kUnfinished;
   }
   const DosStatus renamed = store.dos.Rename(staged, directory);
   if (renamed != kDosOk) {
     RemoveStagedArea(store);
-    return FolderRefused(store, directory, renamed);
+    return FolderRefused(store, directory, renamed, refusal);
   }
   NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
   const std::string native = NativeDirectory(store, directory);

@@ -377,24 +377,6 @@ TEST_F(PlaceFileTest, CopyCountsPastTwoGibibytes) {
   EXPECT_FALSE(PathExists(Inbound("foo.zip")));
 }
 
-TEST_F(PlaceFileTest, NamesThatAreNoNameMoveNothing) {
-  MakeArea("NEWFILES");
-  WriteFileBytes(Inbound("foo.zip"), "data");
-  struct Case {
-    std::string area, file_name;
-  };
-  for (const Case& c : {Case{"..", "FOO.ZIP"}, Case{"NEWFILES/..", "FOO.ZIP"},
-                        Case{"NEWFILES", "../IN/FOO.ZIP"}, Case{"", "FOO.ZIP"}}) {
-    StoreContext run = Run();
-    StoreTicket ticket = MakeTicket(c.area, c.file_name);
-    PlaceFile(run, ticket);
-    EXPECT_TRUE(ticket.ErrorFlag) << c.area << " " << c.file_name;
-  }
-  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
-  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"NEWFILES"}));
-  EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
-}
-
 // Fails each host call of one copy in turn, once or for good: the file is
 // never lost, and a source is erased only after a complete copy.
 TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {

@@ -11,8 +11,6 @@
 std::vector<std::string> FindReplacedFiles(const StoreContext& store, const StoreTarget& target,
                                            const std::string& mask) {
   std::vector<std::string> names;
-  // A mask naming another directory matches nothing in this one.
-  if (!IsPlainName(mask)) return names;
   const std::string own_name = UpperCp866(target.file_name);
   LongFindData find;
   DosStatus status =

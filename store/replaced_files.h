@@ -15,7 +15,8 @@
 // The ordinary files of the target's area that mask matches, in the order
 // the search gives them, but for the area's own files, the store's
 // temporary ones and the target's own file (letter case ignored), which
-// its placement replaces. Nothing is logged or changed.
+// its placement replaces. Nothing is logged or changed. Precondition: mask
+// is a plain name, so it matches in the area alone.
 std::vector<std::string> FindReplacedFiles(const StoreContext& store, const StoreTarget& target,
                                            const std::string& mask);
 // Erases each of names from the target's area, each with its ">>> Deleting"

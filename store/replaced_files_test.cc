@@ -55,17 +55,6 @@ TEST_F(ReplacedFilesTest, AreaOwnFilesHiddenFilesAndDirectoriesAreNeverFound) {
   EXPECT_TRUE(FindReplacedFiles(run, target, "FILES.B*").empty());
 }
 
-TEST_F(ReplacedFilesTest, MaskNamingAnotherDirectoryFindsNothing) {
-  MakeArea("AREA");
-  MakeArea("OTHER");
-  WriteFileBytes(AreaPath("OTHER") + "A.ZIP", "x");
-  WriteFileBytes(Inbound("A.ZIP"), "x");
-  StoreContext run = Run();
-  const StoreTarget target = TargetIn(run, "AREA", "NEW.ZIP");
-  for (const std::string mask : {"../OTHER/*", "..\\OTHER\\A.ZIP", "/*", ".."})
-    EXPECT_TRUE(FindReplacedFiles(run, target, mask).empty()) << mask;
-}
-
 TEST_F(ReplacedFilesTest, EachFileIsErasedAndOneThatStaysIsLogged) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "A.ZIP", "x");

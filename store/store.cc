@@ -53,37 +53,51 @@ std::string MovingLine(const StoreRequest& request) {
 bool MovedIntoFoundArea(const StoreContext& store, const StoreRequest& request,
                         StoreTarget& target) {
   if (store.session == nullptr || !request.replaces.empty()) return false;
-  const std::string* directory = store.session->FoundArea(request.area);
+  const std::string* directory = store.session->FoundArea(target.area);
   if (directory == nullptr) return false;
-  StoreTarget found{request.area, request.file_name, *directory, request.inbound_file};
+  StoreTarget found = target;
+  found.directory = *directory;
   if (!MoveIntoFoundArea(store, found)) return false;
   store.log.LogLine(MovingLine(request));
   target = std::move(found);
   return true;
 }
 
-// Makes the area when it is new and moves the file in; target is resolved
-// on the way. replacing: the REPLACES is to be followed; older_copy: the
-// area held a file of the name already.
-StoreStatus BringFileIn(const StoreContext& store, const StoreRequest& request,
-                        StoreTarget& target, bool& replacing, bool& older_copy) {
+// Makes the area, the host refused it: the error lines are logged, the
+// refusal's follows. A refused descriptor's error is followed by the
+// session's closing line though the run goes on, so such a run's log holds
+// two of them: the log as operators and their log tools know it.
+StoreStatus MakeArea(const StoreContext& store, const StoreRequest& request,
+                     const StoreTarget& target) {
+  store.log.LogLine(">>> Creating new fileecho: " + request.area);
+  AreaRefusal refusal;
+  const StoreStatus created = CreateFileecho(store, target, request.area_desc, refusal);
+  if (created == StoreStatus::kDone) return created;
+  if (refusal.descriptor) store.log.LogSessionTerminated();
+  LogHostRefusal(store.log, refusal.path, refusal.status);
+  return created;
+}
+
+// Makes the area when it is new and moves the file in; the target's area
+// is found on the way. replacing: the REPLACES is to be followed;
+// older_copy: the area held a file of the name already.
+StoreStatus BringFileIn(const StoreContext& store, const StoreRequest& request, StoreTarget& target,
+                        bool& replacing, bool& older_copy) {
   if (MovedIntoFoundArea(store, request, target)) return StoreStatus::kDone;
   // An area that resolves exists: only when it does not is it looked for.
-  bool resolved = ResolveStoreTarget(store, request.area, request.file_name, target);
-  if (!resolved && !FileechoExists(store, request.area)) {
-    store.log.LogLine(">>> Creating new fileecho: " + request.area);
-    const StoreStatus created = CreateFileecho(store, request.area, request.area_desc);
+  bool resolved = ResolveStoreTarget(store, target);
+  if (!resolved && !FileechoExists(store, target)) {
+    const StoreStatus created = MakeArea(store, request, target);
     if (created != StoreStatus::kDone) return created;
-    resolved = ResolveStoreTarget(store, request.area, request.file_name, target);
+    resolved = ResolveStoreTarget(store, target);
   }
   replacing = FollowsReplaces(store, request);
   store.log.LogLine(MovingLine(request));
   // No area directory to be found, though one was made or is there: the
   // tree's fault, so the ticket waits.
   if (!resolved)
-    return WaitForNode(store, "Cannot move file to fileecho directory !",
-                       AreaDirectory(store.echos_path, request.area), kDosPathNotFound);
-  target.source = request.inbound_file;
+    return WaitForNode(store, "Cannot move file to fileecho directory !", target.path,
+                       kDosPathNotFound);
   return PlaceFile(store, target, &older_copy);
 }
 
@@ -101,8 +115,7 @@ StoreStatus Store(const StoreContext& store, const StoreRequest& request, StoreT
   if (request.already_stored) {
     // Stored by an earlier run, which may have stopped before the list or
     // the replaced files were done.
-    if (!ResolveStoreTarget(store, request.area, request.file_name, target))
-      return StoreStatus::kUnfinished;
+    if (!ResolveStoreTarget(store, target)) return StoreStatus::kUnfinished;
     replacing = FollowsReplaces(store, request);
   } else {
     const StoreStatus placed = BringFileIn(store, request, target, replacing, older_copy);
@@ -132,7 +145,8 @@ StoreResult StoreFile(const StoreContext& store, const StoreRequest& request) {
     store.log.LogError("Cannot move file to fileecho directory !");
     return StoreResult{StoreStatus::kFailed, std::string()};
   }
-  StoreTarget target;
+  StoreTarget target = TargetOf(store, request.area, request.file_name);
+  target.source = request.inbound_file;
   const StoreStatus status = Store(store, request, target);
   if (status != StoreStatus::kDone) return StoreResult{status, std::string()};
   std::string path = target.directory + "/" + target.file_name;

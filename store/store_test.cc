@@ -50,17 +50,30 @@ TEST_F(StoreFileTest, TheStoredPathComesBackHoweverTheFileCameIn) {
   session.Finish(store);
 }
 
-// The store's precondition, guarded once: a name that could lead out of
-// its directory is refused before anything is looked at or made.
+// The store's precondition, guarded once: a tag, file name or mask that
+// could lead out of its directory is refused before anything is looked at
+// or made, though the fileecho root + tag may name an existing directory.
 TEST_F(StoreFileTest, NamesThatAreNoNamesTouchNothing) {
   MakeDirs(node_.files() + "sub");
+  MakeArea("OTHER");
+  WriteFileBytes(AreaPath("OTHER") + "A.ZIP", "x");
   WriteFileBytes(Inbound("FOO.ZIP"), "x");
   struct Case {
     std::string area, file_name, replaces;
   } const cases[] = {
-      {"", "FOO.ZIP", ""},        {"..", "FOO.ZIP", ""},      {"SUB/..", "FOO.ZIP", ""},
-      {"A\nB", "FOO.ZIP", ""},    {"NEWS", "", ""},           {"NEWS", "../FOO.ZIP", ""},
-      {"NEWS", "FOO.ZIP", ".."},  {"NEWS", "FOO.ZIP", "SUB/*"},
+      {"", "FOO.ZIP", ""},
+      {".", "FOO.ZIP", ""},
+      {"..", "FOO.ZIP", ""},
+      {"SUB/..", "FOO.ZIP", ""},
+      {"../ESCAPED", "FOO.ZIP", ""},
+      {"SUB\\NEW", "FOO.ZIP", ""},
+      {"A\nB", "FOO.ZIP", ""},
+      {"SUB", "", ""},
+      {"SUB", "../IN/FOO.ZIP", ""},
+      {"SUB", "FOO.ZIP", ".."},
+      {"SUB", "FOO.ZIP", "../OTHER/*"},
+      {"SUB", "FOO.ZIP", "..\\OTHER\\A.ZIP"},
+      {"SUB", "FOO.ZIP", "/*"},
   };
   FaultyDos counting(dos_, INT_MAX);
   const StoreContext store = Run(counting);
@@ -75,7 +88,10 @@ TEST_F(StoreFileTest, NamesThatAreNoNamesTouchNothing) {
     EXPECT_EQ(LogLines().size(), logged + 1);
   }
   EXPECT_EQ(counting.calls(), 0);
-  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"sub"}));
+  EXPECT_EQ(ListDir(node_.root()), (std::vector<std::string>{"KORVEN.LOG", "files", "in"}));
+  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"OTHER", "sub"}));
+  EXPECT_TRUE(ListDir(node_.files() + "sub").empty());
+  EXPECT_EQ(ListDir(AreaPath("OTHER")), (std::vector<std::string>{"A.ZIP"}));
   EXPECT_EQ(ListDir(node_.in()), (std::vector<std::string>{"FOO.ZIP"}));
 }
 

@@ -55,7 +55,9 @@ inline StoreRequest RequestFor(const StoreTicket& ticket,
 
 // The store steps called as the ticket processor calls them.
 inline void CreateFileecho(const StoreContext& run, StoreTicket& ticket) {
-  if (CreateFileecho(run, ticket.Area, ticket.AreaDesc) != StoreStatus::kDone)
+  AreaRefusal refusal;
+  if (CreateFileecho(run, TargetOf(run, ticket.Area, ticket.FileName), ticket.AreaDesc, refusal) !=
+      StoreStatus::kDone)
     ticket.ErrorFlag = true;
 }
 inline bool ResolveTarget(const StoreContext& run, StoreTicket& ticket, StoreTarget& target) {
