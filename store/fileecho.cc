@@ -22,9 +22,9 @@ StoreStatus FolderRefused(const StoreContext& store, const std::string& path, Do
   store.log.LogLine("Check fileecho path, folder must be created.");
   const std::string& root = store.echos_path;
   if (!LongPathExists(store.dos, root))
-    refusal = AreaRefusal{root, kDosPathNotFound, false};
+    refusal.Check(root, kDosPathNotFound);
   else
-    refusal = AreaRefusal{path, status, false};
+    refusal.Check(path, status);
   return StoreStatus::kUnfinished;
 }
 
@@ -85,7 +85,8 @@ StoreStatus CreateFileecho(const StoreContext& store, const StoreTarget& target,
     // ticket waits for a node that can make both.
     RemoveStagedArea(store);
     store.log.LogError("Cannot create fileecho descriptor file !");
-    refusal = AreaRefusal{staged + "/ECHOINFO.TXT", described, true};
+    refusal.Check(staged + "/ECHOINFO.TXT", described);
+    refusal.descriptor = true;
     return StoreStatus::kUnfinished;
   }
   const DosStatus renamed = store.dos.Rename(staged, directory);

@@ -4,17 +4,15 @@
 
 #include <string>
 
-#include "dos/dos_status.h"
 #include "store/area_paths.h"
+#include "store/host_refusal.h"
 #include "store/store_context.h"
 #include "store/store_status.h"
 
 // True when the target's area path names an existing entry.
 bool FileechoExists(const StoreContext& store, const StoreTarget& target);
 // What the host refused when an area was to be made.
-struct AreaRefusal {
-  std::string path;
-  DosStatus status = kDosOk;
+struct AreaRefusal : HostRefusal {
   bool descriptor = false;  // the area's ECHOINFO.TXT, not its directory
 };
 

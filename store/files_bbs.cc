@@ -23,20 +23,6 @@ constexpr char kCannotModify[] = "Cannot modify FILES.BBS file !";
 // A rewrite streams the whole list: it goes to the disk in blocks, not lines.
 constexpr std::size_t kListWriteBuffer = 64 * 1024;
 
-// The step of a list's update that the host refused: the path it refused
-// and the host's status, for the line that tells why the ticket waits.
-struct ListRefusal {
-  std::string path;
-  DosStatus status = kDosOk;
-  // True when status is kDosOk; otherwise notes it as refused_path's.
-  bool Check(const std::string& refused_path, DosStatus refused) {
-    if (refused == kDosOk) return true;
-    path = refused_path;
-    status = refused;
-    return false;
-  }
-};
-
 enum class ListState { kMissing, kWritable, kUnchangeable, kUnknown };
 
 ListState StateOf(const StoreContext& store, const std::string& list_path) {
@@ -122,7 +108,7 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
 // index describes the list as read and, on success, as written.
 bool RewriteList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
                  const std::unordered_set<std::string>& dropped, const ListEntry& entry,
-                 ListIndex& index, ListRefusal& refusal) {
+                 ListIndex& index, HostRefusal& refusal) {
   DosFile old_list(store.dos);
   StagedFile new_list(store, target.directory, kListTemporary);
   if (!refusal.Check(list_path, old_list.OpenRegular(list_path, OpenMode::kRead)) ||
@@ -167,7 +153,7 @@ void CutFailedAppend(const StoreContext& store, DosFile& list, std::int64_t end,
 // was.
 bool AppendEntry(const StoreContext& store, DosFile& list, const std::string& list_path,
                  const std::string& file_name, const ListEntry& entry, ListIndex& index,
-                 ListRefusal& refusal) {
+                 HostRefusal& refusal) {
   std::string text = index.last_line_open ? index.LineEnd() : "";
   text += EntryText(file_name, entry, index.LineEnd());
   std::size_t written = 0;
@@ -187,7 +173,7 @@ bool AppendEntry(const StoreContext& store, DosFile& list, const std::string& li
 // Opens the list for appending; what the open meets tells the list's state.
 // A list that does not open is looked at again, for the exact reason.
 ListState OpenList(const StoreContext& store, const std::string& list_path, DosFile& list,
-                   ListRefusal& refusal) {
+                   HostRefusal& refusal) {
   if (refusal.Check(list_path, list.OpenRegular(list_path, OpenMode::kAppend)))
     return ListState::kWritable;
   const ListState state = StateOf(store, list_path);
@@ -196,7 +182,7 @@ ListState OpenList(const StoreContext& store, const std::string& list_path, DosF
 
 // Makes a new list, with the area's header first when asked for.
 bool CreateList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
-                const ListEntry& entry, ListIndex& index, ListRefusal& refusal) {
+                const ListEntry& entry, ListIndex& index, HostRefusal& refusal) {
   StagedFile list(store, target.directory, kListTemporary);
   if (!refusal.Check(list.path(), list.Create())) return false;
   index = ListIndex();
@@ -228,8 +214,10 @@ StoreStatus Fail(const StoreContext& store, StoreStatus status, const char* mess
 // The list could not be made or changed for a fault of the node: the
 // ticket waits, with the refused path and the host's reason.
 StoreStatus WaitForList(const StoreContext& store, const char* message,
-                        const ListRefusal& refusal) {
-  return WaitForNode(store, message, refusal.path, refusal.status);
+                        const HostRefusal& refusal) {
+  store.log.LogError(message);
+  LogHostRefusal(store.log, refusal);
+  return StoreStatus::kUnfinished;
 }
 
 // The index of the list open as list: the one this run keeps, while the
@@ -237,7 +225,7 @@ StoreStatus WaitForList(const StoreContext& store, const char* message,
 // run's (or, without a run's session, into local). Null when the list
 // could not be read.
 ListIndex* IndexOf(const StoreContext& store, const std::string& list_path, DosFile& list,
-                   ListIndex& local, ListRefusal& refusal) {
+                   ListIndex& local, HostRefusal& refusal) {
   std::int64_t size = 0;
   if (!refusal.Check(list_path, store.dos.FileSize(list.handle(), size))) return nullptr;
   ListIndex* kept = store.session != nullptr ? store.session->ListIndexOf(list_path) : nullptr;
@@ -259,7 +247,7 @@ StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
   const std::string list_path = target.directory + "/FILES.BBS";
   DosFile list(store.dos);
   ListIndex local;
-  ListRefusal refusal;
+  HostRefusal refusal;
   switch (OpenList(store, list_path, list, refusal)) {
     case ListState::kMissing:
       if (CreateList(store, target, list_path, entry, IndexToFill(store, list_path, local),

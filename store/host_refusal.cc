@@ -8,6 +8,10 @@ void LogHostRefusal(SessionLog& log, const std::string& path, DosStatus status) 
   LogHostRefusal(log, path, DosStatusReason(status));
 }
 
+void LogHostRefusal(SessionLog& log, const HostRefusal& refusal) {
+  LogHostRefusal(log, refusal.path, refusal.status);
+}
+
 StoreStatus WaitForNode(const StoreContext& store, const std::string& error_line,
                         const std::string& path, DosStatus status) {
   store.log.LogError(error_line);

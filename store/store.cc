@@ -18,18 +18,19 @@ namespace {
 // A sender's file may not take a name that belongs to the area or to the
 // store, and an inbound entry that is no ordinary file (a link, a
 // directory, a device) is never moved.
-bool MayStore(const StoreContext& store, const StoreRequest& request) {
+// kDone, or kFailed, logged.
+StoreStatus MayStore(const StoreContext& store, const StoreRequest& request) {
   if (IsReservedFileName(request.file_name)) {
     store.log.LogError("File name " + request.file_name + " is reserved in fileechos, refused !");
-    return false;
+    return StoreStatus::kFailed;
   }
-  if (request.already_stored || request.read_as_regular) return true;
+  if (request.already_stored || request.read_as_regular) return StoreStatus::kDone;
   std::uint16_t attributes = 0;
   if (store.dos.GetFileAttributes(store.files_path + request.file_name, attributes) == kDosOk &&
       (attributes & kAttrArchive) != 0)
-    return true;
+    return StoreStatus::kDone;
   store.log.LogError("File " + request.file_name + " is no ordinary file, refused !");
-  return false;
+  return StoreStatus::kFailed;
 }
 
 // Logs what the file replaces; true when its REPLACES is to be followed.
@@ -74,7 +75,7 @@ StoreStatus MakeArea(const StoreContext& store, const StoreRequest& request,
   const StoreStatus created = CreateFileecho(store, target, request.area_desc, refusal);
   if (created == StoreStatus::kDone) return created;
   if (refusal.descriptor) store.log.LogSessionTerminated();
-  LogHostRefusal(store.log, refusal.path, refusal.status);
+  LogHostRefusal(store.log, refusal);
   return created;
 }
 
@@ -106,7 +107,8 @@ StoreStatus BringFileIn(const StoreContext& store, const StoreRequest& request, 
 // new file is in place and the list names it instead of them: a step that
 // fails leaves them and their entries as they were.
 StoreStatus Store(const StoreContext& store, const StoreRequest& request, StoreTarget& target) {
-  if (!MayStore(store, request)) return StoreStatus::kFailed;
+  const StoreStatus may = MayStore(store, request);
+  if (may != StoreStatus::kDone) return may;
   bool replacing = false;
   // An older copy may be spelled otherwise than the stored file and stay
   // beside it until the list names the new one; so may one that a run
