@@ -77,6 +77,7 @@ set(KORVEN_STORE_SOURCES
   store/place_file.cc
   store/replaced_files.cc
   store/staged_file.cc
+  store/store.cc
   store/store_session.cc
 )
 set(KORVEN_TICKET_SOURCES
@@ -157,6 +158,7 @@ set(KORVEN_STORE_TEST_SOURCES
   store/list_update_test.cc
   store/place_file_test.cc
   store/replaced_files_test.cc
+  store/store_test.cc
 )
 # The support every folder's tests share: the test hosts, the test node,
 # the crash node and the list model.
