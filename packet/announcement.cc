@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/wildcard.h"
@@ -13,6 +12,7 @@
 #include "packet/packet.h"
 #include "packet/packet_file.h"
 #include "store/host_refusal.h"
+#include "version/build_info.h"
 
 namespace {
 
@@ -146,15 +146,12 @@ bool WriteAnnouncement(Dos& dos, SessionLog& log, const Settings& settings,
 
 std::string AnnounceQueuePath(const Settings& settings) { return settings.EchosPath + kQueueName; }
 
-StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const StoreTarget& target) {
+StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const std::string& stored_path) {
   const AnnounceSettings& announce = run.settings.Announce;
   if (announce.areas.empty() || !AnnouncesArea(announce, UpperCp866(ticket.Area)))
     return StoreStatus::kDone;
-  AnnouncedFile file{ticket.Area,
-                     ticket.FileName,
-                     StoredSize(run.dos, target.directory + "/" + target.file_name),
-                     ticket.Origin,
-                     {}};
+  AnnouncedFile file{
+      ticket.Area, ticket.FileName, StoredSize(run.dos, stored_path), ticket.Origin, {}};
   if (!ticket.Desc.empty()) file.description.push_back(ticket.Desc);
   for (std::size_t k = 0; k < ticket.LDescCount; ++k) file.description.push_back(ticket.LDesc[k]);
   const std::string queue = AnnounceQueuePath(run.settings);
@@ -162,7 +159,7 @@ StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const StoreTarg
   if (status == kDosOk) return StoreStatus::kDone;
   run.log.LogError("Cannot queue the announcement of " + ticket.FileName + " !");
   if (ticket.Crc.empty()) return StoreStatus::kDone;
-  LogHostRefusal(run, queue, status);
+  LogHostRefusal(run.log, queue, status);
   return StoreStatus::kUnfinished;
 }
 

@@ -9,18 +9,18 @@
 
 #include "config/run_context.h"
 #include "config/settings.h"
-#include "store/area_paths.h"
 #include "store/store_status.h"
 #include "ticket/ticket.h"
 
 // The queue of files still to be announced.
 std::string AnnounceQueuePath(const Settings& settings);
 
-// Queues the file the ticket stored at target when its area is announced.
+// Queues the file the ticket stored at stored_path (native) when its area
+// is announced.
 // kDone, also when nothing is announced; kUnfinished, logged, when the queue
 // cannot be written and the ticket can wait for the next run to queue it
 // again (it has a CRC to know its stored file by).
-StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const StoreTarget& target);
+StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const std::string& stored_path);
 
 // Writes the queued files' announcements into one packet in PacketPath and
 // empties the queue; finishes first a packet an earlier run wrote but did

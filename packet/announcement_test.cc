@@ -6,11 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
 #include "packet/announce_queue.h"
 #include "packet/packet.h"
 #include "packet/packet_file.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(AnnouncementRunTest, StoredFilesAreAnnouncedInTheirAreasAndNothingElse) {
   AddTicketFor(node, "A.TIC", "NODEDIFF", "NODEDIFF.A45", "diff", TicketCrc("diff"));
   AddTicketFor(node, "B.TIC", "GAMES", "DOOM.ZIP", "doom!", TicketCrc("doom!"));
   AddTicketFor(node, "C.TIC", "NODEDIFF", "BROKEN.ZIP", "bad", "DEADBEEF");  // set aside
-  ASSERT_EQ(node.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node), 0);
 
   const std::string toss = node.root() + "toss/";
   const std::vector<std::string> packets = Packets(toss);
@@ -84,7 +85,7 @@ TEST(AnnouncementRunTest, MissingTosserDirectoryKeepsTheAnnouncementForTheNextRu
   TestNode node;
   WriteFileBytes(node.root() + "KORVEN.CTL", ControlText(node));
   AddTicketFor(node, "A.TIC", "NODEDIFF", "NODEDIFF.A45", "diff", TicketCrc("diff"));
-  ASSERT_EQ(node.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node), 0);
   EXPECT_TRUE(PathExists(node.Area("NODEDIFF") + "NODEDIFF.A45"));
   EXPECT_FALSE(PathExists(node.in() + "A.TIC"));
   int waiting = 0;
@@ -93,12 +94,12 @@ TEST(AnnouncementRunTest, MissingTosserDirectoryKeepsTheAnnouncementForTheNextRu
   EXPECT_EQ(waiting, 1);
 
   MakeDirs(node.root() + "toss");
-  ASSERT_EQ(node.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node), 0);
   const std::vector<std::string> packets = Packets(node.root() + "toss/");
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_THAT(ReadPacket(node.root() + "toss/" + packets[0]).messages[0].text,
               HasSubstr("NODEDIFF.A45"));
-  ASSERT_EQ(node.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node), 0);
   EXPECT_EQ(Packets(node.root() + "toss/").size(), 1u) << "announced once";
 }
 
@@ -119,7 +120,7 @@ TEST(AnnouncementRunTest, SettingsThatCannotAnnounceStopTheRun) {
     std::string text = ControlText(node);
     text.replace(text.find(c.from), c.from.size(), c.to);
     WriteFileBytes(node.root() + "KORVEN.CTL", text);
-    EXPECT_EQ(node.RunInProcess(), 3) << c.label;
+    EXPECT_EQ(RunInProcess(node), 3) << c.label;
     EXPECT_THAT(JoinLines(node.LogLines()), HasSubstr(c.line)) << c.label;
   }
 }
@@ -131,7 +132,7 @@ TEST(AnnouncementRunTest, TemplateMistakesAreNamedAndTheRunGoesOn) {
   WriteFileBytes(node.root() + "KORVEN.CTL",
                  ControlText(node, "Template " + node.root() + "ANNOUNCE.TPL\r\n"));
   AddTicketFor(node, "A.TIC", "NODEDIFF", "NODEDIFF.A45", "diff", TicketCrc("diff"));
-  ASSERT_EQ(node.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node), 0);
   EXPECT_THAT(JoinLines(node.LogLines()),
               HasSubstr("Announcement template: unknown field {colour}, written as it stands"));
   const std::vector<std::string> packets = Packets(node.root() + "toss/");

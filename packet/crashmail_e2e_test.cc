@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ TEST(CrashmailTest, TossedAnnouncementReadsBackFromTheJamBase) {
   TestNode node;
   const std::string toss = node.root() + "toss/";
   const std::string tosser = node.root() + "crashmail/";
-  for (const char* dir : {"toss", "crashmail/inb", "crashmail/outb", "crashmail/tmp",
-                          "crashmail/msg"})
+  for (const char* dir :
+       {"toss", "crashmail/inb", "crashmail/outb", "crashmail/tmp", "crashmail/msg"})
     MakeDirs(node.root() + dir);
   WriteFileBytes(tosser + "crashmail.prefs", CrashmailPrefs(tosser));
   WriteFileBytes(node.root() + "KORVEN.CTL",
@@ -104,7 +105,7 @@ TEST(CrashmailTest, TossedAnnouncementReadsBackFromTheJamBase) {
                    {"Area " + area, "Origin 2:5020/10", "From 2:5020/10", "File " + file,
                     "Desc About " + file, "Crc " + TicketCrc(bytes)});
   }
-  ASSERT_EQ(node.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node), 0);
   ASSERT_EQ(ListDir(toss).size(), 1u);
 
   // As crashmail's own guide says for packets written on the node itself.

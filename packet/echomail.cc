@@ -1,7 +1,7 @@
 #include "packet/echomail.h"
 
-#include "config/build_info.h"
 #include "ticket/crc32.h"
+#include "version/build_info.h"
 
 namespace {
 
