@@ -228,6 +228,9 @@ TEST(BrokenControlFileTest, CheckShowsWhatItUnderstoodWithoutPasswords) {
                                     "  1:2/3\n"
                                     "Processes: 1\n"
                                     "  *.ZIP unzip %2\n"
+                                    "Address: none\n"
+                                    "PacketPath: none\n"
+                                    "Announce: none, no file is announced\n"
                                     "Areas: 1\n"
                                     "  NEWS\n"
                                     "No problems found.\n"));

@@ -30,6 +30,43 @@ std::size_t CheckFileechoRoot(Dos& dos, const std::string& root) {
   return 1;
 }
 
+// Announcements wait while the tosser's directory is missing; say so before
+// the first run stores a file.
+std::size_t CheckPacketPath(Dos& dos, const Settings& settings) {
+  if (settings.Announce.areas.empty()) return 0;
+  std::uint16_t attributes = 0;
+  if (dos.GetFileAttributes(settings.PacketPath, attributes) == kDosOk &&
+      (attributes & kAttrDirectory) != 0)
+    return 0;
+  dos.WriteConsoleLine("!!! Error - Tosser directory not found: " + settings.PacketPath);
+  return 1;
+}
+
+void ShowAnnounce(Dos& dos, const Settings& settings) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  std::string addresses;
+  for (const FtnAddress& address : settings.Addresses)
+    addresses += (addresses.empty() ? "" : " ") + FtnAddressText(address);
+  show("Address: " + (addresses.empty() ? std::string("none") : addresses));
+  show("PacketPath: " + (settings.PacketPath.empty() ? std::string("none") : settings.PacketPath));
+  const AnnounceSettings& announce = settings.Announce;
+  if (announce.areas.empty()) {
+    show("Announce: none, no file is announced");
+    return;
+  }
+  show("Announce: " + IntToText(static_cast<std::int32_t>(announce.areas.size())) +
+       " areas, from \"" + announce.from + "\" to \"" + announce.to + "\", subject \"" +
+       announce.subject + "\", origin \"" + announce.origin + "\"");
+  for (const AnnounceArea& area : announce.areas) {
+    std::string masks;
+    for (const std::string& mask : area.masks) masks += " " + mask;
+    show("  " + area.echo + masks);
+  }
+  show("Template: " +
+       (announce.template_file.empty() ? std::string("built-in") : announce.template_file));
+  if (!announce.packet_to.empty()) show("PacketTo: " + FtnAddressText(announce.packet_to.front()));
+}
+
 // The areas already made below the fileecho root, in listing order.
 std::vector<std::string> Areas(Dos& dos, const std::string& root) {
   std::vector<std::string> areas;
@@ -73,6 +110,7 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
     if (!entry.Mask.empty()) processes.push_back("  " + entry.Mask + " " + entry.Command);
   show("Processes: " + IntToText(static_cast<std::int32_t>(processes.size())));
   for (const std::string& line : processes) show(line);
+  ShowAnnounce(dos, settings);
 }
 
 }  // namespace
@@ -94,6 +132,7 @@ int CheckConfiguration(Dos& dos, const std::string& control_file) {
   log.Close();
   problems += check.ErrorLines();
   if (status == SettingsStatus::kOk) problems += CheckFileechoRoot(check, settings->EchosPath);
+  if (status == SettingsStatus::kOk) problems += CheckPacketPath(check, *settings);
   ShowSettings(check, reader, *settings, control_file);
   if (status == SettingsStatus::kOk) {
     const std::vector<std::string> areas = Areas(check, settings->EchosPath);

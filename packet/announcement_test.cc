@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "driver/configuration_check.h"
 #include "driver/testing_run.h"
 #include "packet/announce_queue.h"
 #include "packet/packet.h"
@@ -123,6 +124,24 @@ TEST(AnnouncementRunTest, SettingsThatCannotAnnounceStopTheRun) {
     EXPECT_EQ(RunInProcess(node), 3) << c.label;
     EXPECT_THAT(JoinLines(node.LogLines()), HasSubstr(c.line)) << c.label;
   }
+}
+
+TEST(AnnouncementRunTest, CheckShowsTheAnnouncementAndAMissingTosserDirectory) {
+  TestNode node;
+  WriteFileBytes(node.root() + "KORVEN.CTL", ControlText(node));
+  HostDos real;
+  FixedClockDos dos(real, kTestTime);
+  EXPECT_EQ(CheckConfiguration(dos, node.root() + "KORVEN.CTL"), 3);
+  const std::string console = JoinLines(dos.console, "\n");
+  EXPECT_THAT(console,
+              HasSubstr("!!! Error - Tosser directory not found: " + node.root() + "toss/\n"));
+  EXPECT_THAT(console, HasSubstr("Address: 2:5020/1\nPacketPath: " + node.root() +
+                                 "toss/\nAnnounce: 2 areas, from \"Korven Announcer\" to \"All\", "
+                                 "subject \"New files here\", origin \"My BBS\"\n"
+                                 "  FILES.NEW NODEDIFF\n  ALL.FILES *\nTemplate: built-in\n"));
+  MakeDirs(node.root() + "toss");
+  FixedClockDos again(real, kTestTime);
+  EXPECT_EQ(CheckConfiguration(again, node.root() + "KORVEN.CTL"), 0);
 }
 
 TEST(AnnouncementRunTest, TemplateMistakesAreNamedAndTheRunGoesOn) {
