@@ -135,6 +135,9 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
+    // A section newer than the table's rule that every later line is a
+    // row: its rows are no commands.
+    if (entry.Name.empty() && UpperCp866(entry.Value) == "[ANNOUNCE]") return;
     if (entry.Name.size() > kMaxMaskLength) {
       log.LogError("CtlFile: [Processes List] Invalid filemask");
       log.LogLine(MistakeLine(control_file, entry.Line, "a mask has at most 12 characters"));

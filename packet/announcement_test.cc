@@ -144,6 +144,25 @@ TEST(AnnouncementRunTest, CheckShowsTheAnnouncementAndAMissingTosserDirectory) {
   EXPECT_EQ(CheckConfiguration(again, node.root() + "KORVEN.CTL"), 0);
 }
 
+TEST(AnnouncementRunTest, AnnounceRowsAfterProcessesAreNoCommands) {
+  TestNode node;
+  std::string text = ControlText(node);
+  text.insert(text.find("[Announce]"), "[Processes]\r\n*.ZIP echo zip\r\n");
+  WriteFileBytes(node.root() + "KORVEN.CTL", text);
+  HostDos host;
+  SessionLog log(host);
+  log.SetLogDirectory(node.root());
+  log.Open();
+  SettingsReader reader(host, node.root() + "KORVEN.CTL");
+  Settings settings;
+  ASSERT_EQ(reader.Read(log, settings), SettingsStatus::kOk);
+  log.Close();
+  EXPECT_EQ(settings.Processes[0].Mask, "*.ZIP");
+  for (std::size_t k = 1; k < settings.Processes.size(); ++k)
+    EXPECT_EQ(settings.Processes[k].Mask, "") << k;
+  EXPECT_EQ(settings.Announce.areas.size(), 2u);
+}
+
 TEST(AnnouncementRunTest, TemplateMistakesAreNamedAndTheRunGoesOn) {
   TestNode node;
   MakeDirs(node.root() + "toss");
