@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/text.h"
@@ -10,6 +9,7 @@
 #include "store/area_paths.h"
 #include "store/staged_file.h"
 #include "store/store_session.h"
+#include "version/build_info.h"
 
 namespace {
 

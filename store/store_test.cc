@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
 #include "store/store_session.h"
 #include "store/store_testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

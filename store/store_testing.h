@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "dos/testing.h"
 #include "dos/text.h"
-#include "driver/testing_node.h"
 #include "log/session_log.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
@@ -22,6 +20,8 @@
 #include "store/replaced_files.h"
 #include "store/store.h"
 #include "store/store_context.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 inline const std::string kNoInboundFile;
 
