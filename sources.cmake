@@ -68,6 +68,7 @@ set(KORVEN_LOG_SOURCES
   log/session_log.cc
 )
 set(KORVEN_STORE_SOURCES
+  store/area_cache.cc
   store/area_paths.cc
   store/file_copy.cc
   store/fileecho.cc
@@ -76,9 +77,10 @@ set(KORVEN_STORE_SOURCES
   store/host_refusal.cc
   store/place_file.cc
   store/replaced_files.cc
+  store/run_mark.cc
   store/staged_file.cc
   store/store.cc
-  store/store_session.cc
+  store/store_journal.cc
 )
 set(KORVEN_TICKET_SOURCES
   ticket/crc32.cc

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunContext run{dos, log, *settings};
     run.store = &session;
     ProcessTicket(run, in + "T.TIC");
-    session.Finish(StoreContextOf(run));
+    session.journal.Finish(StoreContextOf(run));
     dos.WaitForClosedFiles();
   }
 
