@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "crc/crc32_kernels.h"
 #include "dos/dos_file.h"
 #include "dos/parallel_read.h"
 #include "dos/posix_dos.h"
-#include "ticket/crc32.h"
-#include "ticket/crc32_kernels.h"
+#include "ticket/file_crc32.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // one, and that one is reduced to the 32-bit register by Barrett reduction.
 // The register goes in and comes out as it is, without the conditioning a
 // finished CRC-32 gets.
-#include "ticket/crc32_kernels.h"
+#include "crc/crc32_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
