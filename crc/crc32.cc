@@ -37,6 +37,7 @@ bool Always() { return true; }
 
 constexpr Crc32Kernel kKernels[] = {
     {"Armv8", Crc32Armv8, Crc32Armv8Supported},
+    {"Clmul512", Crc32Clmul512, Crc32Clmul512Supported},
     {"WideClmul", Crc32WideClmul, Crc32WideClmulSupported},
     {"Clmul", Crc32Clmul, Crc32ClmulSupported},
     {"Slice8", Crc32Slice8, Always},

@@ -27,6 +27,12 @@ bool Crc32WideClmulSupported();
 // Folding in 256-bit lanes; only to be called when Crc32WideClmulSupported().
 std::uint32_t Crc32WideClmul(std::uint32_t crc, const void* data, std::size_t count);
 
+// True when the processor can also multiply 512-bit lanes (VPCLMULQDQ with
+// AVX-512) and the system saves their registers.
+bool Crc32Clmul512Supported();
+// Folding in 512-bit lanes; only to be called when Crc32Clmul512Supported().
+std::uint32_t Crc32Clmul512(std::uint32_t crc, const void* data, std::size_t count);
+
 // True on an aarch64 processor with the ARMv8 CRC32 instructions.
 bool Crc32Armv8Supported();
 // Folding by those instructions; only to be called when Crc32Armv8Supported().
