@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "config/run_context.h"
+#include "crc/crc32.h"
 #include "dos/text.h"
 #include "fuzz/fuzz_node.h"
 #include "store/list_scan.h"
 #include "store/store_session.h"
-#include "ticket/crc32.h"
 #include "ticket/process_ticket.h"
 #include "ticket/store_context_of.h"
 

@@ -8,7 +8,7 @@
 #include "store/area_paths.h"
 #include "store/host_refusal.h"
 #include "store/store_session.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 #include "ticket/link_check.h"
 #include "ticket/native_inbound.h"
 #include "ticket/renamed_payload.h"
