@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "crc/crc32.h"
 #include "dos/dos_file.h"
 #include "dos/text_file.h"
 #include "packet/packet.h"
-#include "ticket/crc32.h"
 
 namespace {
 

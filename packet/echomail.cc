@@ -1,6 +1,6 @@
 #include "packet/echomail.h"
 
-#include "ticket/crc32.h"
+#include "crc/crc32.h"
 #include "version/build_info.h"
 
 namespace {

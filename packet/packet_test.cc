@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crc/crc32.h"
 #include "packet/echomail.h"
-#include "ticket/crc32.h"
 
 namespace {
 

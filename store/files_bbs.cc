@@ -7,10 +7,11 @@
 
 #include "dos/dos_file.h"
 #include "dos/text_file.h"
+#include "store/area_cache.h"
 #include "store/host_refusal.h"
 #include "store/list_scan.h"
 #include "store/staged_file.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
 namespace {
 
@@ -228,16 +229,35 @@ ListIndex* IndexOf(const StoreContext& store, const std::string& list_path, DosF
                    ListIndex& local, HostRefusal& refusal) {
   std::int64_t size = 0;
   if (!refusal.Check(list_path, store.dos.FileSize(list.handle(), size))) return nullptr;
-  ListIndex* kept = store.session != nullptr ? store.session->ListIndexOf(list_path) : nullptr;
+  ListIndex* kept = store.areas != nullptr ? store.areas->ListIndexOf(list_path) : nullptr;
   if (kept != nullptr && kept->size == size) return kept;
-  ListIndex& index = store.session != nullptr ? store.session->NewListIndex(list_path) : local;
+  ListIndex& index = store.areas != nullptr ? store.areas->NewListIndex(list_path) : local;
   if (ScanList(store.dos, list.handle(), size, index)) return &index;
   refusal.Check(list_path, kDosReadFault);
   return nullptr;
 }
 
 ListIndex& IndexToFill(const StoreContext& store, const std::string& list_path, ListIndex& local) {
-  return store.session != nullptr ? store.session->NewListIndex(list_path) : local;
+  return store.areas != nullptr ? store.areas->NewListIndex(list_path) : local;
+}
+
+// Changes the list open as list for appending: the entry is appended, or
+// the list rewritten when it may hold an entry to drop or is not in the
+// form a rewrite writes. False, with refusal filled, when that failed.
+bool ChangeList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
+                DosFile& list, const ListEntry& entry, const std::vector<std::string>& replaced,
+                ListIndex& local, HostRefusal& refusal) {
+  ListIndex* index = IndexOf(store, list_path, list, local, refusal);
+  if (index == nullptr) return false;
+  std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
+  for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
+  bool rewrite = !index->rewritten_form;
+  for (const std::string& name : dropped) rewrite = rewrite || index->MayList(name);
+  // A list with nothing to drop, in the form a rewrite writes, only grows.
+  if (!rewrite)
+    return AppendEntry(store, list, list_path, target.file_name, entry, *index, refusal);
+  list.Close();
+  return RewriteList(store, target, list_path, dropped, entry, *index, refusal);
 }
 
 }  // namespace
@@ -253,7 +273,7 @@ StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
       if (CreateList(store, target, list_path, entry, IndexToFill(store, list_path, local),
                      refusal))
         return StoreStatus::kDone;
-      if (store.session != nullptr) store.session->DropListIndex(list_path);
+      if (store.areas != nullptr) store.areas->DropListIndex(list_path);
       return WaitForList(store, "Cannot create FILES.BBS file !", refusal);
     case ListState::kUnchangeable:
       return Fail(store, StoreStatus::kFailed, kCannotModify);
@@ -262,23 +282,9 @@ StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
     case ListState::kWritable:
       break;
   }
-  ListIndex* index = IndexOf(store, list_path, list, local, refusal);
-  std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
-  for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
-  bool written = false;
-  if (index != nullptr) {
-    bool rewrite = !index->rewritten_form;
-    for (const std::string& name : dropped) rewrite = rewrite || index->MayList(name);
-    // A list with nothing to drop, in the form a rewrite writes, only grows.
-    if (rewrite) {
-      list.Close();
-      written = RewriteList(store, target, list_path, dropped, entry, *index, refusal);
-    } else {
-      written = AppendEntry(store, list, list_path, target.file_name, entry, *index, refusal);
-    }
-  }
+  const bool written = ChangeList(store, target, list_path, list, entry, replaced, local, refusal);
   if (written) return StoreStatus::kDone;
   // What the run knew of the list may be wrong now: the next ticket reads it.
-  if (store.session != nullptr) store.session->DropListIndex(list_path);
+  if (store.areas != nullptr) store.areas->DropListIndex(list_path);
   return WaitForList(store, kCannotModify, refusal);
 }
