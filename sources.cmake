@@ -172,6 +172,7 @@ set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
 )
 set(KORVEN_PACKET_TEST_SOURCES
+  packet/announce_kill_test.cc
   packet/announce_queue_test.cc
   packet/announce_template_test.cc
   packet/announcement_test.cc
@@ -208,6 +209,7 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  packet/announce_kill_test.cc
   packet/crashmail_e2e_test.cc
   testing/crash_node.cc
 )

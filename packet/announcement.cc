@@ -100,6 +100,28 @@ bool FinishWrittenPacket(Dos& dos, SessionLog& log, const std::string& directory
   return true;
 }
 
+// Creates the temporary packet under the first free name from number on,
+// its name in the queue first, so that a run stopped at any point leaves
+// no packet the next run does not know of. False, logged, when it cannot.
+bool BeginTemporaryPacket(Dos& dos, SessionLog& log, const std::string& directory,
+                          const std::string& queue_path, std::uint32_t number, DosFile& file,
+                          std::string& temporary) {
+  DosStatus status = kDosFileExists;
+  for (std::uint32_t k = 0; k < kPacketNamesTried && status == kDosFileExists; ++k) {
+    temporary = TemporaryPacketName(number + k);
+    if (LongPathExists(dos, directory + temporary)) continue;
+    status = AppendToQueue(dos, queue_path, BegunLine(temporary));
+    if (status != kDosOk) {
+      LogWaiting(log, queue_path, status);
+      return false;
+    }
+    status = file.CreateNew(directory + temporary);
+  }
+  if (status == kDosOk) return true;
+  LogWaiting(log, directory, status);
+  return false;
+}
+
 // Writes the packet of the queued files; false when it must wait.
 bool WriteAnnouncement(Dos& dos, SessionLog& log, const Settings& settings,
                        const std::string& queue_path, const AnnounceQueue& queue,
@@ -110,20 +132,9 @@ bool WriteAnnouncement(Dos& dos, SessionLog& log, const Settings& settings,
   if (packet.messages.empty()) return true;
   DosFile file(dos);
   std::string temporary;
-  DosStatus status = CreateTemporaryPacket(directory, number, file, temporary);
-  if (status != kDosOk) {
-    LogWaiting(log, directory, status);
-    return false;
-  }
+  if (!BeginTemporaryPacket(dos, log, directory, queue_path, number, file, temporary)) return false;
   const std::string path = directory + temporary;
-  status = AppendToQueue(dos, queue_path, BegunLine(temporary));
-  if (status != kDosOk) {
-    file.Close();
-    dos.EraseFile(path);
-    LogWaiting(log, queue_path, status);
-    return false;
-  }
-  status = FillTemporaryPacket(file, path, EncodePacket(packet));
+  DosStatus status = FillTemporaryPacket(file, path, EncodePacket(packet));
   if (status != kDosOk) {
     LogWaiting(log, path, status);
     return false;

@@ -6,9 +6,6 @@
 
 namespace {
 
-// Names tried before giving up: more packets than a node writes in minutes.
-constexpr std::uint32_t kNamesTried = 256;
-
 // Days from 1970-01-01 to the given date of the Gregorian calendar.
 std::int64_t DaysSince1970(int year, int month, int day) {
   const int y = year - (month <= 2 ? 1 : 0);
@@ -33,16 +30,6 @@ std::string TemporaryPacketName(std::uint32_t number) {
 
 std::string PacketFileName(std::uint32_t number) { return EightHexDigits(number) + ".pkt"; }
 
-DosStatus CreateTemporaryPacket(const std::string& directory, std::uint32_t number, DosFile& file,
-                                std::string& name) {
-  DosStatus status = kDosFileExists;
-  for (std::uint32_t k = 0; k < kNamesTried && status == kDosFileExists; ++k) {
-    name = TemporaryPacketName(number + k);
-    status = file.CreateNew(directory + name);
-  }
-  return status;
-}
-
 DosStatus FillTemporaryPacket(DosFile& file, const std::string& path, const std::string& bytes) {
   DosStatus status = WriteAll(file, bytes.data(), bytes.size());
   if (status == kDosOk) status = file.dos().CommitFile(file.handle());
@@ -55,7 +42,7 @@ DosStatus FillTemporaryPacket(DosFile& file, const std::string& path, const std:
 DosStatus ReleasePacket(Dos& dos, const std::string& directory, const std::string& temporary_name,
                         std::uint32_t number, std::string& packet_name) {
   DosStatus status = kDosFileExists;
-  for (std::uint32_t k = 0; k < kNamesTried; ++k) {
+  for (std::uint32_t k = 0; k < kPacketNamesTried; ++k) {
     const std::string name = PacketFileName(number + k);
     if (LongPathExists(dos, directory + name)) continue;
     status = dos.Rename(directory + temporary_name, directory + name);

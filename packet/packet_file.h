@@ -14,15 +14,13 @@
 // 1970, so that names grow from run to run.
 std::uint32_t PacketNumber(const DosDateTime& time);
 
+// Names tried from a number on before giving up: more packets than a node
+// writes in minutes.
+constexpr std::uint32_t kPacketNamesTried = 256;
+
 // ".korven-nnnnnnnn.tmp" and "nnnnnnnn.pkt" (eight hex digits).
 std::string TemporaryPacketName(std::uint32_t number);
 std::string PacketFileName(std::uint32_t number);
-
-// Creates directory + TemporaryPacketName(n), empty, for the first n from
-// number on whose name is free. kDosOk with file open and name set;
-// otherwise the failing create's status.
-DosStatus CreateTemporaryPacket(const std::string& directory, std::uint32_t number, DosFile& file,
-                                std::string& name);
 
 // Writes bytes into the created temporary packet, forces them to stable
 // storage and closes it. kDosOk; otherwise the failing call's status, with
