@@ -32,8 +32,8 @@ std::vector<std::string> CheckAnnounced(const CrashNode& node) {
   std::map<std::string, int> named;
   for (const std::string& name : ListDir(node.root() + "toss/")) {
     Packet packet;
-    if (!name.ends_with(".pkt") ||
-        DecodePacket(ReadFileBytes(node.root() + "toss/" + name), packet) != PacketReadStatus::kOk) {
+    if (!name.ends_with(".pkt") || DecodePacket(ReadFileBytes(node.root() + "toss/" + name),
+                                                packet) != PacketReadStatus::kOk) {
       problems.push_back("not a whole packet: " + name);
       continue;
     }

@@ -195,3 +195,25 @@ std::vector<std::string> RenderAnnouncement(const AnnounceTemplate& announce_tem
     RenderLine(line, totals, files.size(), bytes, nullptr, out);
   return out;
 }
+
+std::vector<std::vector<AnnouncedFile>> SplitAnnouncement(const AnnounceTemplate& announce_template,
+                                                          const AnnounceTotals& totals,
+                                                          const std::vector<AnnouncedFile>& files,
+                                                          std::size_t max_bytes) {
+  std::vector<std::vector<AnnouncedFile>> runs;
+  std::size_t run_bytes = 0;
+  for (const AnnouncedFile& file : files) {
+    std::vector<std::string> lines;
+    for (const std::string& line : announce_template.file)
+      RenderLine(line, totals, 0, 0, &file, lines);
+    std::size_t bytes = 0;
+    for (const std::string& line : lines) bytes += line.size() + 1;
+    if (runs.empty() || (!runs.back().empty() && run_bytes + bytes > max_bytes)) {
+      runs.emplace_back();
+      run_bytes = 0;
+    }
+    runs.back().push_back(file);
+    run_bytes += bytes;
+  }
+  return runs;
+}

@@ -47,4 +47,12 @@ std::vector<std::string> RenderAnnouncement(const AnnounceTemplate& announce_tem
                                             const AnnounceTotals& totals,
                                             const std::vector<AnnouncedFile>& files);
 
+// The files in runs of as many as fit, each run's file lines together
+// taking at most max_bytes (a file whose lines alone take more gets a run
+// of its own), so that no message grows past what readers take.
+std::vector<std::vector<AnnouncedFile>> SplitAnnouncement(const AnnounceTemplate& announce_template,
+                                                          const AnnounceTotals& totals,
+                                                          const std::vector<AnnouncedFile>& files,
+                                                          std::size_t max_bytes);
+
 #endif  // KORVEN_PACKET_ANNOUNCE_TEMPLATE_H_

@@ -49,6 +49,24 @@ TEST(AnnounceTemplateTest, TemplateWithoutPlaceForFilesIsRefused) {
   }
 }
 
+TEST(AnnounceTemplateTest, FilesAreSplitIntoRunsThatFit) {
+  AnnounceTemplate one_line{{"head"}, {"{name}"}, {"foot"}};
+  std::vector<AnnouncedFile> files(5, kFiles[1]);  // "DOOM.ZIP" and a line end: 9 bytes
+  files[2].name = std::string(40, 'L');
+  struct Case {
+    std::size_t max_bytes;
+    std::vector<std::size_t> sizes;
+  };
+  for (const Case& c : {Case{1000, {5}}, Case{18, {2, 1, 2}}, Case{27, {2, 1, 2}}, Case{59, {3, 2}},
+                        Case{8, {1, 1, 1, 1, 1}}}) {
+    std::vector<std::size_t> sizes;
+    for (const auto& run : SplitAnnouncement(one_line, {}, files, c.max_bytes))
+      sizes.push_back(run.size());
+    EXPECT_EQ(sizes, c.sizes) << c.max_bytes;
+  }
+  EXPECT_TRUE(SplitAnnouncement(one_line, {}, {}, 100).empty());
+}
+
 TEST(AnnounceTemplateTest, BuiltInTemplateListsEveryValueOfAFile) {
   const std::vector<std::string> lines =
       RenderAnnouncement(DefaultAnnounceTemplate(), {"FILES.NEW", "2:5020/1", "21 Dec 26"}, kFiles);

@@ -17,6 +17,18 @@
 namespace {
 
 constexpr char kQueueName[] = ".korven-announce";
+// The file lines of one message: well below the 64 KiB that message
+// readers and tossers of every age take.
+constexpr std::size_t kMaxFileLinesBytes = 48 * 1024;
+
+// The subject of part k of parts: " (2/3)" added when there are several,
+// the subject cut to leave it room.
+std::string PartSubject(const std::string& subject, std::size_t k, std::size_t parts) {
+  if (parts == 1) return subject;
+  const std::string part = " (" + std::to_string(k + 1) + "/" + std::to_string(parts) + ")";
+  const std::size_t room = kPacketSubjectRoom - 1 - part.size();
+  return subject.substr(0, room) + part;
+}
 
 // The size of the stored file; 0 when it cannot be had.
 std::int64_t StoredSize(Dos& dos, const std::string& path) {
@@ -69,16 +81,20 @@ Packet AnnouncementPacket(const Settings& settings, const DosDateTime& now, std:
     if (chosen.empty()) continue;
     AnnounceTotals area_totals = totals;
     area_totals.echo = area.echo;
-    EchomailMessage message{area.echo,
-                            packet.orig,
-                            announce.from,
-                            announce.to,
-                            announce.subject,
-                            RenderAnnouncement(announce.text, area_totals, chosen),
-                            announce.origin,
-                            now,
-                            number + static_cast<std::uint32_t>(packet.messages.size())};
-    packet.messages.push_back(PackEchomail(message));
+    const std::vector<std::vector<AnnouncedFile>> parts =
+        SplitAnnouncement(announce.text, area_totals, chosen, kMaxFileLinesBytes);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      EchomailMessage message{area.echo,
+                              packet.orig,
+                              announce.from,
+                              announce.to,
+                              PartSubject(announce.subject, k, parts.size()),
+                              RenderAnnouncement(announce.text, area_totals, parts[k]),
+                              announce.origin,
+                              now,
+                              number + static_cast<std::uint32_t>(packet.messages.size())};
+      packet.messages.push_back(PackEchomail(message));
+    }
     areas_line += (areas_line.empty() ? "" : ", ") + area.echo;
   }
   return packet;

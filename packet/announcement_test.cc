@@ -179,6 +179,38 @@ TEST(AnnouncementRunTest, TemplateMistakesAreNamedAndTheRunGoesOn) {
               HasSubstr("\rHi {colour}\r* NODEDIFF.A45\r---"));
 }
 
+TEST(AnnouncementSendTest, ManyFilesGoIntoSeveralMessagesOfAnArea) {
+  SessionNode node;
+  node.settings.PacketPath = node.root() + "toss/";
+  node.settings.Addresses = {{2, 5020, 1, 0}};
+  node.settings.Announce.areas = {{"ALL.FILES", {"*"}}};
+  MakeDirs(node.settings.PacketPath);
+  std::string queue;
+  for (int k = 0; k < 1000; ++k)
+    queue += FileLine({"AREA",
+                       "FILE" + std::to_string(k) + ".ZIP",
+                       k,
+                       "2:5020/10",
+                       {std::string(60, 'd'), std::string(60, 'e')}});
+  ASSERT_EQ(AppendToQueue(node.host, AnnounceQueuePath(node.settings), queue), kDosOk);
+  SendAnnouncements(node.host, node.log, node.settings);
+  const std::vector<std::string> packets = Packets(node.settings.PacketPath);
+  ASSERT_EQ(packets.size(), 1u);
+  const Packet packet = ReadPacket(node.settings.PacketPath + packets[0]);
+  ASSERT_EQ(packet.messages.size(), 4u);
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < packet.messages.size(); ++k) {
+    const PacketMessage& message = packet.messages[k];
+    EXPECT_EQ(message.subject, "New files (" + std::to_string(k + 1) + "/4)");
+    EXPECT_LT(message.text.size(), 60000u);
+    EXPECT_TRUE(message.text.starts_with("AREA:ALL.FILES\r"));
+    for (std::size_t at = message.text.find(".ZIP\r"); at != std::string::npos;
+         at = message.text.find(".ZIP\r", at + 1))
+      ++listed;
+  }
+  EXPECT_EQ(listed, 1000u);
+}
+
 // Fails the n-th host call of sending, then sends on a healthy host: one
 // packet with every queued file, nothing left behind, whatever n.
 TEST(AnnouncementFaultTest, AnInterruptedSendEndsInOnePacket) {
