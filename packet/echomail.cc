@@ -56,6 +56,8 @@ PacketMessage PackEchomail(const EchomailMessage& message) {
   text = "AREA:" + WithoutLineBreaks(message.area) + "\r";
   text += "\x01MSGID: " + address + " " + EightHexDigits(Serial(message)) + "\r";
   text += "\x01PID: " + ProductName() + "\r";
+  // Descriptions come in code page 866, as tickets and FILES.BBS do.
+  text += "\x01CHRS: CP866 2\r";
   for (const std::string& line : message.lines) text += Harmless(line) + "\r";
   text += "--- " + ProductName() + "\r";
   const std::string tail = " (" + address + ")";

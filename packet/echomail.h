@@ -1,6 +1,6 @@
 // An echomail message as a tosser takes it from a packet: the AREA line
-// first, the MSGID and PID kludges, the text, then the tear and origin
-// lines. SEEN-BY and PATH are left to the tosser, which adds its own and
+// first, the MSGID, PID and CHRS (code page 866) kludges, the text, then
+// the tear and origin lines. SEEN-BY and PATH are left to the tosser, which adds its own and
 // its links' when it tosses a message written on its node.
 #ifndef KORVEN_PACKET_ECHOMAIL_H_
 #define KORVEN_PACKET_ECHOMAIL_H_

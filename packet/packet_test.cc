@@ -130,7 +130,7 @@ TEST(EchomailTest, MessageCarriesWhatEchomailNeeds) {
   ASSERT_TRUE(text.starts_with("AREA:FILES.NEW\r\x01MSGID: 2:5020/1 ")) << text;
   const std::string after_msgid = text.substr(text.find("\x01PID:"));
   EXPECT_TRUE(after_msgid.starts_with("\x01PID: " + ProductName() +
-                                      "\rfirst\r SEEN-BY: 5020/1\r "
+                                      "\r\x01CHRS: CP866 2\rfirst\r SEEN-BY: 5020/1\r "
                                       "\x01KLUDGE\r --- not a tear line\r--- " +
                                       ProductName() + "\r * Origin: My BBS (2:5020/1)\r"))
       << text;
