@@ -122,7 +122,15 @@ bool FinishWrittenPacket(Dos& dos, SessionLog& log, const std::string& directory
 bool BeginTemporaryPacket(Dos& dos, SessionLog& log, const std::string& directory,
                           const std::string& queue_path, std::uint32_t number, DosFile& file,
                           std::string& temporary) {
-  DosStatus status = kDosFileExists;
+  // A missing directory adds no mark to the queue, run after run.
+  std::uint16_t attributes = 0;
+  DosStatus status = dos.GetFileAttributes(directory, attributes);
+  if (status == kDosOk && (attributes & kAttrDirectory) == 0) status = kDosPathNotFound;
+  if (status != kDosOk) {
+    LogWaiting(log, directory, status == kDosFileNotFound ? kDosPathNotFound : status);
+    return false;
+  }
+  status = kDosFileExists;
   for (std::uint32_t k = 0; k < kPacketNamesTried && status == kDosFileExists; ++k) {
     temporary = TemporaryPacketName(number + k);
     if (LongPathExists(dos, directory + temporary)) continue;

@@ -94,6 +94,10 @@ TEST(AnnouncementRunTest, MissingTosserDirectoryKeepsTheAnnouncementForTheNextRu
     waiting += line.starts_with("!!! Error - Announcement waits for the next run: ");
   EXPECT_EQ(waiting, 1);
 
+  ASSERT_EQ(RunInProcess(node), 0);
+  EXPECT_EQ(ParseAnnounceQueue(ReadFileBytes(node.files() + ".korven-announce")).begun, "")
+      << "no packet was begun";
+
   MakeDirs(node.root() + "toss");
   ASSERT_EQ(RunInProcess(node), 0);
   const std::vector<std::string> packets = Packets(node.root() + "toss/");
