@@ -129,9 +129,14 @@ bool ReadAnnounceSettings(Dos& dos, const ControlEntries& entries, const std::st
   return usable;
 }
 
+bool RowAnnounces(const AnnounceArea& row, const std::string& area) {
+  for (const std::string& mask : row.masks)
+    if (WildcardMatches(mask, area)) return true;
+  return false;
+}
+
 bool AnnouncesArea(const AnnounceSettings& announce, const std::string& area) {
   for (const AnnounceArea& row : announce.areas)
-    for (const std::string& mask : row.masks)
-      if (WildcardMatches(mask, area)) return true;
+    if (RowAnnounces(row, area)) return true;
   return false;
 }

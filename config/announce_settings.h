@@ -41,6 +41,8 @@ struct AnnounceSettings {
 bool ReadAnnounceSettings(Dos& dos, const ControlEntries& entries, const std::string& control_file,
                           SessionLog& log, AnnounceSettings& announce);
 
+// The row announces the fileecho's files.
+bool RowAnnounces(const AnnounceArea& row, const std::string& area);
 // The fileecho's files are announced in at least one area.
 bool AnnouncesArea(const AnnounceSettings& announce, const std::string& area);
 

@@ -67,6 +67,17 @@ void ShowAnnounce(Dos& dos, const Settings& settings) {
   if (!announce.packet_to.empty()) show("PacketTo: " + FtnAddressText(announce.packet_to.front()));
 }
 
+// An announce row whose masks name no area made yet announces nothing until
+// one comes: a note, since a new node has no areas, but maybe a typing error.
+void ShowUnmatchedAnnounceAreas(Dos& dos, const AnnounceSettings& announce,
+                                const std::vector<std::string>& areas) {
+  for (const AnnounceArea& row : announce.areas) {
+    bool matched = false;
+    for (const std::string& area : areas) matched = matched || RowAnnounces(row, area);
+    if (!matched) dos.WriteConsoleLine("Announce area " + row.echo + " names no fileecho yet.");
+  }
+}
+
 // The areas already made below the fileecho root, in listing order.
 std::vector<std::string> Areas(Dos& dos, const std::string& root) {
   std::vector<std::string> areas;
@@ -138,6 +149,7 @@ int CheckConfiguration(Dos& dos, const std::string& control_file) {
     const std::vector<std::string> areas = Areas(check, settings->EchosPath);
     check.WriteConsoleLine("Areas: " + IntToText(static_cast<std::int32_t>(areas.size())));
     for (const std::string& area : areas) check.WriteConsoleLine("  " + area);
+    ShowUnmatchedAnnounceAreas(check, settings->Announce, areas);
   }
   if (problems == 0 && status == SettingsStatus::kOk) {
     check.WriteConsoleLine("No problems found.");

@@ -5,7 +5,6 @@
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "dos/wildcard.h"
 #include "packet/announce_queue.h"
 #include "packet/announce_template.h"
 #include "packet/echomail.h"
@@ -48,12 +47,8 @@ void LogWaiting(SessionLog& log, const std::string& path, DosStatus status) {
 std::vector<AnnouncedFile> FilesOf(const AnnounceArea& area,
                                    const std::vector<AnnouncedFile>& files) {
   std::vector<AnnouncedFile> chosen;
-  for (const AnnouncedFile& file : files) {
-    bool matches = false;
-    for (const std::string& mask : area.masks)
-      matches = matches || WildcardMatches(mask, file.area);
-    if (matches) chosen.push_back(file);
-  }
+  for (const AnnouncedFile& file : files)
+    if (RowAnnounces(area, file.area)) chosen.push_back(file);
   return chosen;
 }
 

@@ -143,9 +143,15 @@ TEST(AnnouncementRunTest, CheckShowsTheAnnouncementAndAMissingTosserDirectory) {
                                  "toss/\nAnnounce: 2 areas, from \"Korven Announcer\" to \"All\", "
                                  "subject \"New files here\", origin \"My BBS\"\n"
                                  "  FILES.NEW NODEDIFF\n  ALL.FILES *\nTemplate: built-in\n"));
+  EXPECT_THAT(console, HasSubstr("Announce area FILES.NEW names no fileecho yet.\n"
+                                 "Announce area ALL.FILES names no fileecho yet.\n"));
   MakeDirs(node.root() + "toss");
+  MakeDirs(node.Area("GAMES"));
   FixedClockDos again(real, kTestTime);
   EXPECT_EQ(CheckConfiguration(again, node.root() + "KORVEN.CTL"), 0);
+  const std::string fixed = JoinLines(again.console, "\n");
+  EXPECT_THAT(fixed, HasSubstr("Announce area FILES.NEW names no fileecho yet.\n"));
+  EXPECT_THAT(fixed, Not(HasSubstr("Announce area ALL.FILES")));
 }
 
 TEST(AnnouncementRunTest, AnnounceRowsAfterProcessesAreNoCommands) {
