@@ -20,6 +20,7 @@ set(KORVEN_CRC_SOURCES
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
   dos/dos_status_reason.cc
+  dos/file_view.cc
   dos/parallel_read.cc
   dos/paths.cc
   dos/text.cc
@@ -35,6 +36,7 @@ set(KORVEN_POSIX_DOS_SOURCES
   dos/host_processors.cc
   dos/name_resolver.cc
   dos/posix_dos.cc
+  dos/posix_file_view.cc
 )
 # The Windows host's text and path rules call no system service, so the
 # tests check them on every host.

@@ -341,6 +341,10 @@ class FaultyDos : public FixedClockDos {
     return Fails(CallKind::kRead) ? status_
                                   : target_.ReadFileAt(handle, offset, buffer, count, got);
   }
+  DosStatus ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                       const FileViewConsumer& use) override {
+    return Fails(CallKind::kRead) ? status_ : target_.ViewFileAt(handle, offset, count, use);
+  }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override {
     written = 0;

@@ -1,10 +1,14 @@
-// The CRC-32 register of a file: read block by block, or on several
-// threads at once for a large one, and folded on the widest kernel.
+// The CRC-32 register of a file: read block by block, on several threads at
+// once for a large one, or viewed where the page cache holds it when one
+// processor folds a large one, and folded on the widest kernel.
 #include "ticket/file_crc32.h"
+
+#include <algorithm>
 
 #include "crc/crc32.h"
 #include "dos/aligned_buffer.h"
 #include "dos/dos_file.h"
+#include "dos/host_processors.h"
 #include "dos/parallel_read.h"
 
 namespace {
@@ -37,7 +41,24 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold, Dos
   std::int64_t size = 0;
   const bool sized = dos.FileSize(file.handle(), size) == kDosOk && size >= 0;
   std::uint32_t crc = kStartRegister;
-  if (sized && static_cast<std::uint64_t>(size) >= kFileCrcParallelBytes) {
+  const bool parallel = sized && static_cast<std::uint64_t>(size) >= kFileCrcParallelBytes &&
+                        ProcessorsTheProcessMayUse() > 1;
+  if (sized && !parallel && static_cast<std::uint64_t>(size) >= kFileCrcViewFrom) {
+    // As on several threads, the file is what it held when its size was
+    // asked for.
+    auto fold_piece = [&crc, fold](const unsigned char* data, std::size_t count) {
+      crc = fold(crc, data, count);
+    };
+    for (std::int64_t offset = 0; offset < size;) {
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<std::int64_t>(size - offset, kFileCrcViewBytes));
+      const DosStatus viewed = dos.ViewFileAt(file.handle(), offset, count, fold_piece);
+      if (viewed != kDosOk) return Finish(viewed, kStartRegister, status);
+      offset += static_cast<std::int64_t>(count);
+    }
+    return Finish(kDosOk, crc, status);
+  }
+  if (parallel) {
     // Each thread folds the blocks it reads into its own register, as if
     // the other threads' blocks were zeros; carried to the file's end, the
     // registers add up to the whole file's.
