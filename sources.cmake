@@ -77,6 +77,7 @@ set(KORVEN_LOG_SOURCES
   log/session_log.cc
 )
 set(KORVEN_STORE_SOURCES
+  store/area_cache.cc
   store/area_paths.cc
   store/file_copy.cc
   store/fileecho.cc
@@ -85,8 +86,10 @@ set(KORVEN_STORE_SOURCES
   store/host_refusal.cc
   store/place_file.cc
   store/replaced_files.cc
+  store/run_mark.cc
   store/staged_file.cc
-  store/store_session.cc
+  store/store.cc
+  store/store_journal.cc
 )
 set(KORVEN_TICKET_SOURCES
   ticket/file_crc32.cc
@@ -167,6 +170,7 @@ set(KORVEN_STORE_TEST_SOURCES
   store/list_update_test.cc
   store/place_file_test.cc
   store/replaced_files_test.cc
+  store/store_test.cc
 )
 # The support every folder's tests share: the test hosts, the test node,
 # the crash node and the list model.

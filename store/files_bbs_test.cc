@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
     WriteFileBytes(area + "FOO.ZIP", "x");
     StoreTicket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
     ticket.Desc = "Some file";
-    RunContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    StoreContext run = Run();
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
     EXPECT_FALSE(ticket.ErrorFlag);
     std::vector<std::string> expected = {"FOO.ZIP Some file"};
@@ -46,8 +47,8 @@ TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
   ticket.LDesc[0] = "first";
   ticket.LDesc[2] = std::string(255, 'l');
   ticket.LDesc[99] = "last";
-  RunContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  StoreContext run = Run();
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_EQ(CrLfLines(ReadFileBytes(area + "FILES.BBS")),
             (std::vector<std::string>{("FOO.ZIP " + ticket.Desc).substr(0, 255), " >first",
@@ -65,8 +66,8 @@ TEST_F(FilesBbsTest, WithoutDescriptionTheNameAloneIsListed) {
   for (const char* area : {"NEW", "OLD"}) {
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.LDesc[0] = "long description";
-    RunContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    StoreContext run = Run();
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_FALSE(ticket.ErrorFlag);
   }
   for (const char* area : {"NEW", "OLD"})
@@ -81,8 +82,8 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   ticket.LDesc[0] = "new more";
-  RunContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  StoreContext run = Run();
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
@@ -98,8 +99,8 @@ TEST_F(FilesBbsTest, StaleEntryGoesWhetherOrNotTheFileWasInTheArea) {
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n\x1A");
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  StoreContext run = Run();
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP new\r\n");
 }
@@ -112,7 +113,7 @@ TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
   WriteFileBytes(area + "FOO.ZIP", "x");
   WriteFileBytes(area + "FILES.BBS", JoinLines({"BAR.ARJ bar", "BAZ.ARJ baz"}));
   OpenCountingDos counting(dos_);
-  RunContext run = Run(counting);
+  StoreContext run = Run(counting);
   StoreTarget target;
   ASSERT_TRUE(ResolveStoreTarget(run, "AREA", "FOO.ZIP", target));
   const std::string desc = "new";
@@ -133,8 +134,8 @@ TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {
   WriteFileBytes(area + "FILES.BAK", "older\r\n");
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  StoreContext run = Run();
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_TRUE(LogLines().empty());
@@ -155,8 +156,8 @@ TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
     SetReadOnly(area + "FILES.BBS", true);
     StoreTicket ticket = MakeTicket(names_the_file ? "NAMED" : "OTHER", "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    StoreContext run = Run();
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
@@ -180,8 +181,8 @@ TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
     SCOPED_TRACE(area);
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    StoreContext run = Run();
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ListDir(AreaPath(area)), std::vector<std::string>{"FILES.BBS"});
   }
@@ -198,8 +199,8 @@ TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
     WriteFileBytes(area + "files.bbs", rewritten ? "FOO.ZIP old\r\n" : "BAR.ZIP b\r\n");
     StoreTicket ticket = MakeTicket(rewritten ? "REWRITTEN" : "APPENDED", "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    StoreContext run = Run();
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_FALSE(ticket.ErrorFlag);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "files.bbs"}));
     EXPECT_EQ(ReadFileBytes(area + "files.bbs"),
@@ -223,8 +224,8 @@ TEST_F(FilesBbsTest, FailedAppendLeavesTheListAsItWas) {
   } full_disk(dos_);
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run(full_disk);
-  UpdateFilesBbs(run, ticket);
+  StoreContext run = Run(full_disk);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
   EXPECT_TRUE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "BAR.ZIP b\r\n");
 }
@@ -270,21 +271,29 @@ TEST_F(FilesBbsTest, FailedAppendNeverCutsAnotherWritersLines) {
     } racing(dos_, area + "FILES.BBS", c);
     StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run(racing);
-    UpdateFilesBbs(run, ticket);
+    StoreContext run = Run(racing);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), c.list_after);
   }
 }
 
+// An area gone after it was found (removed by another process) gets no
+// list, and the ticket waits.
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
   StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  MakeArea("GONE");
+  const StoreTarget target = Target(ticket);
+  std::filesystem::remove(AreaPath("GONE"));
+  StoreContext run = Run();
+  ticket.ErrorFlag = UpdateFilesBbs(run, target, EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot create FILES.BBS file !"}));
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "!!! Error - Cannot create FILES.BBS file !");
+  EXPECT_TRUE(lines[1].ends_with(" - the ticket waits for the next run.")) << lines[1];
   EXPECT_EQ(ListDir(node_.files()), std::vector<std::string>{});
 }
 
@@ -298,8 +307,8 @@ TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   WriteFileBytes(area + "FILES.BAK", "old");
   StoreTicket ticket = MakeTicket("AREA", "A.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run(dos);
-  UpdateFilesBbs(run, ticket);
+  StoreContext run = Run(dos);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(std::count_if(dos.changes.begin(), dos.changes.end(),
                           [](const std::string& change) { return change.starts_with("replace "); }),
@@ -325,10 +334,11 @@ TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
     SCOPED_TRACE(fail_at);
     WriteFileBytes(area + "FILES.BBS", list);
     FaultyDos failing(dos_, fail_at, kDosReadFault, true, FaultScope::kReadsAndCommits);
-    RunContext run = Run(failing);
+    StoreContext run = Run(failing);
     StoreTicket ticket = MakeTicket("AREA", "F1.ZIP");
     ticket.Desc = "new";
-    UpdateFilesBbs(run, ticket, {"F0.ZIP"});
+    ticket.ErrorFlag =
+        UpdateFilesBbs(run, Target(ticket), EntryOf(ticket), {"F0.ZIP"}) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
@@ -361,10 +371,10 @@ TEST_F(FilesBbsTest, FullDiskNamesTheListAndItsReason) {
     if (c.list != nullptr) WriteFileBytes(area + "FILES.BBS", c.list);
     const std::size_t logged = LogLines().size();
     FaultyDos full_disk(dos_, 1, kDosDiskFull, true, FaultScope::kWrites);
-    RunContext run = Run(full_disk);
+    StoreContext run = Run(full_disk);
     StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
     ticket.Desc = "new";
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ(AsHostCompares(std::vector<std::string>(lines.begin() + logged, lines.end())),
@@ -392,10 +402,11 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       WriteFileBytes(area + "FILES.BBS", list);
       HostDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
-      RunContext run = Run(faulty);
+      StoreContext run = Run(faulty);
       StoreTicket ticket = MakeTicket("AREA", "NEW.ZIP");
       ticket.Desc = "new";
-      UpdateFilesBbs(run, ticket, {"F0.ZIP"});
+      ticket.ErrorFlag =
+          UpdateFilesBbs(run, Target(ticket), EntryOf(ticket), {"F0.ZIP"}) != StoreStatus::kDone;
       const bool removed = !ticket.ErrorFlag;
 
       const std::string now = ReadFileBytes(area + "FILES.BBS");

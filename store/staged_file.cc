@@ -1,20 +1,37 @@
 #include "store/staged_file.h"
 
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
-StagedFile::StagedFile(RunContext& run, const std::string& directory, const char* temporary_name)
-    : run_(run), directory_(directory), path_(directory + "/" + temporary_name), file_(run.dos) {}
+DosStatus InstallAs(Dos& dos, const std::string& from, const std::string& target,
+                    InstallMode mode) {
+  switch (mode) {
+    case InstallMode::kNew:
+      break;
+    case InstallMode::kReplace:
+      return dos.ReplaceFile(from, target);
+    case InstallMode::kReplaceAsSpelled:
+      return dos.ReplaceFileAsSpelled(from, target);
+  }
+  return dos.Rename(from, target);
+}
+
+StagedFile::StagedFile(const StoreContext& store, const std::string& directory,
+                       const char* temporary_name)
+    : store_(store),
+      directory_(directory),
+      path_(directory + "/" + temporary_name),
+      file_(store.dos) {}
 
 StagedFile::~StagedFile() {
   if (!created_) return;
   file_.Close();
-  run_.dos.EraseFile(path_);
+  store_.dos.EraseFile(path_);
 }
 
 DosStatus StagedFile::Create() {
-  if (run_.store != nullptr) run_.store->BeforeTemporaryFile(run_);
+  NoteTemporaryFile(store_);
   DosStatus status = file_.CreateNew(path_);
-  if (status == kDosFileExists && run_.dos.EraseFile(path_) == kDosOk)
+  if (status == kDosFileExists && store_.dos.EraseFile(path_) == kDosOk)
     status = file_.CreateNew(path_);
   if (status != kDosOk) return status;
   created_ = true;
@@ -24,19 +41,9 @@ DosStatus StagedFile::Create() {
 DosStatus StagedFile::Install(const std::string& target, InstallMode mode) {
   DosStatus status = file_.Close();
   if (status != kDosOk) return status;
-  switch (mode) {
-    case InstallMode::kNew:
-      status = run_.dos.Rename(path_, target);
-      break;
-    case InstallMode::kReplace:
-      status = run_.dos.ReplaceFile(path_, target);
-      break;
-    case InstallMode::kReplaceAsSpelled:
-      status = run_.dos.ReplaceFileAsSpelled(path_, target);
-      break;
-  }
+  status = InstallAs(store_.dos, path_, target, mode);
   if (status != kDosOk) return status;
   created_ = false;
-  NoteDirectoryChanged(run_, directory_);
+  NoteDirectoryChanged(store_, directory_);
   return kDosOk;
 }

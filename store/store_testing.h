@@ -1,5 +1,5 @@
-// Test support for the fileecho store: the store steps called as the ticket
-// processor calls them, and a fixture over the shared test node.
+// Test support for the fileecho store: a ticket's values, the request the
+// ticket processor makes of them, and a fixture over the shared test node.
 #ifndef KORVEN_STORE_STORE_TESTING_H_
 #define KORVEN_STORE_STORE_TESTING_H_
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
 #include "config/settings.h"
 #include "dos/text.h"
 #include "log/session_log.h"
@@ -19,8 +18,12 @@
 #include "store/files_bbs.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
+#include "store/store.h"
+#include "store/store_context.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
+
+inline const std::string kNoInboundFile;
 
 // The values of a ticket that the store steps take, and the flag the ticket
 // processor would set from their outcome.
@@ -30,43 +33,47 @@ struct StoreTicket {
   std::string FileName;
   std::string Desc;
   std::array<std::string, 100> LDesc;
+  std::string Replaces;
   bool ErrorFlag = false;
 };
 
-// The store steps called as the ticket processor calls them.
-inline void CreateFileecho(RunContext& run, StoreTicket& ticket) {
-  if (CreateFileecho(run, ticket.Area, ticket.AreaDesc) != StoreStatus::kDone)
-    ticket.ErrorFlag = true;
+// The store's request for the ticket's file, as the ticket processor makes
+// it for a checked ticket: replaces allowed, no CRC, the inbound file as
+// the check found it (or to be looked up by the store).
+inline StoreRequest RequestFor(const StoreTicket& ticket,
+                               const std::string& inbound_file = kNoInboundFile) {
+  return StoreRequest{
+      .area = ticket.Area,
+      .area_desc = ticket.AreaDesc,
+      .file_name = ticket.FileName,
+      .inbound_file = inbound_file,
+      .entry = ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)},
+      .replaces = ticket.Replaces,
+      .may_replace = true,
+  };
 }
-inline bool ResolveTarget(RunContext& run, StoreTicket& ticket, StoreTarget& target) {
-  return ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
-}
-inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
-  StoreTarget target;
-  if (!ResolveTarget(run, ticket, target)) {
-    run.log.LogError("Cannot move file to fileecho directory !");
-    ticket.ErrorFlag = true;
-  } else if (PlaceFile(run, target) != StoreStatus::kDone) {
-    ticket.ErrorFlag = true;
-  }
-}
-inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket,
-                           const std::vector<std::string>& replaced = {}) {
-  StoreTarget target;
-  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
-  if (!ResolveTarget(run, ticket, target)) {
-    run.log.LogError("Cannot create FILES.BBS file !");
-    ticket.ErrorFlag = true;
-  } else if (UpdateFilesBbs(run, target, entry, replaced) != StoreStatus::kDone) {
-    ticket.ErrorFlag = true;
-  }
+
+// What the ticket's list entry says.
+inline ListEntry EntryOf(const StoreTicket& ticket) {
+  return ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
 }
 
 class StoreTest : public ::testing::Test {
  protected:
   // The run over the real host, or over a double wrapping dos_.
-  RunContext Run() { return node_.run; }
-  RunContext Run(Dos& dos) { return node_.RunOver(dos); }
+  StoreContext Run() { return Run(dos_); }
+  StoreContext Run(Dos& dos) {
+    return StoreContext{dos, log_, settings_.FilesPath, settings_.EchosPath,
+                        settings_.CreateEchoInfo};
+  }
+
+  // The ticket's file in its existing area, resolved over the real host as
+  // the entry point resolves it, for a test of one step.
+  StoreTarget Target(const StoreTicket& ticket) {
+    StoreTarget target;
+    EXPECT_TRUE(ResolveStoreTarget(Run(), ticket.Area, ticket.FileName, target)) << ticket.Area;
+    return target;
+  }
 
   std::vector<std::string> LogLines() const { return node_.LogLines(); }
   std::string Inbound(const std::string& name) const { return node_.in() + name; }
