@@ -74,8 +74,8 @@ bool GuardAgainstCuts() {
 
 }  // namespace
 
-DosStatus ViewMappedFile(Dos& dos, int fd, std::int64_t end, std::int64_t offset,
-                         std::size_t count, const FileViewConsumer& use) {
+DosStatus ViewMappedFile(Dos& dos, int fd, std::int64_t end, std::int64_t offset, std::size_t count,
+                         const FileViewConsumer& use) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return DosStatusFromErrno(errno);
   const std::int64_t size = end < 0 ? info.st_size : std::min<std::int64_t>(end, info.st_size);

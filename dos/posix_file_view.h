@@ -15,7 +15,7 @@
 // piece, or through dos's reads (ViewFileByReading) where the file cannot
 // be mapped. end: how far the caller's reads may go (the size the file had
 // at its open), or -1 for the file's size now.
-DosStatus ViewMappedFile(Dos& dos, int fd, std::int64_t end, std::int64_t offset,
-                         std::size_t count, const FileViewConsumer& use);
+DosStatus ViewMappedFile(Dos& dos, int fd, std::int64_t end, std::int64_t offset, std::size_t count,
+                         const FileViewConsumer& use);
 
 #endif  // KORVEN_DOS_POSIX_FILE_VIEW_H_
