@@ -6,7 +6,7 @@
 // on processors without, and each kernel alone over a block in the cache,
 // the ceiling it puts on FileCrc32. Prints the median GB/s of the repetitions
 // (--benchmark_repetitions=N) and whether FileCrc32 is at least twice the
-// zlib loop and at least 0.8 of the reads alone. The file goes to
+// zlib loop and at least 0.8 of the reads alone (0.9 on one processor). The file goes to
 // KORVEN_BENCH_DIR, or /tmp, and is removed at the end.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -25,6 +25,7 @@
 
 #include "crc/crc32_kernels.h"
 #include "dos/dos_file.h"
+#include "dos/host_processors.h"
 #include "dos/parallel_read.h"
 #include "dos/posix_dos.h"
 #include "ticket/file_crc32.h"
@@ -288,7 +289,10 @@ int main(int argc, char** argv) {
   }
   const double crc = reporter.Median("FileCrc32");
   PrintGoal("FileCrc32 / zlib loop:", crc / zlib, 2.0);
-  PrintGoal("FileCrc32 / read alone:", crc / read, 0.8);
+  // On one processor nothing overlaps the reads: the file is folded where
+  // the page cache holds it, which must come close to the reads alone.
+  const double wanted = ProcessorsTheProcessMayUse() == 1 ? 0.9 : 0.8;
+  PrintGoal("FileCrc32 / read alone:", crc / read, wanted);
   if (narrow_too && reporter.Median("FileCrc32Clmul128") > 0) {
     const double narrow = reporter.Median("FileCrc32Clmul128");
     PrintGoal("128-bit kernel / zlib loop:", narrow / zlib, 2.0);

@@ -129,7 +129,7 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
   for (const std::string* bytes : {&large_, &huge_}) {
     SCOPED_TRACE("size " + std::to_string(bytes->size()));
     const std::string path = Write("file.bin", *bytes);
-    FaultyDos counting(dos_, 0);
+    CountingDos counting(dos_);
     ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(*bytes));
     const int calls = counting.calls();
     ASSERT_GE(calls, 6);  // open, size, four reads at least, close
@@ -153,7 +153,7 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
 // fault.
 TEST_F(FileCrc32Test, FailingEachHostCallOfAViewedFile) {
   const std::string path = Write("file.bin", viewed_);
-  FaultyDos counting(dos_, 0);
+  CountingDos counting(dos_);
   ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(viewed_));
   ASSERT_EQ(counting.calls(), 5);
   for (int fail_at = 1; fail_at <= 5; ++fail_at) {
