@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "crc/crc32.h"
 #include "crc/crc32_kernels.h"
 #include "dos/dos_file.h"
 #include "dos/host_processors.h"
@@ -223,15 +224,6 @@ int main(int argc, char** argv) {
       CountBytes(state);
     };
   };
-  auto file_crc = [&](benchmark::State& state) {
-    for (auto _ : state) {
-      if (FileCrc32(dos, path) != file_register) {
-        state.SkipWithError("wrong register");
-        break;
-      }
-    }
-    CountBytes(state);
-  };
   // A kernel alone, over one block that stays in the cache, as many times
   // as the file has blocks: the most FileCrc32 could get from it.
   auto kernel_in_cache = [&](CrcFold fold) {
@@ -258,7 +250,8 @@ int main(int argc, char** argv) {
   Register("ReadOnly", read_only);
   Register("ReadOnlyParallel", read_only_parallel);
   Register("ZlibLoop", zlib_loop);
-  Register("FileCrc32", file_crc);
+  // FileCrc32 folds with Crc32Block.
+  Register("FileCrc32", file_crc_with(Crc32Block));
   // On a processor with VPCLMULQDQ FileCrc32 uses 256-bit or 512-bit lanes;
   // the 128-bit kernel shows what processors without it get.
   const bool narrow_too = Crc32WideClmulSupported();
