@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class ForwardingSession;
 class RenamedPayloads;
 class StoreSession;
 
@@ -23,6 +24,9 @@ struct RunContext {
   // The ticket lies in an unprotected inbound: only a listed link with its
   // password is trusted there.
   bool unprotected_inbound = false;
+  // The run's passing on of stored files; none on a run that passes
+  // nothing on, and in tests of a single step.
+  ForwardingSession* forwarding = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

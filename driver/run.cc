@@ -18,6 +18,7 @@
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "outbound/forwarding.h"
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
@@ -87,12 +88,15 @@ void ScanTickets(RunContext& run) {
 void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
+  ForwardingSession forwarding;
   RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
+  if (settings.Hub.Areas.Active()) run.forwarding = &forwarding;
   if (files_path) store.RemoveLeftovers(run);
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
   store.Finish(run);
+  if (run.forwarding != nullptr) forwarding.Finish(run);
 }
 
 // Where a node with more than one inbound or control file tells its runs

@@ -1,0 +1,1 @@
+#include "outbound/forwarding.h"

@@ -1,0 +1,1 @@
+#include "outbound/flow_names.h"
