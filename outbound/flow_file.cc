@@ -40,11 +40,15 @@ DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file, const std::st
   DosHandle handle = kNoHandle;
   const DosStatus opened = dos.OpenOrCreateAppending(flow_file, handle);
   if (opened != kDosOk) return opened;
+  std::int64_t size = 0;
+  DosStatus status = dos.FileSize(handle, size);
   std::string lines = EndsWithLineEnd(dos, handle) ? "" : "\r\n";
   lines += "^" + file + "\r\n^" + ticket + "\r\n";
   std::size_t written = 0;
-  DosStatus status = dos.WriteFile(handle, lines.data(), lines.size(), written);
+  if (status == kDosOk) status = dos.WriteFile(handle, lines.data(), lines.size(), written);
   if (status == kDosOk && written != lines.size()) status = kDosDiskFull;
+  // A file line without its ticket would be sent again by the next try.
+  if (status != kDosOk && written != 0) dos.TruncateFile(handle, size);
   if (status == kDosOk) status = dos.CommitFile(handle);
   const DosStatus closed = dos.CloseFile(handle);
   return status != kDosOk ? status : closed;

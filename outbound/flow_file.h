@@ -14,8 +14,7 @@ bool FlowFileNames(Dos& dos, const std::string& flow_file, const std::string& fi
 // Appends "^file" and then "^ticket", CR LF ended, to the flow file at
 // path, made when missing, and forces them to disk. An existing last line
 // without its end gets one first. The host's refusal, or 0; a write that
-// fails part way leaves the lines written so far, which name existing
-// files, and the caller's next try appends both again.
+// fails part way is cut off again, so that the next try appends both anew.
 DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file, const std::string& file,
                            const std::string& ticket);
 

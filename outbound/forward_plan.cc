@@ -33,7 +33,8 @@ void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
   const std::int64_t day_of_era = days - era * 146097;
   const std::int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
   day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
   month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
@@ -105,9 +106,8 @@ std::string PathValue(const FtnAddress& own, std::int64_t seconds_since_1970) {
   const int weekday = static_cast<int>(((days % 7) + 7) % 7);
   char text[64];
   std::snprintf(text, sizeof text, " %lld %s %s %02d %02d:%02d:%02d %04d UTC",
-                static_cast<long long>(seconds_since_1970), kDays[weekday], kMonths[month - 1],
-                day, static_cast<int>(second_of_day / 3600),
-                static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60),
-                year);
+                static_cast<long long>(seconds_since_1970), kDays[weekday], kMonths[month - 1], day,
+                static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
+                static_cast<int>(second_of_day % 60), year);
   return FtnAddressText(own) + text;
 }

@@ -37,8 +37,8 @@ StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket) {
     run.log.LogLine(">>> Fileecho " + ticket.Area + " is not configured: passed on to nobody.");
     return StoreStatus::kDone;
   }
-  std::string source = ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName
-                                               : ticket.FilePath;
+  std::string source =
+      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath;
   if (!area->Passthrough) {
     StoreTarget target;
     if (!ResolveStoreTarget(run, ticket.Area, ticket.FileName, target))

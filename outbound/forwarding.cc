@@ -22,6 +22,11 @@ constexpr std::size_t kMaxRecipients = 36 * 36;
 constexpr int kBatchTries = 1000;
 constexpr char kBuildMarker[] = "BUILD";
 constexpr char kReceivedRecord[] = "RECEIVED";
+constexpr char kMarkFile[] = "BUSY.MRK";
+// The busy flags a run takes, one a line, written before each is made: a
+// run that could not remove one (killed, or refused) leaves its name for
+// the next run to clear.
+constexpr char kFlagJournal[] = "FLAGS";
 
 std::string Base36(std::uint64_t value, int digits) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -38,7 +43,9 @@ bool BatchNumber(const std::string& name, std::uint64_t& number) {
   if (name.size() != 6) return false;
   number = 0;
   for (char ch : name) {
-    const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'Z' ? ch - 'A' + 10 : -1;
+    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'A' && ch <= 'Z' ? ch - 'A' + 10
+                                               : -1;
     if (digit < 0) return false;
     number = number * 36 + static_cast<std::uint64_t>(digit);
   }
@@ -56,9 +63,9 @@ std::vector<Entry> ListEntries(Dos& dos, const std::string& directory) {
   for (DosStatus status = dos.LongFindFirst(directory + "*", FindScope::kEveryEntry, find);
        status == kDosOk; status = dos.LongFindNext(find)) {
     std::uint16_t attributes = 0;
-    const bool is_directory = dos.GetFileAttributes(directory + find.LongName, attributes) ==
-                                  kDosOk &&
-                              (attributes & kAttrDirectory) != 0;
+    const bool is_directory =
+        dos.GetFileAttributes(directory + find.LongName, attributes) == kDosOk &&
+        (attributes & kAttrDirectory) != 0;
     entries.push_back(Entry{find.LongName, is_directory});
   }
   dos.LongFindClose(find);
@@ -70,7 +77,8 @@ void RemoveBatch(Dos& dos, const std::string& batch) {
   for (const Entry& entry : ListEntries(dos, batch + "/")) {
     const std::string path = batch + "/" + entry.name;
     if (entry.directory) {
-      for (const Entry& inner : ListEntries(dos, path + "/")) dos.EraseFile(path + "/" + inner.name);
+      for (const Entry& inner : ListEntries(dos, path + "/"))
+        dos.EraseFile(path + "/" + inner.name);
       dos.LongRemoveDir(path);
     } else {
       dos.EraseFile(path);
@@ -126,6 +134,15 @@ void ForwardingSession::Start(RunContext& run) {
     LogForwardWaits(run, spool_, found);
     return;
   }
+  const DosStatus marked = WriteBusyMark(run.dos, spool_ + kMarkFile);
+  if (marked != kDosOk) {
+    run.log.LogError("Cannot make the directory of the files passed on !");
+    LogForwardWaits(run, spool_ + kMarkFile, marked);
+    return;
+  }
+  for (const std::string& flag : ReadLines(run.dos, spool_ + kFlagJournal))
+    if (IsOurFlag(run.dos, flag)) run.dos.EraseFile(flag);
+  run.dos.EraseFile(spool_ + kFlagJournal);
   usable_ = true;
   native_spool_ = WithTrailingSeparator(native);
   std::uint64_t highest = 0;
@@ -177,7 +194,8 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
 
-  const ForwardPlan plan = PlanForward(run.settings, area, ticket.Lines, ticket.From, ticket.Origin);
+  const ForwardPlan plan =
+      PlanForward(run.settings, area, ticket.Lines, ticket.From, ticket.Origin);
   if (plan.UnreadableAddresses != 0)
     run.log.LogLine(">>> " + IntToText(static_cast<std::int32_t>(plan.UnreadableAddresses)) +
                     " Seenby addresses cannot be read, left out.");
@@ -213,8 +231,8 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
     refused = batch + "/" + slot + "/" + ticket.FileName;
     status = MakeLinkCopy(run.dos, source, refused);
     if (status != kDosOk) break;
-    OutgoingTicket outgoing{ticket.Lines,  FtnAddressText(own),   FtnAddressText(link.Address),
-                            crc,           link.TicketPassword, PathValue(own, now),
+    OutgoingTicket outgoing{ticket.Lines, FtnAddressText(own), FtnAddressText(link.Address),
+                            crc,          link.TicketPassword, PathValue(own, now),
                             plan.Seenby};
     refused = batch + "/" + ticket_name + ".TIC";
     status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing));
@@ -228,8 +246,9 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   const std::string passthrough_file = area.Passthrough ? source : std::string();
   if (status == kDosOk) {
     refused = batch + "/" + kReceivedRecord;
-    status = WriteNewFile(run.dos, refused,
-                          ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n");
+    status =
+        WriteNewFile(run.dos, refused,
+                     ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n");
   }
   // The batch counts once its marker is gone, with every name in it on disk.
   if (status == kDosOk) status = run.dos.CommitDirectory(batch);
@@ -272,7 +291,8 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   const FlowNames names =
       FlowNamesFor(hub.Outbound, hub.Addresses.front().zone, link->Address, link->LinkFlavour);
   for (const std::string& directory : names.Directories) run.dos.LongMakeDir(directory);
-  BusyFlag busy(run.dos);
+  if (!JournalFlag(run, names.BusyFlag)) return false;
+  BusyFlag busy(run.dos, spool_ + kMarkFile);
   const DosStatus taken = busy.Take(names.BusyFlag);
   const std::string who = FtnAddressText(link->Address);
   if (taken == kDosFileExists) {
@@ -285,23 +305,42 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   }
   // A ticket gone was sent already; one named in the flow file was queued
   // by a run that stopped before its marker went.
-  if (Exists(run.dos, pending.ticket) && !FlowFileNames(run.dos, names.FlowFile, pending.ticket)) {
-    const DosStatus appended =
-        AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
-    if (appended != kDosOk) {
-      LogForwardWaits(run, names.FlowFile, appended);
-      return false;
-    }
+  DosStatus appended = kDosOk;
+  if (Exists(run.dos, pending.ticket) && !FlowFileNames(run.dos, names.FlowFile, pending.ticket))
+    appended = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
+  if (appended == kDosOk) run.dos.EraseFile(pending.marker);
+  if (busy.Release() != kDosOk) flag_left_ = true;
+  if (appended != kDosOk) {
+    LogForwardWaits(run, names.FlowFile, appended);
+    return false;
   }
-  run.dos.EraseFile(pending.marker);
   run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
                   FlavourName(link->LinkFlavour) + ").");
   return true;
 }
 
+bool ForwardingSession::JournalFlag(RunContext& run, const std::string& flag) {
+  DosStatus status = kDosOk;
+  if (journal_ == kNoHandle)
+    status = run.dos.OpenOrCreateAppending(spool_ + kFlagJournal, journal_);
+  const std::string line = flag + "\r\n";
+  std::size_t written = 0;
+  if (status == kDosOk) status = run.dos.WriteFile(journal_, line.data(), line.size(), written);
+  if (status == kDosOk && written != line.size()) status = kDosDiskFull;
+  if (status == kDosOk) return true;
+  LogForwardWaits(run, spool_ + kFlagJournal, status);
+  flag_left_ = true;
+  return false;
+}
+
 void ForwardingSession::Finish(RunContext& run) {
-  if (!usable_) return;
+  if (!Ready(run)) return;
   QueuePending(run, pending_);
+  if (journal_ != kNoHandle) {
+    const DosStatus closed = run.dos.CloseFile(journal_);
+    journal_ = kNoHandle;
+    if (closed == kDosOk && !flag_left_) run.dos.EraseFile(spool_ + kFlagJournal);
+  }
   for (auto it = received_.begin(); it != received_.end();) {
     if (Exists(run.dos, it->first)) {
       ++it;

@@ -58,7 +58,14 @@ class ForwardingSession {
   // True when the forward is in its link's flow file; logged either way.
   bool Queue(RunContext& run, const Pending& pending);
 
+  // Writes flag into the journal of flags taken; false, logged, when the
+  // host refused.
+  bool JournalFlag(RunContext& run, const std::string& flag);
+
   bool started_ = false;
+  // A flag of ours, or the journal line of one, may have stayed.
+  bool flag_left_ = false;
+  DosHandle journal_ = kNoHandle;  // open from the first flag to Finish
   bool usable_ = false;
   std::string spool_;         // native, ends with "/"
   std::string native_spool_;  // as the flow files name it

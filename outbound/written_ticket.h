@@ -10,11 +10,11 @@
 struct OutgoingTicket {
   // The received ticket's lines as read, without their line ends.
   std::vector<std::string> Lines;
-  std::string From;      // our address towards the link
-  std::string To;        // the link's address
-  std::string Crc;       // 8 hex digits
-  std::string Password;  // the link's own; none written when empty
-  std::string OurPath;   // our Path line's value, after the incoming ones
+  std::string From;                 // our address towards the link
+  std::string To;                   // the link's address
+  std::string Crc;                  // 8 hex digits
+  std::string Password;             // the link's own; none written when empty
+  std::string OurPath;              // our Path line's value, after the incoming ones
   std::vector<std::string> Seenby;  // one address a line
 };
 
