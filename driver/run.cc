@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
@@ -19,9 +18,13 @@
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "outbound/forwarding.h"
+#include "store/run_mark.h"
 #include "store/store_session.h"
+#include "ticket/native_inbound.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
+#include "ticket/store_context_of.h"
+#include "version/build_info.h"
 
 namespace {
 
@@ -88,14 +91,15 @@ void ScanTickets(RunContext& run) {
 void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
+  NativeInbound native_inbound;
   ForwardingSession forwarding;
-  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
+  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path, &native_inbound};
   if (settings.Hub.Areas.Active()) run.forwarding = &forwarding;
-  if (files_path) store.RemoveLeftovers(run);
+  if (files_path) RunMark::RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
-  store.Finish(run);
+  store.journal.Finish(StoreContextOf(run));
   if (run.forwarding != nullptr) forwarding.Finish(run);
 }
 

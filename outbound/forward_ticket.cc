@@ -5,7 +5,6 @@
 #include "config/areas.h"
 #include "outbound/forward_plan.h"
 #include "outbound/forwarding.h"
-#include "store/area_paths.h"
 
 bool MayEnterArea(RunContext& run, const Ticket& ticket) {
   const HubSettings& hub = run.settings.Hub;
@@ -29,7 +28,8 @@ bool IsPassthrough(const RunContext& run, const Ticket& ticket) {
   return area != nullptr && area->Passthrough;
 }
 
-StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket) {
+StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket,
+                              const std::string& stored_path) {
   const HubSettings& hub = run.settings.Hub;
   if (!hub.Areas.Active() || run.forwarding == nullptr) return StoreStatus::kDone;
   const ConfiguredArea* area = FindArea(hub.Areas, ticket.Area);
@@ -37,13 +37,13 @@ StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket) {
     run.log.LogLine(">>> Fileecho " + ticket.Area + " is not configured: passed on to nobody.");
     return StoreStatus::kDone;
   }
-  std::string source =
+  return run.forwarding->Forward(run, ticket, *area, stored_path);
+}
+
+StoreStatus PassFileOn(RunContext& run, const Ticket& ticket) {
+  const ConfiguredArea* area = FindArea(run.settings.Hub.Areas, ticket.Area);
+  if (area == nullptr || run.forwarding == nullptr) return StoreStatus::kFailed;
+  const std::string source =
       ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath;
-  if (!area->Passthrough) {
-    StoreTarget target;
-    if (!ResolveStoreTarget(run, ticket.Area, ticket.FileName, target))
-      return StoreStatus::kUnfinished;
-    source = target.directory + "/" + ticket.FileName;
-  }
   return run.forwarding->Forward(run, ticket, *area, source);
 }

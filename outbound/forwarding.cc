@@ -13,7 +13,7 @@
 #include "outbound/link_copy.h"
 #include "outbound/written_ticket.h"
 #include "store/host_refusal.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 
 namespace {
 
@@ -108,6 +108,15 @@ std::string CrcText(std::uint32_t crc) {
   return text;
 }
 
+// Logs error_line and the refusal of path; kUnfinished, so that the ticket
+// waits.
+StoreStatus WaitForNode(SessionLog& log, const std::string& error_line, const std::string& path,
+                        DosStatus status) {
+  log.LogError(error_line);
+  LogHostRefusal(log, path, status);
+  return StoreStatus::kUnfinished;
+}
+
 // Logs the refusal of a step whose forward waits; the ticket is done.
 void LogForwardWaits(RunContext& run, const std::string& path, DosStatus status) {
   run.log.LogLine(">>> " + path + ": " + DosStatusReason(status) +
@@ -189,7 +198,7 @@ std::string ForwardingSession::NextBatchName() {
 StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
                                        const ConfiguredArea& area, const std::string& source) {
   if (!Ready(run))
-    return WaitForNode(run, "Cannot pass file " + ticket.FileName + " on !", spool_,
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", spool_,
                        kDosPathNotFound);
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
@@ -214,7 +223,7 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   }
   const std::string batch = spool_ + name;
   if (status != kDosOk)
-    return WaitForNode(run, "Cannot pass file " + ticket.FileName + " on !", batch, status);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", batch, status);
   std::string refused = batch + "/" + kBuildMarker;
   status = WriteNewFile(run.dos, refused, "");
   const std::int64_t now = run.dos.SecondsSince1970();
@@ -259,7 +268,7 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   if (status == kDosOk) status = run.dos.CommitDirectory(batch);
   if (status != kDosOk) {
     RemoveBatch(run.dos, batch);
-    return WaitForNode(run, "Cannot pass file " + ticket.FileName + " on !", refused, status);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", refused, status);
   }
   received_[ticket.TicketPath] = Received{batch, ticket.Crc, passthrough_file};
   if (plan.Recipients.empty())

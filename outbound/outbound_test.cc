@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
 #include "log/session_log.h"
 #include "outbound/busy_flag.h"
 #include "outbound/flow_file.h"
 #include "outbound/flow_names.h"
 #include "outbound/forward_plan.h"
 #include "outbound/written_ticket.h"
+#include "testing/test_hosts.h"
 #include "ticket/ticket.h"
 #include "ticket/ticket_reader.h"
 

@@ -1,5 +1,3 @@
-#include "outbound/forwarding.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ class ForwardingTest : public ::testing::Test {
 
 TEST_F(ForwardingTest, StoredFileGoesToEveryDownlinkWithItsOwnTicket) {
   AddTicket("a.tic", "NEWS", {"Seenby 2:5020/3", "Seenby 2:5020/1"});
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_EQ(ReadFileBytes(node_.Area("NEWS") + "NEWS.ZIP"), kData);
   EXPECT_THAT(FlowLines(down3_flow()), IsEmpty());  // in the Seenby already
   for (const std::string& flow : {down2_flow(), point_flow()}) {
@@ -103,17 +102,17 @@ TEST_F(ForwardingTest, StoredFileGoesToEveryDownlinkWithItsOwnTicket) {
 TEST_F(ForwardingTest, BusyLinkGetsItsForwardLaterAndOnce) {
   WriteFileBytes(outbound() + "139c0002.bsy", "");
   AddTicket("a.tic", "NEWS");
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_THAT(FlowLines(down2_flow()), IsEmpty());
   EXPECT_TRUE(PathExists(outbound() + "139c0002.bsy"));
   EXPECT_THAT(Log(), HasSubstr(">>> 2:5020/2 is busy: NEWS.ZIP waits for a later run."));
   EXPECT_EQ(FlowLines(down3_flow()).size(), 2u);
   EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_THAT(FlowLines(down2_flow()), IsEmpty());
   std::filesystem::remove(outbound() + "139c0002.bsy");
-  ASSERT_EQ(node_.RunInProcess(), 0);
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
   EXPECT_EQ(FlowLines(down3_flow()).size(), 2u);
 }
@@ -121,14 +120,14 @@ TEST_F(ForwardingTest, BusyLinkGetsItsForwardLaterAndOnce) {
 // Nothing of a passthrough file stays once every link has it.
 TEST_F(ForwardingTest, PassthroughLeavesNothingOnceSent) {
   AddTicket("a.tic", "PASS");
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_FALSE(PathExists(node_.Area("PASS")));
   EXPECT_FALSE(PathExists(node_.in() + "news.zip"));
   EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
   EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
   SendAll(down2_flow());
   SendAll(down3_flow());
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_EQ(ListDir(outbound() + "korven"), Strings{"BUSY.MRK"});
 }
 
@@ -143,7 +142,7 @@ TEST_F(ForwardingTest, RefusedTicketsAreSetAsideWithNothingQueued) {
   };
   for (const Case& c : cases) {
     AddTicket("a.tic", c.area, c.extra);
-    ASSERT_EQ(node_.RunInProcess(), 0);
+    ASSERT_EQ(RunInProcess(node_), 0);
     EXPECT_THAT(Log(), HasSubstr(c.line)) << c.line;
     EXPECT_TRUE(PathExists(node_.in() + "a.TI!")) << c.line;
     EXPECT_THAT(FlowLines(down2_flow()), IsEmpty()) << c.line;
@@ -153,7 +152,7 @@ TEST_F(ForwardingTest, RefusedTicketsAreSetAsideWithNothingQueued) {
 
 TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {
   AddTicket("a.tic", "OTHER");
-  ASSERT_EQ(node_.RunInProcess(), 0);
+  ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_EQ(ReadFileBytes(node_.Area("OTHER") + "NEWS.ZIP"), kData);
   EXPECT_THAT(Log(), HasSubstr(">>> Fileecho OTHER is not configured: passed on to nobody."));
   EXPECT_THAT(FlowLines(down2_flow()), IsEmpty());
@@ -172,9 +171,9 @@ TEST_F(ForwardingTest, NoFailingCallLosesOrDoublesAForward) {
     AddTicket("a.tic", "NEWS");
     HostDos real;
     FaultyDos faulty(real, fail_at, kDosDiskFull, true);
-    node.RunInProcess(faulty, Arguments());
+    RunInProcess(node, faulty);
     const bool failed = faulty.failed();
-    ASSERT_EQ(node.RunInProcess(), 0) << fail_at;
+    ASSERT_EQ(RunInProcess(node), 0) << fail_at;
     for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()}) {
       const Strings lines = FlowLines(flow);
       ASSERT_EQ(lines.size(), 2u) << fail_at << " " << flow;
