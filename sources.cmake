@@ -66,6 +66,7 @@ set(KORVEN_DRIVER_SOURCES
   driver/configuration_check.cc
   driver/exit_code.cc
   driver/file_wait.cc
+  driver/hatch.cc
   driver/inbound_lock.cc
   driver/retry.cc
   driver/root_guard.cc
@@ -157,6 +158,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
   driver/forwarding_e2e_test.cc
+  driver/hatch_test.cc
   driver/hostile_tree_test.cc
   driver/inbounds_test.cc
   driver/korven_e2e_test.cc
