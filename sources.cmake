@@ -3,10 +3,12 @@
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
 set(KORVEN_CONFIG_SOURCES
+  config/areas.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
   config/ftn_address.cc
+  config/hub_settings.cc
   config/links.cc
   config/settings.cc
 )
@@ -66,6 +68,7 @@ set(KORVEN_DRIVER_SOURCES
   driver/configuration_check.cc
   driver/exit_code.cc
   driver/file_wait.cc
+  driver/hatch.cc
   driver/inbound_lock.cc
   driver/retry.cc
   driver/root_guard.cc
@@ -75,6 +78,16 @@ set(KORVEN_DRIVER_SOURCES
 )
 set(KORVEN_LOG_SOURCES
   log/session_log.cc
+)
+set(KORVEN_OUTBOUND_SOURCES
+  outbound/busy_flag.cc
+  outbound/flow_file.cc
+  outbound/flow_names.cc
+  outbound/forward_plan.cc
+  outbound/forward_ticket.cc
+  outbound/forwarding.cc
+  outbound/link_copy.cc
+  outbound/written_ticket.cc
 )
 set(KORVEN_STORE_SOURCES
   store/area_cache.cc
@@ -107,12 +120,14 @@ set(KORVEN_SOURCES
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
+  ${KORVEN_OUTBOUND_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )
 
 # Tests and the helpers only they use.
 set(KORVEN_CONFIG_TEST_SOURCES
+  config/hub_settings_test.cc
   config/control_file_search_test.cc
   config/control_file_test.cc
   config/ftn_address_test.cc
@@ -144,6 +159,8 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/arrival_order_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
+  driver/forwarding_e2e_test.cc
+  driver/hatch_test.cc
   driver/hostile_tree_test.cc
   driver/inbounds_test.cc
   driver/korven_e2e_test.cc
@@ -162,6 +179,9 @@ set(KORVEN_DRIVER_TEST_SOURCES
 )
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
+)
+set(KORVEN_OUTBOUND_TEST_SOURCES
+  outbound/outbound_test.cc
 )
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
@@ -201,6 +221,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_OUTBOUND_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}
