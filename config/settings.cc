@@ -11,12 +11,12 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]",
-                                          "[ANNOUNCE]"};
+constexpr const char* kKnownSections[] = {"[PATHS]",     "[LINKS]", "[MISC]",
+                                          "[PROCESSES]", "[AREAS]", "[ANNOUNCE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH",
-                                       "PACKETPATH"};
+constexpr const char* kPathsNames[] = {"LOGPATH",   "FILESPATH", "INSECUREPATH",
+                                       "ECHOSPATH", "OUTBOUND",  "PACKETPATH"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
                                       "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
                                       "ADDRESS"};
@@ -67,7 +67,7 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc], [Processes] and [Announce]");
+               "sections are [Paths], [Links], [Misc], [Processes], [Areas] and [Announce]");
   }
   return found;
 }
@@ -135,9 +135,11 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
-    // A section newer than the table's rule that every later line is a
-    // row: its rows are no commands.
-    if (entry.Name.empty() && UpperCp866(entry.Value) == "[ANNOUNCE]") return;
+    // Sections newer than the table's rule that every later line is a row:
+    // their rows are no commands.
+    if (entry.Name.empty() &&
+        (UpperCp866(entry.Value) == "[ANNOUNCE]" || UpperCp866(entry.Value) == "[AREAS]"))
+      return;
     if (entry.Name.size() > kMaxMaskLength) {
       log.LogError("CtlFile: [Processes List] Invalid filemask");
       log.LogLine(MistakeLine(control_file, entry.Line, "a mask has at most 12 characters"));
@@ -152,26 +154,6 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
     log.LogLine(MistakeLine(control_file, entries[kMaxProcesses].Line,
                             "this row and those after it are not used"));
   }
-}
-
-// Every Address row of the loaded [Misc] section, in order; false when one
-// is no address.
-bool ReadAddresses(const ControlFile& control, SessionLog& log,
-                   std::vector<FtnAddress>& addresses) {
-  bool usable = true;
-  for (const ControlEntry& entry : *control.Entries()) {
-    if (entry.Line == 0 || (entry.Name.empty() && entry.Value.starts_with('['))) break;
-    if (UpperCp866(entry.Name) != "ADDRESS") continue;
-    const std::optional<FtnAddress> address = ParseFtnAddress(entry.Value);
-    if (address) {
-      addresses.push_back(*address);
-      continue;
-    }
-    LogMistake(log, "Invalid address " + entry.Value + " in [Misc]", control.Path(), entry.Line,
-               "Address reads ZONE:NET/NODE[.POINT]");
-    usable = false;
-  }
-  return usable;
 }
 
 // [Announce], read only when the file has the section. Announcing needs the
@@ -192,7 +174,7 @@ bool ReadAnnounce(Dos& dos, ControlFile& control, SessionLog& log, Settings& set
                "[Paths] names no PacketPath, the directory the tosser reads");
     usable = false;
   }
-  if (settings.Addresses.empty()) {
+  if (settings.Hub.Addresses.empty()) {
     LogMistake(log, "Announcements without Address", control.Path(), line,
                "[Misc] names no Address for the packet to come from");
     usable = false;
@@ -231,7 +213,6 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.FileWaitHours = 0;
   settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
-  settings.Addresses.clear();
   settings.PacketPath.clear();
   settings.Announce = AnnounceSettings{};
 
@@ -254,7 +235,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath, EchosPath and PacketPath");
+                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound and PacketPath");
   const std::string packet_path = control.GetValueAsWritten("PacketPath");
   if (control.Status == kCtlOk) settings.PacketPath = WithTrailingSeparator(packet_path);
   struct RequiredDirectory {
@@ -291,14 +272,17 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     }
     settings.InsecurePaths.push_back(path);
   }
+  settings.Hub = HubSettings{};
+  if (!ReadOutbound(dos_, control, log, settings.Hub)) unusable = true;
 
   // Read while the file is known to stand at its start. A [Links] section
   // that cannot be read must not leave every ticket trusted: the run ends
   // and the tickets wait for the next one.
   settings.Links = LinkList{};
-  control.FindSection("Links");
+  std::vector<ControlEntry> rows;
+  control.FindSectionRows("Links", rows);
   if (control.Status == kCtlOk) {
-    ReadLinks(*control.Entries(), file, log, settings.Links);
+    ReadLinks(rows, file, log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -318,7 +302,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
     ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
-    if (!ReadAddresses(control, log, settings.Addresses)) unusable = true;
+    if (!ReadAddresses(control, log, settings.Hub)) unusable = true;
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -331,6 +315,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
   }
+  if (!ReadAreaSection(control, settings.Links, log, settings.Hub)) unusable = true;
   if (!ReadAnnounce(dos_, control, log, settings)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

@@ -11,6 +11,7 @@
 #include "config/announce_settings.h"
 #include "config/control_file.h"
 #include "config/ftn_address.h"
+#include "config/hub_settings.h"
 #include "config/links.h"
 #include "dos/dos.h"
 #include "dos/text.h"
@@ -40,8 +41,9 @@ struct Settings {
   int FileWaitHours = 0;
   // A file name that is not 8.3 keeps the letter case the ticket gives it.
   bool KeepLongNameCase = false;
-  // The node's addresses, the main one first; none when [Misc] names none.
-  std::vector<FtnAddress> Addresses;
+  // Our addresses, the outbound and the areas passed on; all empty on a
+  // node that only receives.
+  HubSettings Hub;
   // Where the echomail tosser picks packets up, ending with a separator;
   // empty when the control file names no such directory.
   std::string PacketPath;

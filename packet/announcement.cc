@@ -65,7 +65,7 @@ Packet AnnouncementPacket(const Settings& settings, const DosDateTime& now, std:
                           const std::vector<AnnouncedFile>& files, std::string& areas_line) {
   const AnnounceSettings& announce = settings.Announce;
   Packet packet;
-  packet.orig = settings.Addresses.front();
+  packet.orig = settings.Hub.Addresses.front();
   packet.dest = announce.packet_to.empty() ? packet.orig : announce.packet_to.front();
   packet.created = now;
   packet.password = announce.password;

@@ -139,7 +139,7 @@ TEST(AnnouncementRunTest, CheckShowsTheAnnouncementAndAMissingTosserDirectory) {
   const std::string console = JoinLines(dos.console, "\n");
   EXPECT_THAT(console,
               HasSubstr("!!! Error - Tosser directory not found: " + node.root() + "toss/\n"));
-  EXPECT_THAT(console, HasSubstr("Address: 2:5020/1\nPacketPath: " + node.root() +
+  EXPECT_THAT(console, HasSubstr("PacketPath: " + node.root() +
                                  "toss/\nAnnounce: 2 areas, from \"Korven Announcer\" to \"All\", "
                                  "subject \"New files here\", origin \"My BBS\"\n"
                                  "  FILES.NEW NODEDIFF\n  ALL.FILES *\nTemplate: built-in\n"));
@@ -192,7 +192,7 @@ TEST(AnnouncementRunTest, TemplateMistakesAreNamedAndTheRunGoesOn) {
 TEST(AnnouncementSendTest, ManyFilesGoIntoSeveralMessagesOfAnArea) {
   SessionNode node;
   node.settings.PacketPath = node.root() + "toss/";
-  node.settings.Addresses = {{2, 5020, 1, 0}};
+  node.settings.Hub.Addresses = {{2, 5020, 1, 0}};
   node.settings.Announce.areas = {{"ALL.FILES", {"*"}}};
   MakeDirs(node.settings.PacketPath);
   std::string queue;
@@ -229,7 +229,7 @@ TEST(AnnouncementFaultTest, AnInterruptedSendEndsInOnePacket) {
   for (int fail_at = 1;; ++fail_at) {
     SessionNode node;
     node.settings.PacketPath = node.root() + "toss/";
-    node.settings.Addresses = {{2, 5020, 1, 0}};
+    node.settings.Hub.Addresses = {{2, 5020, 1, 0}};
     node.settings.Announce.areas = {{"ALL.FILES", {"*"}}};
     MakeDirs(node.settings.PacketPath);
     const std::string queue = AnnounceQueuePath(node.settings);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/paths.h"
+#include "outbound/forward_ticket.h"
 #include "packet/announcement.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-// Stores the checked ticket's file and runs the commands for it.
+// Stores the checked ticket's file, passes it on and runs the commands for
+// it: the links get the file as it was checked.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   const StoreRequest request{
       .area = ticket.Area,
@@ -28,10 +30,14 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
       .already_stored = ticket.FileStored,
       .known_by_crc = !ticket.Crc.empty(),
   };
-  StoreResult stored = StoreFile(StoreContextOf(run), request);
-  if (stored.status == StoreStatus::kDone) stored.status = AnnounceLater(run, ticket, stored.path);
-  if (stored.status == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
-  return stored.status;
+  const StoreResult stored = StoreFile(StoreContextOf(run), request);
+  if (stored.status != StoreStatus::kDone) return stored.status;
+  // Queued once it is passed on: a ticket that waits for its forwarding
+  // would otherwise be announced by this run and by the next.
+  StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone) passed = AnnounceLater(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
+  return passed;
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
@@ -68,8 +74,10 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
     return true;
   }
   if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
+  if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
-    const StoreStatus stored = StoreTicketFile(run, ticket);
+    const StoreStatus stored =
+        IsPassthrough(run, ticket) ? PassFileOn(run, ticket) : StoreTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) return true;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
