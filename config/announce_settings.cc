@@ -117,13 +117,21 @@ bool ReadAnnounceSettings(Dos& dos, const ControlEntries& entries, const std::st
         continue;
       }
       announce.password = entry.Value;
+    } else if (name == "PASSTHROUGH") {
+      const std::string value = UpperCp866(entry.Value);
+      if (value != "ON" && value != "OFF") {
+        mistake(entry, "Invalid Value in [Announce]", "Passthrough is ON or OFF");
+        continue;
+      }
+      announce.passthrough = value == "ON";
     } else if (name == "TEMPLATE") {
       ReadTemplate(dos, entry, control_file, log, announce);
     } else if (entry.Name.empty()) {
       mistake(entry, "Value missing in [Announce]", "a line reads NAME VALUE");
     } else {
       mistake(entry, "Unknown variable " + entry.Name + " in [Announce]",
-              "[Announce] reads Area, From, To, Subject, Origin, Template, PacketTo and Password");
+              "[Announce] reads Area, From, To, Subject, Origin, Template, PacketTo, Password and "
+              "Passthrough");
     }
   }
   return usable;

@@ -30,6 +30,9 @@ struct AnnounceSettings {
   std::vector<FtnAddress> packet_to;  // at most one
   std::string password;               // the packet's, at most 8 characters
   std::string template_file;          // empty: the built-in template
+  // Files of passthrough areas, passed on and never stored here, are
+  // announced as well.
+  bool passthrough = false;
   AnnounceTemplate text = DefaultAnnounceTemplate();
 };
 

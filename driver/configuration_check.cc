@@ -58,6 +58,7 @@ void ShowAnnounce(Dos& dos, const Settings& settings) {
     for (const std::string& mask : area.masks) masks += " " + mask;
     show("  " + area.echo + masks);
   }
+  if (announce.passthrough) show("Passthrough: ON, files passed on are announced too");
   show("Template: " +
        (announce.template_file.empty() ? std::string("built-in") : announce.template_file));
   if (!announce.packet_to.empty()) show("PacketTo: " + FtnAddressText(announce.packet_to.front()));

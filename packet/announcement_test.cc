@@ -108,6 +108,36 @@ TEST(AnnouncementRunTest, MissingTosserDirectoryKeepsTheAnnouncementForTheNextRu
   EXPECT_EQ(Packets(node.root() + "toss/").size(), 1u) << "announced once";
 }
 
+// A hub's passthrough area: its files are passed on, never stored, and
+// announced only when [Announce] asks for them.
+TEST(AnnouncementRunTest, PassthroughFilesOnlyWhenAsked) {
+  for (const bool asked : {false, true}) {
+    TestNode node;
+    MakeDirs(node.root() + "toss");
+    MakeDirs(node.root() + "outb");
+    std::string text = ControlText(node, asked ? "Passthrough ON\r\n" : "");
+    text.insert(text.find("[Misc]"), "Outbound " + node.root() + "outb\r\n");
+    text +=
+        "[Links]\r\n2:5020/10 UPPW\r\n2:5020/20 DOWNPW\r\n"
+        "[Areas]\r\nPASSED Passthrough <2:5020/10 >2:5020/20\r\n";
+    WriteFileBytes(node.root() + "KORVEN.CTL", text);
+    node.AddFile("PASS.ZIP", "passed on");
+    node.AddTicket("P.TIC", {"Area PASSED", "Origin 2:5020/10", "From 2:5020/10", "File PASS.ZIP",
+                             "Desc Passed on", "Crc " + TicketCrc("passed on"), "Pw UPPW"});
+    ASSERT_EQ(RunInProcess(node), 0) << asked;
+    EXPECT_FALSE(PathExists(node.in() + "P.TIC")) << JoinLines(node.RunLines());
+    EXPECT_FALSE(PathExists(node.Area("PASSED"))) << "passed on, not stored";
+    const std::vector<std::string> packets = Packets(node.root() + "toss/");
+    if (!asked) {
+      EXPECT_TRUE(packets.empty()) << JoinLines(node.RunLines());
+      continue;
+    }
+    ASSERT_EQ(packets.size(), 1u) << JoinLines(node.RunLines());
+    EXPECT_THAT(ReadPacket(node.root() + "toss/" + packets[0]).messages[0].text,
+                HasSubstr("PASS.ZIP\r  Size 9 bytes, from 2:5020/10\r  Passed on\r"));
+  }
+}
+
 TEST(AnnouncementRunTest, SettingsThatCannotAnnounceStopTheRun) {
   struct Case {
     const char* label;

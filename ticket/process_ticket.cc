@@ -57,6 +57,16 @@ DosStatus SaveTicket(RunContext& run, const Ticket& ticket, std::string& refused
   return run.dos.Rename(ticket.TicketPath, saved_name);
 }
 
+// Passes a passthrough area's file on; it is announced only when the
+// node asks for such files too.
+StoreStatus PassTicketFileOn(RunContext& run, const Ticket& ticket) {
+  const StoreStatus passed = PassFileOn(run, ticket);
+  if (passed != StoreStatus::kDone || !run.settings.Announce.passthrough) return passed;
+  return AnnounceLater(
+      run, ticket,
+      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath);
+}
+
 }  // namespace
 
 bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
@@ -77,7 +87,7 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
   if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
     const StoreStatus stored =
-        IsPassthrough(run, ticket) ? PassFileOn(run, ticket) : StoreTicketFile(run, ticket);
+        IsPassthrough(run, ticket) ? PassTicketFileOn(run, ticket) : StoreTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) return true;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
