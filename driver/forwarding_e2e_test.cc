@@ -158,32 +158,33 @@ TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {
   EXPECT_THAT(FlowLines(down2_flow()), IsEmpty());
 }
 
-// Fails each host call of a run in turn, for the rest of that run; after
-// one healthy run every downlink has the file queued exactly once, every
-// flow line names an existing file, and no busy flag is left.
+// Fails each host call of a run in turn, once or for the rest of that run;
+// after one healthy run every downlink has the file queued exactly once,
+// every flow line names an existing file, and no busy flag is left.
 TEST_F(ForwardingTest, NoFailingCallLosesOrDoublesAForward) {
-  for (int fail_at = 1;; ++fail_at) {
-    TestNode& node = node_;
-    for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()})
-      std::filesystem::remove(flow);
-    std::filesystem::remove_all(outbound() + "korven");
-    std::filesystem::remove_all(node.Area("NEWS"));
-    AddTicket("a.tic", "NEWS");
-    HostDos real;
-    FaultyDos faulty(real, fail_at, kDosDiskFull, true);
-    RunInProcess(node, faulty);
-    const bool failed = faulty.failed();
-    ASSERT_EQ(RunInProcess(node), 0) << fail_at;
-    for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()}) {
-      const Strings lines = FlowLines(flow);
-      ASSERT_EQ(lines.size(), 2u) << fail_at << " " << flow;
-      for (const std::string& line : lines)
-        EXPECT_TRUE(PathExists(line.substr(1))) << fail_at << " " << line;
-      EXPECT_FALSE(PathExists(flow.substr(0, flow.size() - 3) + "bsy")) << fail_at;
+  for (const bool sticky : {true, false})
+    for (int fail_at = 1;; ++fail_at) {
+      TestNode& node = node_;
+      for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()})
+        std::filesystem::remove(flow);
+      std::filesystem::remove_all(outbound() + "korven");
+      std::filesystem::remove_all(node.Area("NEWS"));
+      AddTicket("a.tic", "NEWS");
+      HostDos real;
+      FaultyDos faulty(real, fail_at, kDosDiskFull, sticky);
+      RunInProcess(node, faulty);
+      const bool failed = faulty.failed();
+      ASSERT_EQ(RunInProcess(node), 0) << fail_at;
+      for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()}) {
+        const Strings lines = FlowLines(flow);
+        ASSERT_EQ(lines.size(), 2u) << fail_at << (sticky ? " sticky " : " once ") << flow;
+        for (const std::string& line : lines)
+          EXPECT_TRUE(PathExists(line.substr(1))) << fail_at << " " << line;
+        EXPECT_FALSE(PathExists(flow.substr(0, flow.size() - 3) + "bsy")) << fail_at;
+      }
+      EXPECT_FALSE(PathExists(node.in() + "a.tic")) << fail_at;
+      if (!failed) break;
     }
-    EXPECT_FALSE(PathExists(node.in() + "a.tic")) << fail_at;
-    if (!failed) break;
-  }
 }
 
 }  // namespace
