@@ -22,6 +22,7 @@ set(KORVEN_CRC_SOURCES
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
   dos/dos_status_reason.cc
+  dos/file_view.cc
   dos/parallel_read.cc
   dos/paths.cc
   dos/text.cc
@@ -32,11 +33,12 @@ set(KORVEN_DOS_SOURCES
 set(KORVEN_POSIX_DOS_SOURCES
   dos/background_closer.cc
   dos/directory_watch.cc
-  dos/dos_status.cc
-  dos/host_memory.cc
-  dos/host_processors.cc
   dos/name_resolver.cc
   dos/posix_dos.cc
+  dos/posix_file_view.cc
+  dos/posix_memory.cc
+  dos/posix_processors.cc
+  dos/posix_status.cc
 )
 # The Windows host's text and path rules call no system service, so the
 # tests check them on every host.
