@@ -71,10 +71,8 @@ Ticket HatchTicket(const Settings& settings, const HatchRequest& request, const 
 class Hatching {
  public:
   Hatching(Dos& dos, SessionLog& log, const Settings& settings)
-      : dos_(dos),
-        log_(log),
-        settings_(settings),
-        run_{dos, log, settings, &renamed_, &store_, false, &native_} {
+      : dos_(dos), log_(log), settings_(settings), run_{dos,     log,   settings, &renamed_,
+                                                        &store_, false, &native_} {
     run_.forwarding = &forwarding_;
   }
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver/arguments.h"
 #include "dos/dos.h"
+#include "driver/arguments.h"
 
 // Hatches request under the settings of control_file, under the run's
 // lock, and returns the exit code. A request that cannot be carried out (no

@@ -35,7 +35,9 @@ class HatchTest : public ::testing::Test {
     return RunInProcess(node_, ParseArguments(all));
   }
   std::string Flow() const { return node_.root() + "outb/139c0002.flo"; }
-  Strings FlowLines() const { return PathExists(Flow()) ? CrLfLines(ReadFileBytes(Flow())) : Strings(); }
+  Strings FlowLines() const {
+    return PathExists(Flow()) ? CrLfLines(ReadFileBytes(Flow())) : Strings();
+  }
 
   TestNode node_;
 };
@@ -86,7 +88,8 @@ TEST_F(HatchTest, RefusalsTouchNothing) {
       {{"NEWS", node_.root() + "mine"}, "cannot read "},
       {{"NEWS", node_.root() + "mine/FILES.BBS"}, "a ticket cannot carry the file name FILES.BBS"},
       {{"NEWS", node_.root() + "mine/two words"}, "a ticket cannot carry the file name two words"},
-      {{"NEWS", node_.root() + "mine/ok.zip", "--replaces", "../*"}, "a ticket cannot carry the mask"},
+      {{"NEWS", node_.root() + "mine/ok.zip", "--replaces", "../*"},
+       "a ticket cannot carry the mask"},
   };
   for (const Case& c : cases) {
     node_.errors.clear();

@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StoreTicketText(log, std::string(reinterpret_cast<const char*>(data), size), *received, true,
                   false, true);
   if (received->Area.empty() || received->FileName.empty()) return 0;
-  OutgoingTicket outgoing{received->Lines, "2:5020/100", "2:5020/2", "1234ABCD", "DownPw",
+  OutgoingTicket outgoing{received->Lines,
+                          "2:5020/100",
+                          "2:5020/2",
+                          "1234ABCD",
+                          "DownPw",
                           "2:5020/100 1797768000 Sun Dec 20 12:00:00 2026 UTC",
                           {"2:5020/100", "2:5020/2"}};
   auto written = std::make_unique<Ticket>();
