@@ -131,6 +131,7 @@ endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/arrival_order_test.cc
+  driver/binkd_network_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
@@ -146,6 +147,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/run_test.cc
   driver/start_test.cc
   driver/store_fault_test.cc
+  driver/testing_binkd_network.cc
   driver/testing_crash_node.cc
   driver/testing_node.cc
 )
@@ -174,6 +176,7 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  driver/testing_binkd_network.cc
   driver/testing_crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
