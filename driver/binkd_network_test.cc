@@ -50,8 +50,8 @@ TEST_F(BinkdNetworkTest, AFileQueuedForALeafIsStoredAfterItsPoll) {
   MakeDirs(hub.dir + "send/");
   WriteFileBytes(hub.dir + "send/nodediff.z45", bytes);
   WriteFileBytes(hub.dir + "send/nd000001.tic",
-                 JoinLines({"Area NODEDIFF", "Origin 2:5020/10", "From 2:5020/10",
-                            "To 2:5020/101", "File nodediff.z45", "Desc Nodelist difference",
+                 JoinLines({"Area NODEDIFF", "Origin 2:5020/10", "From 2:5020/10", "To 2:5020/101",
+                            "File nodediff.z45", "Desc Nodelist difference",
                             "Crc " + TicketCrc(bytes), "Pw THUBLEAF"}));
   WriteFileBytes(FlowFile(hub, leaf.address),
                  "^" + hub.dir + "send/nodediff.z45\n^" + hub.dir + "send/nd000001.tic\n");

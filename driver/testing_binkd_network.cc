@@ -147,10 +147,12 @@ void BinkdNetwork::Connect(NetworkNode& a, NetworkNode& b) {
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   a.links.push_back(b.address + " " + ticket_password + " R");
   b.links.push_back(a.address + " " + ticket_password + " R");
-  a.peers.push_back(b.address + "@fidonet " + (b.serves ? "127.0.0.1:" + std::to_string(b.port) : "-") +
-                    " " + session_password);
-  b.peers.push_back(a.address + "@fidonet " + (a.serves ? "127.0.0.1:" + std::to_string(a.port) : "-") +
-                    " " + session_password);
+  a.peers.push_back(b.address + "@fidonet " +
+                    (b.serves ? "127.0.0.1:" + std::to_string(b.port) : "-") + " " +
+                    session_password);
+  b.peers.push_back(a.address + "@fidonet " +
+                    (a.serves ? "127.0.0.1:" + std::to_string(a.port) : "-") + " " +
+                    session_password);
 }
 
 void BinkdNetwork::WriteConfiguration(const NetworkNode& node) const {
@@ -168,8 +170,8 @@ void BinkdNetwork::WriteConfiguration(const NetworkNode& node) const {
   const std::string keep = "exec \"/bin/sh -c 'cp -p " + node.inbound() + "*.[tT][iI][cC] " +
                            node.received() + " 2>/dev/null; true'\" *.tic\n";
   std::string binkd = "domain fidonet " + node.outbound() + " " +
-                      node.address.substr(0, node.address.find(':')) + "\naddress " +
-                      node.address + "@fidonet\nsysname \"" + node.name +
+                      node.address.substr(0, node.address.find(':')) + "\naddress " + node.address +
+                      "@fidonet\nsysname \"" + node.name +
                       "\"\nsysop \"Test Sysop\"\nlocation \"Loopback\"\n"
                       "nodeinfo 115200,TCP,BINKP\n";
   if (node.serves) binkd += "iport " + std::to_string(node.port) + "\nlisten 127.0.0.1\n";
@@ -190,8 +192,8 @@ bool BinkdNetwork::Start() {
 }
 
 bool BinkdNetwork::StartServer(NetworkNode& node) {
-  node.server = Spawn({binkd_, "-s", node.dir + "binkd-server.cfg"}, node.dir,
-                      node.dir + "binkd-server.out");
+  node.server =
+      Spawn({binkd_, "-s", node.dir + "binkd-server.cfg"}, node.dir, node.dir + "binkd-server.out");
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   while (ReadIfThere(ServerLog(node)).find("servmgr listen on") == std::string::npos) {
     int status = 0;
@@ -210,10 +212,16 @@ bool BinkdNetwork::StartServer(NetworkNode& node) {
 }
 
 bool BinkdNetwork::Poll(NetworkNode& caller, NetworkNode& callee) {
-  const int code =
-      WaitBounded(Spawn({binkd_, "-p", "-P", callee.address + "@fidonet",
-                         caller.dir + "binkd-client.cfg"},
-                        caller.dir, caller.dir + "binkd-client.out"));
+  return FinishPoll(StartPoll(caller, callee), caller, callee);
+}
+
+pid_t BinkdNetwork::StartPoll(NetworkNode& caller, NetworkNode& callee) {
+  return Spawn({binkd_, "-p", "-P", callee.address + "@fidonet", caller.dir + "binkd-client.cfg"},
+               caller.dir, caller.dir + "binkd-client.out");
+}
+
+bool BinkdNetwork::FinishPoll(pid_t client, NetworkNode& caller, NetworkNode& callee) {
+  const int code = WaitBounded(client);
   if (code != 0) {
     notes_ += caller.name + " calling " + callee.name + ": binkd ended with " +
               std::to_string(code) + "\n";

@@ -74,6 +74,9 @@ class BinkdNetwork {
   // binkd started after one has ended, on both sides. False with a note
   // when binkd fails or a wait runs out.
   bool Poll(NetworkNode& caller, NetworkNode& callee);
+  // The same in two steps, for a test that acts while the session runs.
+  pid_t StartPoll(NetworkNode& caller, NetworkNode& callee);
+  bool FinishPoll(pid_t client, NetworkNode& caller, NetworkNode& callee);
   // Runs node's copy of the program in its directory with arguments (each
   // one word), as cron or the operator would.
   ProgramRun RunKorven(const NetworkNode& node, const std::vector<std::string>& arguments = {});
