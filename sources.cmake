@@ -3,10 +3,12 @@
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
 set(KORVEN_CONFIG_SOURCES
+  config/areas.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
   config/ftn_address.cc
+  config/hub_settings.cc
   config/links.cc
   config/settings.cc
 )
@@ -103,6 +105,7 @@ set(KORVEN_SOURCES
 
 # Tests and the helpers only they use.
 set(KORVEN_CONFIG_TEST_SOURCES
+  config/hub_settings_test.cc
   config/control_file_search_test.cc
   config/control_file_test.cc
   config/ftn_address_test.cc
