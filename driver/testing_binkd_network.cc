@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "driver/testing_node.h"
@@ -97,6 +99,38 @@ std::size_t CountOf(const std::string& text, const std::string& word) {
 
 std::string ReadIfThere(const std::string& path) {
   return PathExists(path) ? ReadFileBytes(path) : std::string();
+}
+
+// The process id in a binkd log line "... [pid] text"; -1 for another line.
+long LinePid(const std::string& line, std::string& text) {
+  const std::size_t open = line.find(" [");
+  const std::size_t close = line.find("] ", open == std::string::npos ? 0 : open);
+  if (open == std::string::npos || close == std::string::npos) return -1;
+  text = line.substr(close + 2);
+  return std::strtol(line.c_str() + open + 2, nullptr, 10);
+}
+
+// True while a session of a server's log with address, or one that has not
+// said whom it is with yet, has not ended: the server logs each session's
+// address, and its end (after the commands binkd ran for it) when it
+// reaps it.
+bool SessionsRunning(const std::string& log, const std::string& address) {
+  std::map<long, std::string> sessions;  // pid -> remote address, "" until known
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string text;
+    const long pid = LinePid(log.substr(start, end - start), text);
+    if (text.starts_with("incoming session with ")) {
+      sessions[pid] = "";
+    } else if (text.starts_with("addr: ") && sessions.count(pid) && sessions[pid].empty()) {
+      sessions[pid] = text.substr(6);
+    } else if (text.starts_with("rc(")) {
+      sessions.erase(std::strtol(text.c_str() + 3, nullptr, 10));
+    }
+  }
+  for (const auto& [pid, remote] : sessions)
+    if (remote.empty() || remote == address) return true;
+  return false;
 }
 
 std::string ServerLog(const NetworkNode& node) { return node.dir + "binkd-server.log"; }
@@ -232,20 +266,16 @@ bool BinkdNetwork::FinishPoll(pid_t client, NetworkNode& caller, NetworkNode& ca
     notes_ += caller.name + " calling " + callee.name + ": a session failed\n";
     return false;
   }
-  return WaitForServers();
+  return WaitForServers(caller);
 }
 
-bool BinkdNetwork::WaitForServers() {
+bool BinkdNetwork::WaitForServers(const NetworkNode& caller) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   for (const auto& node : nodes_) {
     if (!node->serves) continue;
-    // The server logs each connection it takes, and each session's end
-    // (after the commands binkd ran for it) when it reaps that session.
-    for (;;) {
-      const std::string log = ReadIfThere(ServerLog(*node));
-      if (CountOf(log, "] incoming from ") <= CountOf(log, "] rc(")) break;
+    while (SessionsRunning(ReadIfThere(ServerLog(*node)), caller.address + "@fidonet")) {
       if (std::chrono::steady_clock::now() > deadline) {
-        notes_ += node->name + "'s sessions never ended\n";
+        notes_ += node->name + "'s sessions with " + caller.name + " never ended\n";
         return false;
       }
       std::this_thread::sleep_for(kWaitStep);

@@ -89,8 +89,8 @@ class BinkdNetwork {
 
  private:
   bool StartServer(NetworkNode& node);
-  // Waits until every server's sessions have all ended.
-  bool WaitForServers();
+  // Waits until every server's sessions with caller have ended.
+  bool WaitForServers(const NetworkNode& caller);
   void WriteConfiguration(const NetworkNode& node) const;
 
   std::string binkd_;
