@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

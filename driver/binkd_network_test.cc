@@ -15,8 +15,8 @@ TEST(BinkdNetworkTest, FilesTravelBetweenNodes) {
 #include <string>
 #include <vector>
 
-#include "driver/testing_binkd_network.h"
-#include "driver/testing_node.h"
+#include "testing/binkd_network.h"
+#include "testing/test_node.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/testing_node.h"
+#include "crc/crc32.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ticket/crc32.h"
+#include "testing/test_node.h"
 #include "ticket/ticket_check.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/testing_binkd_network.h"
+#include "testing/binkd_network.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <map>
 #include <thread>
 
-#include "driver/testing_node.h"
+#include "testing/test_node.h"
 
 namespace {
 

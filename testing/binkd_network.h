@@ -3,8 +3,8 @@
 // its KORVEN.CTL, and a binkd configuration whose exec line runs that copy
 // after every session that brought files. Sessions are started one at a
 // time by the test (binkd polls), and every wait is bounded.
-#ifndef KORVEN_DRIVER_TESTING_BINKD_NETWORK_H_
-#define KORVEN_DRIVER_TESTING_BINKD_NETWORK_H_
+#ifndef KORVEN_TESTING_BINKD_NETWORK_H_
+#define KORVEN_TESTING_BINKD_NETWORK_H_
 
 #include <sys/types.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 // binkd's path; empty when it is not installed.
 std::string FindBinkd();
@@ -106,4 +106,4 @@ std::vector<std::string> FilesBelow(const std::string& directory);
 // keyword, without the keyword and its space.
 std::vector<std::string> TicketValues(const std::string& ticket, const std::string& keyword);
 
-#endif  // KORVEN_DRIVER_TESTING_BINKD_NETWORK_H_
+#endif  // KORVEN_TESTING_BINKD_NETWORK_H_
