@@ -76,6 +76,16 @@ set(KORVEN_DRIVER_SOURCES
 set(KORVEN_LOG_SOURCES
   log/session_log.cc
 )
+set(KORVEN_OUTBOUND_SOURCES
+  outbound/busy_flag.cc
+  outbound/flow_file.cc
+  outbound/flow_names.cc
+  outbound/forward_plan.cc
+  outbound/forward_ticket.cc
+  outbound/forwarding.cc
+  outbound/link_copy.cc
+  outbound/written_ticket.cc
+)
 set(KORVEN_STORE_SOURCES
   store/area_cache.cc
   store/area_paths.cc
@@ -107,6 +117,7 @@ set(KORVEN_SOURCES
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
+  ${KORVEN_OUTBOUND_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )
@@ -165,6 +176,10 @@ set(KORVEN_DRIVER_TEST_SOURCES
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
 )
+set(KORVEN_OUTBOUND_TEST_SOURCES
+  outbound/forwarding_test.cc
+  outbound/outbound_test.cc
+)
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
   store/files_bbs_test.cc
@@ -205,6 +220,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_OUTBOUND_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}

@@ -38,8 +38,9 @@ std::string ParseAreaLink(const std::string& word, const LinkList& links, AreaLi
   }
   const std::optional<FtnAddress> address = ParseFtnAddress(address_text);
   if (!address)
-    return word + " is no link: a link is an address such as 2:5020/10, >2:5020/10 (only takes "
-                  "the area from us) or <2:5020/10 (only sends it to us)";
+    return word +
+           " is no link: a link is an address such as 2:5020/10, >2:5020/10 (only takes "
+           "the area from us) or <2:5020/10 (only sends it to us)";
   if (FindLink(links, *address) == nullptr)
     return FtnAddressText(*address) + " is not a link of [Links]";
   link.Address = *address;
@@ -74,8 +75,7 @@ bool ReadAreas(const ControlEntries& entries, const std::string& control_file,
         mistake(entry, problem, true);
         row_usable = false;
       } else if (FindAreaLink(area, link.Address) != nullptr) {
-        mistake(entry, FtnAddressText(link.Address) + " is listed twice; the first is used",
-                false);
+        mistake(entry, FtnAddressText(link.Address) + " is listed twice; the first is used", false);
       } else {
         area.Links.push_back(link);
       }
@@ -87,10 +87,10 @@ bool ReadAreas(const ControlEntries& entries, const std::string& control_file,
     }
   }
   if (entries.back().Line != 0) {
-    mistake(entries.back(),
-            "only the first " + IntToText(static_cast<std::int32_t>(kMaxEntries)) +
-                " rows can be read",
-            true);
+    mistake(
+        entries.back(),
+        "only the first " + IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read",
+        true);
   }
   return usable;
 }

@@ -532,6 +532,8 @@ DosDateTime PosixDos::Now() {
                      local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+std::int64_t PosixDos::SecondsSince1970() { return static_cast<std::int64_t>(::time(nullptr)); }
+
 std::uint64_t PosixDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
 
 std::string PosixDos::ProgramPath() {
@@ -675,6 +677,27 @@ DosStatus PosixDos::CreateNewFile(const std::string& path, DosHandle& handle) {
   if (fd < 0) return LastError();
   resolver_.Added(native);
   handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::LinkFile(const std::string& existing, const std::string& new_name) {
+  const std::string from = resolver_.ResolveExisting(existing);
+  if (from.empty()) return MissingStatus(resolver_, existing);
+  const std::string to = resolver_.ResolveForCreate(new_name);
+  if (to.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return kDosFileExists;
+  if (::lstat(from.c_str(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  resolver_.BeforeChange(to);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return kDosFileExists;
+    // A file system without hard links is met as another device: the
+    // caller copies.
+    if (errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP) return kDosNotSameDevice;
+    return LastError();
+  }
+  resolver_.Added(to);
   return kDosOk;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/paths.h"
+#include "outbound/forward_ticket.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
 #include "ticket/process_hooks.h"
@@ -66,8 +67,11 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
     return true;
   }
   if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
+  if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
-    const StoreStatus stored = StoreTicketFile(run, ticket);
+    StoreStatus stored =
+        IsPassthrough(run, ticket) ? StoreStatus::kDone : StoreTicketFile(run, ticket);
+    if (stored == StoreStatus::kDone) stored = ForwardTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) return true;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
