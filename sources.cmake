@@ -22,6 +22,7 @@ set(KORVEN_CRC_SOURCES
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
   dos/dos_status_reason.cc
+  dos/file_view.cc
   dos/parallel_read.cc
   dos/paths.cc
   dos/text.cc
@@ -32,11 +33,12 @@ set(KORVEN_DOS_SOURCES
 set(KORVEN_POSIX_DOS_SOURCES
   dos/background_closer.cc
   dos/directory_watch.cc
-  dos/dos_status.cc
-  dos/host_memory.cc
-  dos/host_processors.cc
   dos/name_resolver.cc
   dos/posix_dos.cc
+  dos/posix_file_view.cc
+  dos/posix_memory.cc
+  dos/posix_processors.cc
+  dos/posix_status.cc
 )
 # The Windows host's text and path rules call no system service, so the
 # tests check them on every host.
@@ -66,6 +68,7 @@ set(KORVEN_DRIVER_SOURCES
   driver/configuration_check.cc
   driver/exit_code.cc
   driver/file_wait.cc
+  driver/hatch.cc
   driver/inbound_lock.cc
   driver/retry.cc
   driver/root_guard.cc
@@ -157,6 +160,8 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/binkd_network_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
+  driver/forwarding_e2e_test.cc
+  driver/hatch_test.cc
   driver/hostile_tree_test.cc
   driver/inbounds_test.cc
   driver/korven_e2e_test.cc
@@ -177,7 +182,6 @@ set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
 )
 set(KORVEN_OUTBOUND_TEST_SOURCES
-  outbound/forwarding_test.cc
   outbound/outbound_test.cc
 )
 set(KORVEN_STORE_TEST_SOURCES

@@ -1,16 +1,13 @@
 #include "config/areas.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "config/control_file_mistake.h"
 #include "dos/text.h"
 
 namespace {
-
-bool IsSectionHeader(const ControlEntry& entry) {
-  return entry.Name.empty() && entry.Value.starts_with('[');
-}
 
 // All words of an entry: its name and the words of its value.
 std::vector<std::string> Words(const ControlEntry& entry) {
@@ -49,48 +46,36 @@ std::string ParseAreaLink(const std::string& word, const LinkList& links, AreaLi
 
 }  // namespace
 
-bool ReadAreas(const ControlEntries& entries, const std::string& control_file,
+bool ReadAreas(const std::vector<ControlEntry>& rows, const std::string& control_file,
                const LinkList& links, SessionLog& log, AreaTable& areas) {
   areas = AreaTable{};
   bool usable = true;
-  auto mistake = [&](const ControlEntry& entry, const std::string& what, bool fatal) {
-    LogMistake(log, "[Areas] Invalid area row", control_file, entry.Line, what);
+  auto mistake = [&](const ControlEntry& row, const std::string& what, bool fatal) {
+    LogMistake(log, "[Areas] Invalid area row", control_file, row.Line, what);
     if (fatal) usable = false;
   };
-  for (const ControlEntry& entry : entries) {
-    if (entry.Line == 0 || IsSectionHeader(entry)) break;
-    const std::vector<std::string> words = Words(entry);
-    ConfiguredArea area;
-    area.Name = UpperCp866(words.front());
+  std::map<std::string, std::size_t> index;  // of each name's area
+  for (const ControlEntry& row : rows) {
+    const std::vector<std::string> words = Words(row);
+    const std::string name = UpperCp866(words.front());
+    const auto [found, added] = index.emplace(name, areas.Areas.size());
+    if (added) areas.Areas.push_back(ConfiguredArea{name, false, {}});
+    ConfiguredArea* area = &areas.Areas[found->second];
     std::size_t next = 1;
     if (next < words.size() && UpperCp866(words[next]) == "PASSTHROUGH") {
-      area.Passthrough = true;
+      area->Passthrough = true;
       ++next;
     }
-    bool row_usable = true;
     for (; next < words.size(); ++next) {
       AreaLink link;
       const std::string problem = ParseAreaLink(words[next], links, link);
-      if (!problem.empty()) {
-        mistake(entry, problem, true);
-        row_usable = false;
-      } else if (FindAreaLink(area, link.Address) != nullptr) {
-        mistake(entry, FtnAddressText(link.Address) + " is listed twice; the first is used", false);
-      } else {
-        area.Links.push_back(link);
-      }
+      if (!problem.empty())
+        mistake(row, problem, true);
+      else if (FindAreaLink(*area, link.Address) != nullptr)
+        mistake(row, FtnAddressText(link.Address) + " is listed twice; the first is used", false);
+      else
+        area->Links.push_back(link);
     }
-    if (FindArea(areas, area.Name) != nullptr) {
-      mistake(entry, "an earlier row configures " + area.Name, true);
-    } else if (row_usable) {
-      areas.Areas.push_back(std::move(area));
-    }
-  }
-  if (entries.back().Line != 0) {
-    mistake(
-        entries.back(),
-        "only the first " + IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read",
-        true);
   }
   return usable;
 }

@@ -30,14 +30,15 @@ struct AreaTable {
   bool Active() const { return !Areas.empty(); }
 };
 
-// Fills areas from a loaded [Areas] section, rows of
-// "NAME [Passthrough] LINK..." up to the next section header, where a LINK
-// is an address of links written bare, ">ADDR" or "<ADDR". A word that is
-// none of these, an address that does not parse or is not in [Links], and
-// a name given twice are logged with a line naming control_file and the
-// row's line; false when any such mistake was found. A link repeated in a
-// row is logged and read once.
-bool ReadAreas(const ControlEntries& entries, const std::string& control_file,
+// Fills areas from the rows of an [Areas] section, each
+// "NAME [Passthrough] LINK...", where a LINK is an address of links
+// written bare, ">ADDR" or "<ADDR". Rows of one name add up, so that an
+// area can name more links than one line holds; Passthrough on any of them
+// counts. A word that is none of these, or an address that does not parse
+// or is not in [Links], is logged with a line naming control_file and the
+// row's line, and false returned. A link listed twice for an area is
+// logged and read once, as its first listing says.
+bool ReadAreas(const std::vector<ControlEntry>& rows, const std::string& control_file,
                const LinkList& links, SessionLog& log, AreaTable& areas);
 
 // The configured area named name (upper-cased); null when there is none.

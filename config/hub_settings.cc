@@ -58,12 +58,13 @@ bool ReadAreaSection(ControlFile& control, const LinkList& links, SessionLog& lo
   hub.Areas = AreaTable{};
   const std::size_t header = HeaderLine(control, "[AREAS]");
   if (header == 0) return true;
-  control.FindSection("Areas");
+  std::vector<ControlEntry> rows;
+  control.FindSectionRows("Areas", rows);
   if (control.Status != kCtlOk) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return false;
   }
-  bool usable = ReadAreas(*control.Entries(), control.Path(), links, log, hub.Areas);
+  bool usable = ReadAreas(rows, control.Path(), links, log, hub.Areas);
   if (hub.Areas.Active() && (hub.Addresses.empty() || hub.Outbound.empty())) {
     LogMistake(log, "[Areas] Nowhere to pass files on", control.Path(), header,
                "passing areas on takes an Address in [Misc] and an Outbound in [Paths]");

@@ -72,6 +72,24 @@ TEST_F(HubSettingsTest, ReadsAddressesOutboundAndAreas) {
   EXPECT_EQ(AddressTowards(hub.Addresses, {1, 3, 4, 0}), (FtnAddress{2, 5020, 100, 0}));
 }
 
+// An area may take more links than one line holds: its rows add up, and
+// neither [Links] nor [Areas] stops at a number of rows.
+TEST_F(HubSettingsTest, RowsOfOneAreaAddUpWithoutABound) {
+  std::string links;  // rows that follow the fixture's [Links]
+  std::string areas = "[Areas]\r\nBIG 2:5020/1\r\n";
+  for (int i = 1; i <= 300; ++i) {
+    const std::string address = "3:1/" + std::to_string(i);
+    links += address + " pw" + std::to_string(i) + "\r\n";
+    areas += "big " + std::string(i == 150 ? "Passthrough " : "") + ">" + address + "\r\n";
+  }
+  const Strings log = Read(Outbound(), links + "[Misc]\r\nAddress 2:5020/100\r\n" + areas);
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_EQ(settings_.Links.Links.size(), 303u);
+  ASSERT_EQ(settings_.Hub.Areas.Areas.size(), 1u);
+  EXPECT_TRUE(settings_.Hub.Areas.Areas[0].Passthrough);
+  EXPECT_EQ(settings_.Hub.Areas.Areas[0].Links.size(), 301u);
+}
+
 TEST_F(HubSettingsTest, LeafReadsNoHubSettings) {
   EXPECT_TRUE(Read("", "[Misc]\r\nSaveTICs ON\r\n").empty());
   EXPECT_TRUE(settings_.Hub.Addresses.empty());
@@ -97,8 +115,6 @@ TEST_F(HubSettingsTest, MistakesNameTheirLine) {
        SettingsStatus::kControlFileUnusable},
       {Outbound(), misc + "[Areas]\r\nA 2:5020/1 passthrough\r\n",
        "line 13: passthrough is no link", SettingsStatus::kControlFileUnusable},
-      {Outbound(), misc + "[Areas]\r\nA 2:5020/1\r\na 2:5020/2\r\n",
-       "line 14: an earlier row configures A", SettingsStatus::kControlFileUnusable},
       {Outbound(), misc + "[Areas]\r\nA 2:5020/1 >2:5020/1\r\n",
        "line 13: 2:5020/1 is listed twice", SettingsStatus::kOk},
       {"", misc + "[Areas]\r\nA 2:5020/1\r\n", "line 11: passing areas on takes an Address",

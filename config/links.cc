@@ -79,11 +79,10 @@ std::string RowNumber(std::size_t index) { return IntToText(static_cast<std::int
 
 }  // namespace
 
-void ReadLinks(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
-               LinkList& links) {
+void ReadLinks(std::span<const ControlEntry> entries, const std::string& control_file,
+               SessionLog& log, LinkList& links) {
   links = LinkList{};
-  std::size_t index = 0;
-  for (; index < entries.size(); ++index) {
+  for (std::size_t index = 0; index < entries.size(); ++index) {
     const ControlEntry& entry = entries[index];
     if (IsSectionHeader(entry)) break;
     // The rows loaded end in empty entries.
@@ -104,12 +103,6 @@ void ReadLinks(const ControlEntries& entries, const std::string& control_file, S
     } else {
       links.Links.push_back(*link);
     }
-  }
-  // The reader keeps no more rows than its table holds.
-  if (index == entries.size()) {
-    log.LogError("CtlFile: [Links List] Only the first " +
-                 IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read");
-    log.LogLine(MistakeLine(control_file, entries.back().Line, "the last row read"));
   }
 }
 

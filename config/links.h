@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,14 +47,15 @@ struct LinkList {
   std::vector<Link> Links;  // in row order, without repeated addresses
 };
 
-// Fills links from the entries of a loaded [Links] section, rows of
+// Fills links from the rows of a [Links] section (every one, or the
+// loaded table, whose rows end at the first header or empty entry), rows of
 // "ADDRESS PASSWORD" and then, in any order and letter case, "R", "Paused"
 // and one flavour word, up to the next section header. A row that does not
 // read so, a repeated address (the first row wins) and a full table are
 // reported through log, never with a password or any part of a bad row,
 // each with a line naming control_file and the row's line.
-void ReadLinks(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
-               LinkList& links);
+void ReadLinks(std::span<const ControlEntry> entries, const std::string& control_file,
+               SessionLog& log, LinkList& links);
 
 // The first link with address; null when none is listed.
 const Link* FindLink(const LinkList& links, const FtnAddress& address);

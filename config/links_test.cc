@@ -28,8 +28,9 @@ class ReadLinksTest : public ::testing::Test {
   Strings Read(const std::string& text) {
     WriteFileBytes(dir_ / "KORVEN.CTL", "[Misc]\r\nSaveTICs OFF\r\n" + text);
     ControlFile control(host_, dir_ / "KORVEN.CTL");
-    control.FindSection("Links");
-    if (control.Status == kCtlOk) ReadLinks(*control.Entries(), "KORVEN.CTL", log_, links_);
+    std::vector<ControlEntry> rows;
+    control.FindSectionRows("Links", rows);
+    if (control.Status == kCtlOk) ReadLinks(rows, "KORVEN.CTL", log_, links_);
     return CrLfLines(ReadFileBytes(dir_ / "KORVEN.LOG"));
   }
   FtnAddress Address(std::size_t i) const { return links_.Links.at(i).Address; }
@@ -166,16 +167,15 @@ TEST_F(ReadLinksTest, RepeatedAddressKeepsTheFirstRow) {
   EXPECT_FALSE(links_.Links[0].MayReplace);
 }
 
-TEST_F(ReadLinksTest, AThousandRowsGiveTheFirstHundredAndOneWarning) {
+// A hub has more links than the control file's table holds.
+TEST_F(ReadLinksTest, AThousandRowsGiveAThousandLinks) {
   std::string text = "[Links]\r\n";
   for (int i = 1; i <= 1000; ++i)
     text += "1:2/" + std::to_string(i) + " pw" + std::to_string(i) + "\r\n";
   const Strings log = Read(text);
-  EXPECT_THAT(log,
-              ElementsAre("!!! Error - CtlFile: [Links List] Only the first 100 rows can be read",
-                          ">>> KORVEN.CTL, line 103: the last row read"));
-  ASSERT_EQ(links_.Links.size(), 100u);
-  EXPECT_EQ(Address(99), (FtnAddress{1, 2, 100, 0}));
+  EXPECT_THAT(log, IsEmpty());
+  ASSERT_EQ(links_.Links.size(), 1000u);
+  EXPECT_EQ(Address(999), (FtnAddress{1, 2, 1000, 0}));
   EXPECT_TRUE(PasswordMatches(links_.Links[99], "PW100"));
 }
 

@@ -243,9 +243,10 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   // that cannot be read must not leave every ticket trusted: the run ends
   // and the tickets wait for the next one.
   settings.Links = LinkList{};
-  control.FindSection("Links");
+  std::vector<ControlEntry> rows;
+  control.FindSectionRows("Links", rows);
   if (control.Status == kCtlOk) {
-    ReadLinks(*control.Entries(), file, log, settings.Links);
+    ReadLinks(rows, file, log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;

@@ -32,6 +32,10 @@ class ForwardingDos : public Dos {
                        std::size_t& got) override {
     return target_.ReadFileAt(handle, offset, buffer, count, got);
   }
+  DosStatus ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                       const FileViewConsumer& use) override {
+    return target_.ViewFileAt(handle, offset, count, use);
+  }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override {
     return target_.WriteFile(handle, buffer, count, written);

@@ -541,6 +541,61 @@ TYPED_TEST(HostContractTest, ReadsStopAtTheFilesEnd) {
   EXPECT_EQ(ReadFileBytes(tmp / "file"), std::string("0123\0\0", 6));
 }
 
+// A view hands the bytes asked for from any offset, in pieces that follow
+// each other; a range past the end hands nothing. A file cut while it is
+// viewed is a read fault, never the end of the process.
+TYPED_TEST(HostContractTest, ViewsHandTheBytesAskedForAndReportAFileCut) {
+  TempDir& tmp = this->tmp_;
+  auto& dos = this->host_;
+  std::string bytes(3 * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  WriteFileBytes(tmp / "file", bytes);
+  DosFile reader(dos);
+  ASSERT_EQ(reader.Open(tmp / "FILE", OpenMode::kRead), kDosOk);
+  std::string seen;
+  auto view = [&](std::int64_t offset, std::size_t count) {
+    seen.clear();
+    return dos.ViewFileAt(reader.handle(), offset, count,
+                          [&seen](const unsigned char* data, std::size_t n) {
+                            seen.append(reinterpret_cast<const char*>(data), n);
+                          });
+  };
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  const struct {
+    std::int64_t offset;
+    std::size_t count;
+    DosStatus status;
+  } cases[] = {
+      {0, bytes.size(), kDosOk}, {4097, 300000, kDosOk},       {size - 3, 3, kDosOk},
+      {size, 0, kDosOk},         {size - 2, 3, kDosReadFault}, {size + 1, 1, kDosReadFault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + " count " + std::to_string(c.count));
+    EXPECT_EQ(view(c.offset, c.count), c.status);
+    const std::string wanted =
+        c.status == kDosOk ? bytes.substr(static_cast<std::size_t>(c.offset), c.count) : "";
+    EXPECT_TRUE(seen == wanted) << seen.size() << " bytes seen";
+  }
+
+  DosFile cutter(dos);
+  ASSERT_EQ(cutter.Open(tmp / "file", OpenMode::kReadWrite), kDosOk);
+  std::uint64_t sum = 0;
+  const DosStatus cut = dos.ViewFileAt(reader.handle(), 0, bytes.size(),
+                                       [&](const unsigned char* data, std::size_t n) {
+                                         if (sum == 0) {
+                                           EXPECT_EQ(dos.TruncateFile(cutter.handle(), 0), kDosOk);
+                                         }
+                                         for (std::size_t i = 0; i < n; ++i) sum += data[i] + 1u;
+                                       });
+  EXPECT_EQ(cut, kDosReadFault);
+  EXPECT_GT(sum, 0u);
+
+  const DosHandle closed = reader.handle();
+  ASSERT_EQ(reader.Close(), kDosOk);
+  EXPECT_EQ(dos.ViewFileAt(closed, 0, 10, [](const unsigned char*, std::size_t) {}),
+            kDosInvalidHandle);
+}
+
 // Another run, or logrotate's copytruncate, changes the file while it is
 // open: what this writer adds lands after it, never over it.
 TYPED_TEST(HostContractTest, AppendingWritesLandAtTheEndWhateverOthersDid) {

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "dos/host_memory.h"
+#include "dos/posix_file_view.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
 
@@ -347,6 +348,13 @@ DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buff
         return ::pread(handle, at, left, static_cast<off_t>(offset + (at - data)));
       },
       data, count, got);
+}
+
+DosStatus PosixDos::ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                               const FileViewConsumer& use) {
+  auto opened = opened_.find(handle);
+  const std::int64_t end = opened == opened_.end() ? -1 : opened->second.end;
+  return ViewMappedFile(*this, handle, end, offset, count, use);
 }
 
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/cp866.h"
+#include "dos/file_view.h"
 #include "dos/host_memory.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
@@ -370,6 +371,13 @@ DosStatus WindowsDos::ReadFile(DosHandle handle, void* buffer, std::size_t count
 DosStatus WindowsDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
                                  std::size_t count, std::size_t& got) {
   return ReadOpened(handle, &offset, buffer, count, got);
+}
+
+// The bytes are read into a buffer: a view of a mapped file would gain
+// little where the speed goals are not measured.
+DosStatus WindowsDos::ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                                 const FileViewConsumer& use) {
+  return ViewFileByReading(*this, handle, offset, count, use);
 }
 
 // Reads until count bytes or the end, at the file's position or, when

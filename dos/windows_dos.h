@@ -28,6 +28,8 @@ class WindowsDos : public Dos {
   DosStatus ReadFile(DosHandle handle, void* buffer, std::size_t count, std::size_t& got) override;
   DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer, std::size_t count,
                        std::size_t& got) override;
+  DosStatus ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                       const FileViewConsumer& use) override;
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override;
   DosStatus SeekFile(DosHandle handle, std::int64_t position) override;

@@ -6,7 +6,6 @@
 #include "outbound/forward_plan.h"
 #include "outbound/forwarding.h"
 #include "store/area_paths.h"
-#include "ticket/store_context_of.h"
 
 bool MayEnterArea(RunContext& run, const Ticket& ticket) {
   const HubSettings& hub = run.settings.Hub;
@@ -30,7 +29,8 @@ bool IsPassthrough(const RunContext& run, const Ticket& ticket) {
   return area != nullptr && area->Passthrough;
 }
 
-StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket) {
+StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket,
+                              const std::string& stored_path) {
   const HubSettings& hub = run.settings.Hub;
   if (!hub.Areas.Active() || run.forwarding == nullptr) return StoreStatus::kDone;
   const ConfiguredArea* area = FindArea(hub.Areas, ticket.Area);
@@ -38,13 +38,18 @@ StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket) {
     run.log.LogLine(">>> Fileecho " + ticket.Area + " is not configured: passed on to nobody.");
     return StoreStatus::kDone;
   }
-  std::string source =
-      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath;
-  if (!area->Passthrough) {
-    StoreTarget target;
-    if (!ResolveStoreTarget(StoreContextOf(run), ticket.Area, ticket.FileName, target))
-      return StoreStatus::kUnfinished;
-    source = target.directory + "/" + ticket.FileName;
+  return run.forwarding->Forward(run, ticket, *area, stored_path);
+}
+
+StoreStatus PassFileOn(RunContext& run, const Ticket& ticket) {
+  const ConfiguredArea* area = FindArea(run.settings.Hub.Areas, ticket.Area);
+  if (area == nullptr || run.forwarding == nullptr) return StoreStatus::kFailed;
+  if (!IsPlainName(ticket.FileName) || IsReservedFileName(ticket.FileName)) {
+    run.log.LogError("File name " + ticket.FileName + " cannot be passed on, refused !");
+    return StoreStatus::kFailed;
   }
+  run.log.LogLine(">>> File " + ticket.FileName + " passes through fileecho " + area->Name + ".");
+  const std::string source =
+      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath;
   return run.forwarding->Forward(run, ticket, *area, source);
 }

@@ -14,7 +14,6 @@
 #include "outbound/written_ticket.h"
 #include "store/host_refusal.h"
 #include "ticket/file_crc32.h"
-#include "ticket/store_context_of.h"
 
 namespace {
 
@@ -98,15 +97,27 @@ std::vector<std::string> ReadLines(Dos& dos, const std::string& path) {
   return lines;
 }
 
-bool Exists(Dos& dos, const std::string& path) {
+// True only when the host says nothing is at path: a lookup it refuses
+// tells nothing.
+bool Gone(Dos& dos, const std::string& path) {
   std::uint16_t attributes = 0;
-  return dos.GetFileAttributes(path, attributes) == kDosOk;
+  const DosStatus status = dos.GetFileAttributes(path, attributes);
+  return status == kDosFileNotFound || status == kDosPathNotFound;
 }
 
 std::string CrcText(std::uint32_t crc) {
   char text[9];
   std::snprintf(text, sizeof text, "%08X", crc);
   return text;
+}
+
+// Logs error_line and the refusal of path; kUnfinished, so that the ticket
+// waits.
+StoreStatus WaitForNode(SessionLog& log, const std::string& error_line, const std::string& path,
+                        DosStatus status) {
+  log.LogError(error_line);
+  LogHostRefusal(log, path, status);
+  return StoreStatus::kUnfinished;
 }
 
 // Logs the refusal of a step whose forward waits; the ticket is done.
@@ -190,7 +201,7 @@ std::string ForwardingSession::NextBatchName() {
 StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
                                        const ConfiguredArea& area, const std::string& source) {
   if (!Ready(run))
-    return WaitForNode(StoreContextOf(run), "Cannot pass file " + ticket.FileName + " on !", spool_,
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", spool_,
                        kDosPathNotFound);
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
@@ -215,8 +226,7 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   }
   const std::string batch = spool_ + name;
   if (status != kDosOk)
-    return WaitForNode(StoreContextOf(run), "Cannot pass file " + ticket.FileName + " on !", batch,
-                       status);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", batch, status);
   std::string refused = batch + "/" + kBuildMarker;
   status = WriteNewFile(run.dos, refused, "");
   const std::int64_t now = run.dos.SecondsSince1970();
@@ -261,8 +271,7 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   if (status == kDosOk) status = run.dos.CommitDirectory(batch);
   if (status != kDosOk) {
     RemoveBatch(run.dos, batch);
-    return WaitForNode(StoreContextOf(run), "Cannot pass file " + ticket.FileName + " on !",
-                       refused, status);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", refused, status);
   }
   received_[ticket.TicketPath] = Received{batch, ticket.Crc, passthrough_file};
   if (plan.Recipients.empty())
@@ -308,13 +317,22 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   }
   // A ticket gone was sent already; one named in the flow file was queued
   // by a run that stopped before its marker went.
-  DosStatus appended = kDosOk;
-  if (Exists(run.dos, pending.ticket) && !FlowFileNames(run.dos, names.FlowFile, pending.ticket))
-    appended = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
-  if (appended == kDosOk) run.dos.EraseFile(pending.marker);
+  // Anything the host will not answer leaves the forward for the next run.
+  std::string refused = pending.ticket;
+  std::uint16_t attributes = 0;
+  DosStatus status = run.dos.GetFileAttributes(pending.ticket, attributes);
+  const bool sent = status == kDosFileNotFound || status == kDosPathNotFound;
+  if (sent) status = kDosOk;
+  if (status == kDosOk && !sent) {
+    refused = names.FlowFile;
+    const FlowLookup lookup = FlowFileNames(run.dos, names.FlowFile, pending.ticket, &status);
+    if (lookup == FlowLookup::kNotNamed)
+      status = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
+  }
+  if (status == kDosOk) run.dos.EraseFile(pending.marker);
   if (busy.Release() != kDosOk) flag_left_ = true;
-  if (appended != kDosOk) {
-    LogForwardWaits(run, names.FlowFile, appended);
+  if (status != kDosOk) {
+    LogForwardWaits(run, refused, status);
     return false;
   }
   run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
@@ -345,7 +363,7 @@ void ForwardingSession::Finish(RunContext& run) {
     if (closed == kDosOk && !flag_left_) run.dos.EraseFile(spool_ + kFlagJournal);
   }
   for (auto it = received_.begin(); it != received_.end();) {
-    if (Exists(run.dos, it->first)) {
+    if (!Gone(run.dos, it->first)) {
       ++it;
       continue;
     }

@@ -6,6 +6,10 @@
 DosStatus MakeLinkCopy(Dos& dos, const std::string& source, const std::string& target) {
   const DosStatus linked = dos.LinkFile(source, target);
   if (linked != kDosNotSameDevice) return linked;
+  return CopyToNewFile(dos, source, target);
+}
+
+DosStatus CopyToNewFile(Dos& dos, const std::string& source, const std::string& target) {
   DosFile from(dos);
   DosStatus status = from.OpenRegular(source, OpenMode::kRead);
   if (status != kDosOk) return status;

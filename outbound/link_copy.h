@@ -11,6 +11,10 @@
 // failing call's status with nothing left at target.
 DosStatus MakeLinkCopy(Dos& dos, const std::string& source, const std::string& target);
 
+// Copies source to target (a new name) and forces the copy to disk. 0, or
+// the failing call's status with nothing left at target.
+DosStatus CopyToNewFile(Dos& dos, const std::string& source, const std::string& target);
+
 // Writes text into a new file at path and forces it to disk. 0, or the
 // failing call's status with nothing left at path.
 DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text);

@@ -294,25 +294,13 @@ class RecordingDos : public ForwardingDos {
   std::map<DosHandle, std::string> open_paths_;
 };
 
-// The calls a FaultyDos counts and fails: every file, directory and process
-// service, only the writes (a full disk), or only the reads and the commits
-// of data and directories (a failing disk).
-enum class FaultScope { kEveryCall, kWrites, kReadsAndCommits };
-
-// Fails the fail_at-th counted call (1-based) with status, and every later
-// one too when sticky. Clock, memory, console and program path are never
-// counted.
-class FaultyDos : public FixedClockDos {
+// Counts the calls of every file, directory and process service, on the
+// standing clock; clock, memory, console and program path are never
+// counted. The calls it counts are the ones a FaultyDos can fail.
+class CountingDos : public FixedClockDos {
  public:
-  FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
-            FaultScope scope = FaultScope::kEveryCall)
-      : FixedClockDos(target, kTestTime),
-        fail_at_(fail_at),
-        status_(status),
-        sticky_(sticky),
-        scope_(scope) {}
+  explicit CountingDos(Dos& target) : FixedClockDos(target, kTestTime) {}
   int calls() const { return calls_; }
-  bool failed() const { return failed_; }
 
   DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override {
@@ -347,6 +335,10 @@ class FaultyDos : public FixedClockDos {
     got = 0;
     return Fails(CallKind::kRead) ? status_
                                   : target_.ReadFileAt(handle, offset, buffer, count, got);
+  }
+  DosStatus ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                       const FileViewConsumer& use) override {
+    return Fails(CallKind::kRead) ? status_ : target_.ViewFileAt(handle, offset, count, use);
   }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override {
@@ -420,21 +412,50 @@ class FaultyDos : public FixedClockDos {
     return Fails() ? status_ : target_.ExecuteCommand(command, exit_code);
   }
 
- private:
+ protected:
   enum class CallKind { kOther, kWrite, kRead, kCommit };
-  // True when this call is to fail; calls outside the scope never do.
-  bool Fails(CallKind kind = CallKind::kOther);
+  // Called once for every call it counts; true when that call is to fail
+  // with status_. Counting alone never fails.
+  virtual bool Fails(CallKind kind = CallKind::kOther) {
+    static_cast<void>(kind);
+    ++calls_;
+    return false;
+  }
+  DosStatus status_ = kDosOk;
+  // Counted from every thread that reads a file in parallel.
+  std::atomic<int> calls_{0};
+
+ private:
   // A failed open leaves no handle.
   DosStatus Refused(DosHandle& handle) {
     handle = kNoHandle;
     return status_;
   }
+};
+
+// The calls a FaultyDos counts and fails: every file, directory and process
+// service, only the writes (a full disk), or only the reads and the commits
+// of data and directories (a failing disk).
+enum class FaultScope { kEveryCall, kWrites, kReadsAndCommits };
+
+// Fails the fail_at-th counted call (1-based) with status, and every later
+// one too when sticky.
+class FaultyDos : public CountingDos {
+ public:
+  FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
+            FaultScope scope = FaultScope::kEveryCall)
+      : CountingDos(target), fail_at_(fail_at), sticky_(sticky), scope_(scope) {
+    status_ = status;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  // Calls outside the scope are neither counted nor failed.
+  bool Fails(CallKind kind) override;
+
   int fail_at_;
-  DosStatus status_;
   bool sticky_;
   FaultScope scope_;
-  // Counted from every thread that reads a file in parallel.
-  std::atomic<int> calls_{0};
   std::atomic<bool> failed_{false};
 };
 
