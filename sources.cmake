@@ -2,7 +2,13 @@
 # KORVEN_SOURCES make up the library that the program and the tests share;
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
+set(KORVEN_BBS_SOURCES
+  bbs/diz_text.cc
+  bbs/list_text.cc
+  bbs/zip_diz.cc
+)
 set(KORVEN_CONFIG_SOURCES
+  config/bbs_settings.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
@@ -93,6 +99,7 @@ set(KORVEN_TICKET_SOURCES
   ticket/ticket_reader.cc
 )
 set(KORVEN_SOURCES
+  ${KORVEN_BBS_SOURCES}
   ${KORVEN_CONFIG_SOURCES}
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
@@ -102,7 +109,14 @@ set(KORVEN_SOURCES
 )
 
 # Tests and the helpers only they use.
+set(KORVEN_BBS_TEST_SOURCES
+  bbs/diz_text_test.cc
+  bbs/list_text_test.cc
+  bbs/zip_diz_test.cc
+  bbs/zip_testing.cc
+)
 set(KORVEN_CONFIG_TEST_SOURCES
+  config/bbs_settings_test.cc
   config/control_file_search_test.cc
   config/control_file_test.cc
   config/ftn_address_test.cc
@@ -177,6 +191,7 @@ set(KORVEN_POSIX_ONLY_TEST_SOURCES
   driver/testing_crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
+  ${KORVEN_BBS_TEST_SOURCES}
   ${KORVEN_CONFIG_TEST_SOURCES}
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}

@@ -11,12 +11,14 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]", "[PURGE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH"};
+constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH",
+                                       "FILELIST"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
-                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS"};
+                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
+                                      "FILEIDDIZ"};
 
 // Longest FileWaitHours accepted: 999999 hours are more than a century.
 constexpr std::size_t kMaxHourDigits = 6;
@@ -64,7 +66,7 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc] and [Processes]");
+               "sections are [Paths], [Links], [Misc], [Processes] and [Purge]");
   }
   return found;
 }
@@ -179,6 +181,9 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.FileWaitHours = 0;
   settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
+  settings.FileIdDiz = DizSettings{};
+  settings.PurgeRules.clear();
+  settings.FileList.clear();
 
   ControlFile& control = control_;
   const std::string& file = control.Path();
@@ -199,7 +204,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath and EchosPath");
+                     "LogPath, FilesPath, InsecurePath, EchosPath and FileList");
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -234,6 +239,8 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     }
     settings.InsecurePaths.push_back(path);
   }
+  const std::string file_list = control.GetValueAsWritten("FileList");
+  if (control.Status == kCtlOk) settings.FileList = file_list;
 
   // Read while the file is known to stand at its start. A [Links] section
   // that cannot be read must not leave every ticket trusted: the run ends
@@ -254,13 +261,14 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase and FileWaitHours");
+                       "KeepLongNameCase, FileWaitHours and FileIdDiz");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
     ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
+    ReadFileIdDiz(*control.Entries(), file, log, settings.FileIdDiz);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -269,6 +277,13 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   control.FindSection("Processes");
   if (control.Status == kCtlOk) {
     ReadProcesses(*control.Entries(), file, log, settings);
+  } else if (control.Status != kCtlSectionNotFound) {
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return SettingsStatus::kControlFileUnusable;
+  }
+  control.FindSection("Purge");
+  if (control.Status == kCtlOk) {
+    ReadPurgeRules(*control.Entries(), file, log, settings.PurgeRules);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/bbs_settings.h"
 #include "config/control_file.h"
 #include "config/links.h"
 #include "dos/dos.h"
@@ -38,6 +39,13 @@ struct Settings {
   int FileWaitHours = 0;
   // A file name that is not 8.3 keeps the letter case the ticket gives it.
   bool KeepLongNameCase = false;
+  // Where an archive's FILE_ID.DIZ describes it in the list: off unless
+  // [Misc] FileIdDiz says so.
+  DizSettings FileIdDiz;
+  // [Purge]: the bounds on old files; none without the section.
+  std::vector<PurgeRule> PurgeRules;
+  // [Paths] FileList: the file `korven filelist` writes; empty: none named.
+  std::string FileList;
 };
 
 enum class SettingsStatus {

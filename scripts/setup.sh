@@ -7,6 +7,7 @@ command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 if [ "${KORVEN_FUZZ:-}" = 1 ]; then
   command -v clang++ >/dev/null || need+=(clang)
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
@@ -14,6 +15,5 @@ if [ "${KORVEN_FUZZ:-}" = 1 ]; then
 fi
 if [ "${KORVEN_BENCHMARKS:-}" = 1 ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-  [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 fi
 "$(dirname "$0")/apt-install.sh" ${need[@]+"${need[@]}"}

@@ -1,10 +1,10 @@
 #include "ticket/process_ticket.h"
 
 #include <cstdint>
-#include <span>
 #include <utility>
 #include <vector>
 
+#include "bbs/list_text.h"
 #include "dos/paths.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
@@ -97,6 +97,8 @@ StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& targ
 // a step that fails leaves them and their entries as they were.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   if (!MayStore(run, ticket)) return StoreStatus::kFailed;
+  // Read while the file is where the ticket's check found it.
+  const ListText list_text(run, ticket);
   StoreTarget target;
   bool replacing = false;
   // An older copy may be spelled otherwise than the stored file and stay
@@ -115,7 +117,7 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   }
   const std::vector<std::string> replaced =
       replacing ? FindReplacedFiles(run, target, ticket.Replaces) : std::vector<std::string>();
-  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
+  const ListEntry entry = list_text.Entry();
   const StoreStatus listed = UpdateFilesBbs(run, target, entry, replaced);
   // A stored file that its list does not name yet is finished by the next
   // run, which knows it by the ticket's CRC; without one it never could.
