@@ -25,9 +25,15 @@ TEST(DizTextTest, LinesAsAListEntryTakesThem) {
       {"CR LF CR LF keeps an empty line", "a\r\n\r\nb", {"a", "", "b"}},
       {"blank lines around go", "\r\n  \r\n  title  \r\n more\r\n\r\n \r\n", {"title", " more"}},
       {"cut to 45", long_line, {std::string(45, 'x')}},
-      {"control bytes dropped, tab a space", "a\x01\x07\x7F" "b\tc\x1B[1m", {"ab c[1m"}},
+      {"control bytes dropped, tab a space",
+       "a\x01\x07\x7F"
+       "b\tc\x1B[1m",
+       {"ab c[1m"}},
       {"CP866 kept", "\x8D\xAE\xA4\xAB\xA8\xE1\xE2 \xF1", {"\x8D\xAE\xA4\xAB\xA8\xE1\xE2 \xF1"}},
-      {"Ctrl-Z ends the text", "a\r\n\x1A" "b\r\n", {"a"}},
+      {"Ctrl-Z ends the text",
+       "a\r\n\x1A"
+       "b\r\n",
+       {"a"}},
       {"only blanks", " \r\n\t\r\n", {}},
       {"empty", "", {}},
   };

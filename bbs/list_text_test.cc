@@ -56,9 +56,10 @@ TEST_F(ListTextTest, SettingChoosesTheText) {
       {"missing, the ticket has text", {DizUse::kMissing, {}}, ticket_text, {ticket_text}},
       {"missing, the ticket has none", {DizUse::kMissing, {}}, "", {diz_text}},
       {"the area's own row", {DizUse::kOff, {{"NEWS", DizUse::kFirst}}}, ticket_text, {diz_text}},
-      {"another area's row", {DizUse::kFirst, {{"OTHER", DizUse::kOff}}}, ticket_text,
-       {diz_text}},
-      {"the area switched off", {DizUse::kFirst, {{"news", DizUse::kOff}}}, ticket_text,
+      {"another area's row", {DizUse::kFirst, {{"OTHER", DizUse::kOff}}}, ticket_text, {diz_text}},
+      {"the area switched off",
+       {DizUse::kFirst, {{"news", DizUse::kOff}}},
+       ticket_text,
        {ticket_text}},
   };
   for (const Case& c : cases) {
@@ -116,9 +117,8 @@ TEST_F(ListTextTest, RefusedArchiveFallsBackWithOneLine) {
     if (c.reason == nullptr)
       EXPECT_THAT(lines, IsEmpty()) << c.label;
     else
-      EXPECT_THAT(lines, ElementsAre(std::string(">>> FILE_ID.DIZ of ") + c.name +
-                                     " not used: " + c.reason +
-                                     "; the ticket's description is listed."))
+      EXPECT_THAT(lines, ElementsAre(std::string(">>> FILE_ID.DIZ of ") + c.name + " not used: " +
+                                     c.reason + "; the ticket's description is listed."))
           << c.label;
   }
 }
@@ -129,9 +129,9 @@ TEST_F(ListTextTest, StoredArchiveIsListedWithItsDiz) {
   node_.settings.FileIdDiz.Default = DizUse::kFirst;
   const std::string archive = BuildZip({{"FILE_ID.DIZ", kMultiLineDiz}});
   WriteFileBytes(node_.in() + "ARC.ZIP", archive);
-  const std::string path =
-      node_.AddFile("news0001.tic", JoinLines({"Area NEWS", "File ARC.ZIP", "Desc Ticket's text",
-                                               "Crc " + TicketCrc(archive)}));
+  const std::string path = node_.AddFile(
+      "news0001.tic",
+      JoinLines({"Area NEWS", "File ARC.ZIP", "Desc Ticket's text", "Crc " + TicketCrc(archive)}));
   ProcessTicket(node_.run, path);
   EXPECT_THAT(ListDir(node_.in()), IsEmpty());
   EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));

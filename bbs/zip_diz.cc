@@ -258,8 +258,8 @@ std::optional<DizStatus> Inflate(const std::vector<unsigned char>& compressed, s
 }
 
 // Reads the entry's data behind its local header and checks it whole.
-std::optional<DizStatus> ReadEntry(Archive& archive, const Directory& directory,
-                                   const Entry& entry, std::string& text) {
+std::optional<DizStatus> ReadEntry(Archive& archive, const Directory& directory, const Entry& entry,
+                                   std::string& text) {
   if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) return DizStatus::kEncrypted;
   if (entry.method != kMethodStored && entry.method != kMethodDeflated)
     return DizStatus::kUnsupported;
@@ -283,8 +283,8 @@ std::optional<DizStatus> ReadEntry(Archive& archive, const Directory& directory,
     return failed;
   }
   if (text.size() != declared) return DizStatus::kDamaged;
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(text.data()),
-                          static_cast<uInt>(text.size()));
+  const uLong crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
   if (crc != entry.crc) return DizStatus::kDamaged;
   return std::nullopt;
 }

@@ -39,9 +39,9 @@ std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string
     const std::uint16_t method = entry.method != 0xffff ? entry.method : entry.deflate ? 8 : 0;
     const std::uint32_t crc = entry.declared_crc >= 0
                                   ? static_cast<std::uint32_t>(entry.declared_crc)
-                                  : static_cast<std::uint32_t>(crc32(
-                                        0L, reinterpret_cast<const Bytef*>(entry.data.data()),
-                                        static_cast<uInt>(entry.data.size())));
+                                  : static_cast<std::uint32_t>(
+                                        crc32(0L, reinterpret_cast<const Bytef*>(entry.data.data()),
+                                              static_cast<uInt>(entry.data.size())));
     const std::uint32_t size = entry.declared_size >= 0
                                    ? static_cast<std::uint32_t>(entry.declared_size)
                                    : static_cast<std::uint32_t>(entry.data.size());

@@ -14,7 +14,7 @@ struct ZipTestEntry {
   std::string name;
   std::string data;
   bool deflate = true;
-  std::uint16_t flags = 0;  // bit 0: encrypted
+  std::uint16_t flags = 0;        // bit 0: encrypted
   std::uint16_t method = 0xffff;  // written in place of stored or deflated when set
   // Written in place of the true sizes in the central directory when set.
   std::int64_t declared_size = -1;

@@ -80,8 +80,8 @@ bool ReadBounds(const std::vector<std::string>& words, PurgeRule& rule, std::str
 
 }  // namespace
 
-void ReadFileIdDiz(const ControlEntries& entries, const std::string& control_file,
-                   SessionLog& log, DizSettings& diz) {
+void ReadFileIdDiz(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+                   DizSettings& diz) {
   diz = DizSettings{};
   for (const ControlEntry& entry : entries) {
     if (IsSectionEnd(entry)) break;
@@ -109,8 +109,8 @@ DizUse DizUseFor(const DizSettings& diz, const std::string& area) {
   return diz.Default;
 }
 
-void ReadPurgeRules(const ControlEntries& entries, const std::string& control_file,
-                    SessionLog& log, std::vector<PurgeRule>& rules) {
+void ReadPurgeRules(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+                    std::vector<PurgeRule>& rules) {
   rules.clear();
   for (const ControlEntry& entry : entries) {
     if (IsSectionEnd(entry)) break;

@@ -41,8 +41,8 @@ struct PurgeRule {
 // one of Off, First and Missing: without areas the rule for every area,
 // with them for those. A row that does not read so is logged with its
 // line and not used.
-void ReadFileIdDiz(const ControlEntries& entries, const std::string& control_file,
-                   SessionLog& log, DizSettings& diz);
+void ReadFileIdDiz(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+                   DizSettings& diz);
 
 // The rule for area (letter case ignored).
 DizUse DizUseFor(const DizSettings& diz, const std::string& area);
@@ -50,8 +50,8 @@ DizUse DizUseFor(const DizSettings& diz, const std::string& area);
 // The rows of a loaded [Purge] section, up to the next header. A row that
 // does not read so, or that would purge every file its mask names (Keep
 // 0), is logged with its line and not used.
-void ReadPurgeRules(const ControlEntries& entries, const std::string& control_file,
-                    SessionLog& log, std::vector<PurgeRule>& rules);
+void ReadPurgeRules(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
+                    std::vector<PurgeRule>& rules);
 
 // "Off", "First" or "Missing", as the control file writes it.
 const char* DizUseName(DizUse use);
