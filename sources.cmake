@@ -4,7 +4,9 @@
 
 set(KORVEN_BBS_SOURCES
   bbs/diz_text.cc
+  bbs/file_list.cc
   bbs/list_text.cc
+  bbs/purge.cc
   bbs/zip_diz.cc
 )
 set(KORVEN_CONFIG_SOURCES
@@ -59,6 +61,7 @@ endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
   driver/arrival_order.cc
+  driver/bbs_tasks.cc
   driver/check_dos.cc
   driver/configuration_check.cc
   driver/exit_code.cc
@@ -111,7 +114,9 @@ set(KORVEN_SOURCES
 # Tests and the helpers only they use.
 set(KORVEN_BBS_TEST_SOURCES
   bbs/diz_text_test.cc
+  bbs/file_list_test.cc
   bbs/list_text_test.cc
+  bbs/purge_test.cc
   bbs/zip_diz_test.cc
   bbs/zip_testing.cc
 )
@@ -145,6 +150,7 @@ endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/arrival_order_test.cc
+  driver/bbs_e2e_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
   driver/hostile_tree_test.cc
@@ -203,4 +209,5 @@ set(KORVEN_TEST_SOURCES
 set(KORVEN_BENCH_SOURCES
   bench/copy_bench.cc
   bench/crc_bench.cc
+  bench/diz_bench.cc
 )

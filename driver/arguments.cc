@@ -8,6 +8,7 @@ constexpr char kConfigPrefix[] = "--config=";
 
 Arguments ParseArguments(const std::vector<std::string>& words) {
   Arguments arguments;
+  bool command_seen = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word == "-h" || word == "--help") {
@@ -33,6 +34,15 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
       arguments.action = Action::kRetry;
     } else if (arguments.action == Action::kRetry && !word.starts_with("-")) {
       arguments.retry_names.push_back(word);
+    } else if (word == "--dry-run") {
+      arguments.dry_run = true;
+    } else if (arguments.action == Action::kFileList && !word.starts_with("-")) {
+      arguments.areas.push_back(word);
+    } else if (!word.starts_with("-") && !command_seen) {
+      command_seen = true;
+      if (arguments.action != Action::kRun) continue;
+      if (word == "purge") arguments.action = Action::kPurge;
+      if (word == "filelist") arguments.action = Action::kFileList;
     }
   }
   return arguments;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class Action { kRun, kCheck, kRetry, kShowHelp, kShowVersion, kBadUsage };
+enum class Action { kRun, kCheck, kRetry, kShowHelp, kShowVersion, kBadUsage, kPurge, kFileList };
 
 struct Arguments {
   Action action = Action::kRun;
@@ -16,6 +16,10 @@ struct Arguments {
   std::string problem;  // what is wrong, for kBadUsage
   // For kRetry: the set-aside tickets to bring back; none: all of them.
   std::vector<std::string> retry_names;
+  // --dry-run: say what would be done and change nothing.
+  bool dry_run = false;
+  // For kFileList: the areas to list; none: every area.
+  std::vector<std::string> areas;
 };
 
 // Reads the words after the program's name from left to right. The first
@@ -23,8 +27,10 @@ struct Arguments {
 // take the next word (the last one given counts), --config=FILE its own
 // value. An option that lacks its file name is bad usage. --check asks for
 // a check of the configuration in place of a run. --retry asks for kRetry,
-// and every later word that is no option names a ticket to retry. Other
-// words are ignored.
+// and every later word that is no option names a ticket to retry. The
+// first word that is no option may be a command: "purge" asks for kPurge,
+// "filelist" for kFileList, whose later words that are no options name its
+// areas. --dry-run counts wherever it stands. Other words are ignored.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

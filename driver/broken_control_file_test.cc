@@ -227,6 +227,9 @@ TEST(BrokenControlFileTest, CheckShowsWhatItUnderstoodWithoutPasswords) {
                                     "  1:2/3\n"
                                     "Processes: 1\n"
                                     "  *.ZIP unzip %2\n"
+                                    "FileIdDiz: Off (the ticket's description is listed)\n"
+                                    "Purge: 0 (no file is ever purged)\n"
+                                    "FileList: none\n"
                                     "Areas: 1\n"
                                     "  NEWS\n"
                                     "No problems found.\n"));

@@ -45,6 +45,22 @@ std::vector<std::string> Areas(Dos& dos, const std::string& root) {
   return areas;
 }
 
+// The settings of the BBS's file areas: the DIZ rule, [Purge], FileList.
+template <typename Show>
+void ShowBbsSettings(Show show, const Settings& settings) {
+  show(std::string("FileIdDiz: ") + DizUseName(settings.FileIdDiz.Default) +
+       (settings.FileIdDiz.Default == DizUse::kOff ? " (the ticket's description is listed)" : ""));
+  for (const AreaDizUse& row : settings.FileIdDiz.Areas)
+    show("  " + row.Area + " " + DizUseName(row.Use));
+  show("Purge: " + IntToText(static_cast<std::int32_t>(settings.PurgeRules.size())) +
+       (settings.PurgeRules.empty() ? " (no file is ever purged)" : ""));
+  for (const PurgeRule& rule : settings.PurgeRules)
+    show("  " + rule.Area + " " + rule.Mask +
+         (rule.Keep > 0 ? " Keep " + IntToText(rule.Keep) : std::string()) +
+         (rule.Days > 0 ? " Days " + IntToText(rule.Days) : std::string()));
+  show("FileList: " + (settings.FileList.empty() ? std::string("none") : settings.FileList));
+}
+
 void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settings,
                   const std::string& control_file) {
   auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
@@ -73,6 +89,7 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
     if (!entry.Mask.empty()) processes.push_back("  " + entry.Mask + " " + entry.Command);
   show("Processes: " + IntToText(static_cast<std::int32_t>(processes.size())));
   for (const std::string& line : processes) show(line);
+  ShowBbsSettings(show, settings);
 }
 
 }  // namespace

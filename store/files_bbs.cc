@@ -117,11 +117,11 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
   return splitter.Finish();
 }
 
-// Rewrites the list without the entries of dropped, with the new entry at
-// its end, under a temporary name that replaces the list once on disk.
-// index describes the list as read and, on success, as written.
+// Rewrites the list without the entries of dropped, with the new entry (if
+// any) at its end, under a temporary name that replaces the list once on
+// disk. index describes the list as read and, on success, as written.
 bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& list_path,
-                 const std::unordered_set<std::string>& dropped, const ListEntry& entry,
+                 const std::unordered_set<std::string>& dropped, const ListEntry* entry,
                  ListIndex& index, ListRefusal& refusal) {
   DosFile old_list(run.dos);
   StagedFile new_list(run, target.directory, kListTemporary);
@@ -133,7 +133,8 @@ bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& 
   BlockWriter writer(new_list.file());
   DosStatus read_status = kDosOk;
   if (!CopyWithoutEntries(run.dos, old_list, writer, dropped, written, read_status) ||
-      !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush()) {
+      (entry != nullptr && !writer.Write(EntryText(target.file_name, *entry, written.LineEnd()))) ||
+      !writer.Flush()) {
     if (refusal.Check(list_path, read_status)) refusal.Check(new_list.path(), writer.status());
     return false;
   }
@@ -141,7 +142,7 @@ bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& 
   if (!refusal.Check(new_list.path(), new_list.Commit()) ||
       !refusal.Check(list_path, new_list.Install(list_path, InstallMode::kReplace)))
     return false;
-  written.Added(target.file_name);
+  if (entry != nullptr) written.Added(target.file_name);
   written.size = writer.written();
   index = std::move(written);
   return true;
@@ -281,13 +282,41 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
     // A list with nothing to drop, in the form a rewrite writes, only grows.
     if (rewrite) {
       list.Close();
-      written = RewriteList(run, target, list_path, dropped, entry, *index, refusal);
+      written = RewriteList(run, target, list_path, dropped, &entry, *index, refusal);
     } else {
       written = AppendEntry(run, list, list_path, target.file_name, entry, *index, refusal);
     }
   }
   if (written) return StoreStatus::kDone;
   // What the run knew of the list may be wrong now: the next ticket reads it.
+  if (run.store != nullptr) run.store->DropListIndex(list_path);
+  return WaitForList(run, kCannotModify, refusal);
+}
+
+StoreStatus RemoveListEntries(RunContext& run, const StoreTarget& target,
+                              const std::vector<std::string>& names) {
+  const std::string list_path = target.directory + "/FILES.BBS";
+  DosFile list(run.dos);
+  ListIndex local;
+  ListRefusal refusal;
+  switch (OpenList(run, list_path, list, refusal)) {
+    case ListState::kMissing:
+      return StoreStatus::kDone;
+    case ListState::kUnchangeable:
+      return Fail(run, StoreStatus::kFailed, kCannotModify);
+    case ListState::kUnknown:
+      return WaitForList(run, kCannotModify, refusal);
+    case ListState::kWritable:
+      break;
+  }
+  ListIndex* index = IndexOf(run, list_path, list, local, refusal);
+  std::unordered_set<std::string> dropped;
+  for (const std::string& name : names) dropped.insert(UpperCp866(name));
+  if (index != nullptr) {
+    list.Close();
+    if (RewriteList(run, target, list_path, dropped, nullptr, *index, refusal))
+      return StoreStatus::kDone;
+  }
   if (run.store != nullptr) run.store->DropListIndex(list_path);
   return WaitForList(run, kCannotModify, refusal);
 }
