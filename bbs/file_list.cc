@@ -10,6 +10,7 @@
 #include "store/area_paths.h"
 #include "store/list_scan.h"
 #include "store/staged_file.h"
+#include "ticket/store_context_of.h"
 
 namespace {
 
@@ -181,12 +182,13 @@ FileListOutcome WriteFileList(RunContext& run, const std::vector<std::string>& a
   }
   const PathParts parts = SplitPath(list);
   std::string directory;
-  DosStatus status = run.dos.LongGetShortPath(parts.directory.empty() ? "." : parts.directory,
-                                              directory);
+  DosStatus status =
+      run.dos.LongGetShortPath(parts.directory.empty() ? "." : parts.directory, directory);
   std::string refused = parts.directory;
   if (status == kDosOk) {
     while (directory.size() > 1 && IsPathSeparator(directory.back())) directory.pop_back();
-    StagedFile staged(run, directory, kFileListTemporary);
+    const StoreContext store = StoreContextOf(run);
+    StagedFile staged(store, directory, kFileListTemporary);
     refused = staged.path();
     status = staged.Create();
     if (status == kDosOk) status = WriteAll(staged.file(), text.data(), text.size());

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -83,9 +83,8 @@ TEST_F(FileListTest, UnwritableDirectoryKeepsTheOldList) {
   RunContext run = node_.RunOver(failing);
   EXPECT_EQ(WriteFileList(run, {}), FileListOutcome::kRefused);
   EXPECT_EQ(List(), old_list);
-  EXPECT_THAT(node_.LogLines(),
-              testing::Contains("!!! Error - Cannot write file list " + node_.settings.FileList +
-                                " !"));
+  EXPECT_THAT(node_.LogLines(), testing::Contains("!!! Error - Cannot write file list " +
+                                                  node_.settings.FileList + " !"));
   node_.settings.FileList.clear();
   EXPECT_EQ(WriteFileList(node_.run, {}), FileListOutcome::kNotNamed);
 }

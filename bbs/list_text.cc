@@ -76,9 +76,9 @@ std::vector<std::string> ReadDizDescription(RunContext& run, const std::string& 
 ListText::ListText(RunContext& run, const Ticket& ticket) : ticket_(ticket) {
   const DizUse use = DizUseFor(run.settings.FileIdDiz, ticket.Area);
   if (use == DizUse::kOff || (use == DizUse::kMissing && HasOwnText(ticket))) return;
-  const std::string path = ticket.FileStored
-                               ? AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName
-                               : ticket.FilePath;
+  const std::string path =
+      ticket.FileStored ? AreaDirectory(run.settings.EchosPath, ticket.Area) + "/" + ticket.FileName
+                        : ticket.FilePath;
   diz_ = ReadDizDescription(run, path, ticket.FileName);
   if (!diz_.empty())
     run.log.LogLine(">>> Description of " + ticket.FileName + " taken from its FILE_ID.DIZ.");

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "bbs/zip_testing.h"
-#include "dos/testing.h"
-#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
+#include "testing/zip_archive.h"
 #include "ticket/process_ticket.h"
 
 namespace {

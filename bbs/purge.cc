@@ -9,6 +9,7 @@
 #include "store/files_bbs.h"
 #include "store/replaced_files.h"
 #include "store/store_status.h"
+#include "ticket/store_context_of.h"
 
 namespace {
 
@@ -98,9 +99,10 @@ int PurgeAreas(RunContext& run, bool dry_run) {
   int removed = 0;
   if (run.settings.PurgeRules.empty()) return removed;
   const DosDateTime now = run.dos.Now();
+  const StoreContext store = StoreContextOf(run);
   for (const std::string& area : AreaNames(run.dos, run.settings.EchosPath)) {
     StoreTarget target;
-    if (!ResolveStoreTarget(run, area, "FILES.BBS", target)) continue;
+    if (!ResolveStoreTarget(store, area, "FILES.BBS", target)) continue;
     std::vector<std::string> notes;
     const std::vector<std::string> names = FilesToPurge(
         run.settings.PurgeRules, area, AreaFiles(run.dos, target.directory), now, notes);
@@ -116,11 +118,11 @@ int PurgeAreas(RunContext& run, bool dry_run) {
                     IntToText(static_cast<std::int32_t>(names.size())) + " old files.");
     // The entries go first, as for replaced files: no entry is left naming
     // a file that is gone, and a file a stop left is purged next time.
-    if (RemoveListEntries(run, target, names) != StoreStatus::kDone) {
+    if (RemoveListEntries(store, target, names) != StoreStatus::kDone) {
       removed -= static_cast<int>(names.size());
       continue;
     }
-    EraseReplacedFiles(run, target, names);
+    EraseReplacedFiles(store, target, names);
   }
   return removed;
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -41,9 +41,13 @@ TEST(FilesToPurgeTest, RulesChooseTheOldFiles) {
                                         Aged("NODELIST.Z03", 5), Aged("NODELIST.Z04", 1),
                                         Aged("README.TXT", 19)};
   const Case cases[] = {
-      {"keep the newest two", {Rule("NODELIST", "NODELIST.*", 2, 0)}, nodelists,
+      {"keep the newest two",
+       {Rule("NODELIST", "NODELIST.*", 2, 0)},
+       nodelists,
        {"NODELIST.Z01", "NODELIST.Z02"}},
-      {"older than seven days", {Rule("NODELIST", "NODELIST.*", 0, 7)}, nodelists,
+      {"older than seven days",
+       {Rule("NODELIST", "NODELIST.*", 0, 7)},
+       nodelists,
        {"NODELIST.Z01", "NODELIST.Z02"}},
       {"both: beyond the newest three and old",
        {Rule("NODELIST", "NODELIST.*", 3, 7)},
@@ -55,15 +59,15 @@ TEST(FilesToPurgeTest, RulesChooseTheOldFiles) {
        {Rule("NODELIST", "NODELIST.*", 3, 0), Rule("*", "*.TXT", 0, 1), Rule("*", "*", 0, 14)},
        nodelists,
        {"README.TXT", "NODELIST.Z01"}},
-      {"letter case ignored", {Rule("NODELIST", "nodelist.z0*", 3, 0)},
+      {"letter case ignored",
+       {Rule("NODELIST", "nodelist.z0*", 3, 0)},
        {Aged("nodelist.z01", 2), Aged("NodeList.Z02", 1), Aged("x", 1), Aged("NODELIST.Z03", 3),
         Aged("NODELIST.Z04", 0)},
        {"NODELIST.Z03"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> notes;
-    EXPECT_THAT(FilesToPurge(c.rules, "NodeList", c.files, kNow, notes),
-                ElementsAreArray(c.purged))
+    EXPECT_THAT(FilesToPurge(c.rules, "NodeList", c.files, kNow, notes), ElementsAreArray(c.purged))
         << c.label;
   }
 }

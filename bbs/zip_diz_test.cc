@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "bbs/zip_testing.h"
 #include "gtest/gtest.h"
+#include "testing/zip_archive.h"
 
 namespace {
 

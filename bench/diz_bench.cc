@@ -70,7 +70,8 @@ void BM_DizOfAGigabyteZip(benchmark::State& state) {
       }
       big.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    std::ofstream(dir + "FILE_ID.DIZ", std::ios::binary) << "A gigabyte of noise\r\nfor the bench\r\n";
+    std::ofstream(dir + "FILE_ID.DIZ", std::ios::binary)
+        << "A gigabyte of noise\r\nfor the bench\r\n";
   }
   const std::string zip_command =
       "cd " + dir + " && zip -q -X -0 BIG.ZIP BIG.BIN && zip -q -X -9 BIG.ZIP FILE_ID.DIZ";
@@ -98,8 +99,7 @@ void BM_DizOfAGigabyteZip(benchmark::State& state) {
     lines = ReadDizDescription(run, archive, "BIG.ZIP").size();
   }
   log.Close();
-  state.counters["archive_bytes"] =
-      static_cast<double>(std::filesystem::file_size(archive));
+  state.counters["archive_bytes"] = static_cast<double>(std::filesystem::file_size(archive));
   state.counters["bytes_read"] = static_cast<double>(dos.bytes_read);
   state.counters["diz_lines"] = static_cast<double>(lines);
   std::filesystem::remove_all(dir);

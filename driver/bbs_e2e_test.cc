@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "bbs/zip_testing.h"
-#include "driver/testing_node.h"
+#include "testing/test_node.h"
+#include "testing/zip_archive.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ class BbsNodeTest : public ::testing::Test {
     node_.AddTicket(name + ".TIC", {"Area NEWS", "File " + name, "Desc From the ticket",
                                     "Crc " + TicketCrc(archive)});
     ASSERT_EQ(node_.RunProgram(), 0);
-    std::filesystem::last_write_time(node_.Area("NEWS") + name,
-                                     std::filesystem::file_time_type::clock::now() -
-                                         std::chrono::hours(hours_ago));
+    std::filesystem::last_write_time(
+        node_.Area("NEWS") + name,
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours_ago));
   }
 
   TestNode node_;

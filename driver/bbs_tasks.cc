@@ -4,6 +4,7 @@
 #include "bbs/purge.h"
 #include "config/run_context.h"
 #include "store/store_session.h"
+#include "ticket/store_context_of.h"
 
 void RunBbsTask(Dos& dos, SessionLog& log, const Settings& settings, const BbsTask& task) {
   StoreSession store;
@@ -21,5 +22,5 @@ void RunBbsTask(Dos& dos, SessionLog& log, const Settings& settings, const BbsTa
     if (task.dry_run) dos.WriteConsoleLine(count + " files would be purged.");
   }
   // Every change reaches stable storage before the session ends.
-  store.Finish(run);
+  store.Finish(StoreContextOf(run));
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
 #include "dos/text.h"
 #include "store/area_paths.h"
+#include "store/store_context.h"
 #include "store/store_status.h"
 
 // What a list says about one file.
@@ -29,8 +29,8 @@ struct ListEntry {
 // kFailed, logged, when the list is read-only or no ordinary file;
 // kUnfinished, logged, when it could not be read or written (the list as
 // it was).
-StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
-                           const std::vector<std::string>& replaced = {});
+StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
+                           const ListEntry& entry, const std::vector<std::string>& replaced = {});
 
 // Rewrites the target's list (target.file_name unused) without the entries
 // of names and their continuation lines, letter case ignored, in one
@@ -38,7 +38,7 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
 // logged, when it is read-only or no ordinary file; kUnfinished, logged
 // with the path and the host's reason, when it could not be read or
 // written (the list as it was).
-StoreStatus RemoveListEntries(RunContext& run, const StoreTarget& target,
+StoreStatus RemoveListEntries(const StoreContext& store, const StoreTarget& target,
                               const std::vector<std::string>& names);
 
 #endif  // KORVEN_STORE_FILES_BBS_H_

@@ -1,4 +1,4 @@
-#include "bbs/zip_testing.h"
+#include "testing/zip_archive.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 // ZIP archives built in memory for the tests: each entry stored or
 // deflated, with its headers as a ZIP tool writes them, and switches to
 // write them wrong.
-#ifndef KORVEN_BBS_ZIP_TESTING_H_
-#define KORVEN_BBS_ZIP_TESTING_H_
+#ifndef KORVEN_TESTING_ZIP_ARCHIVE_H_
+#define KORVEN_TESTING_ZIP_ARCHIVE_H_
 
 #include <cstdint>
 #include <string>
@@ -28,4 +28,4 @@ std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string
 // Reads of bytes, counted in bytes_read when given.
 ReadAtFunction ReadFromBytes(const std::string& bytes, std::int64_t* bytes_read = nullptr);
 
-#endif  // KORVEN_BBS_ZIP_TESTING_H_
+#endif  // KORVEN_TESTING_ZIP_ARCHIVE_H_
