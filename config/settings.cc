@@ -281,12 +281,16 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
   }
-  control.FindSection("Purge");
-  if (control.Status == kCtlOk) {
-    ReadPurgeRules(*control.Entries(), file, log, settings.PurgeRules);
-  } else if (control.Status != kCtlSectionNotFound) {
-    log.LogError("CtlFile: " + control.StatusText(control.Status));
-    return SettingsStatus::kControlFileUnusable;
+  // A file without the section is not read once more to learn so: the
+  // searches before read it whole, and its headers are known.
+  if (HeaderLine(control, "[PURGE]") != 0) {
+    control.FindSection("Purge");
+    if (control.Status == kCtlOk) {
+      ReadPurgeRules(*control.Entries(), file, log, settings.PurgeRules);
+    } else if (control.Status != kCtlSectionNotFound) {
+      log.LogError("CtlFile: " + control.StatusText(control.Status));
+      return SettingsStatus::kControlFileUnusable;
+    }
   }
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }
