@@ -22,5 +22,5 @@ void RunBbsTask(Dos& dos, SessionLog& log, const Settings& settings, const BbsTa
     if (task.dry_run) dos.WriteConsoleLine(count + " files would be purged.");
   }
   // Every change reaches stable storage before the session ends.
-  store.Finish(StoreContextOf(run));
+  store.journal.Finish(StoreContextOf(run));
 }

@@ -309,6 +309,6 @@ StoreStatus RemoveListEntries(const StoreContext& store, const StoreTarget& targ
     if (RewriteList(store, target, list_path, dropped, nullptr, *index, refusal))
       return StoreStatus::kDone;
   }
-  if (store.session != nullptr) store.session->DropListIndex(list_path);
+  if (store.areas != nullptr) store.areas->DropListIndex(list_path);
   return WaitForList(store, kCannotModify, refusal);
 }
