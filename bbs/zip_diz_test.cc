@@ -23,6 +23,12 @@ std::string WithDirectoryAt(std::string archive, std::uint32_t offset) {
   return archive;
 }
 
+// The ZIP64 locator before the end record, its signature overwritten.
+std::string WithoutZip64Locator(std::string archive) {
+  archive[archive.size() - 22 - 20] = 'X';
+  return archive;
+}
+
 TEST(ZipDizTest, FindsTheRootDizAndRefusesWhatIsNotSound) {
   struct Case {
     const char* label;
@@ -56,6 +62,9 @@ TEST(ZipDizTest, FindsTheRootDizAndRefusesWhatIsNotSound) {
       {"with a dot-dot path", BuildZip({{"../FILE_ID.DIZ", kDiz}}), DizStatus::kNoDiz},
       {"with an absolute path", BuildZip({{"/FILE_ID.DIZ", kDiz}}), DizStatus::kNoDiz},
       {"with a backslash path", BuildZip({{"..\\FILE_ID.DIZ", kDiz}}), DizStatus::kNoDiz},
+      {"ZIP64 records", BuildZip({other, diz}, "", true), DizStatus::kFound},
+      {"ZIP64 without its locator", WithoutZip64Locator(BuildZip({other, diz}, "", true)),
+       DizStatus::kDamaged},
       {"no DIZ", BuildZip({other}), DizStatus::kNoDiz},
       {"empty archive", BuildZip({}), DizStatus::kNoDiz},
       {"no archive", "FILE_ID.DIZ is not in here\r\n", DizStatus::kNotAZip},

@@ -15,6 +15,12 @@ void Put32(std::string& out, std::uint32_t value) {
   Put16(out, value & 0xffff);
   Put16(out, value >> 16);
 }
+void Put64(std::string& out, std::uint64_t value) {
+  Put32(out, static_cast<std::uint32_t>(value));
+  Put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+constexpr std::uint32_t kInZip64 = 0xffffffff;
 
 std::string Deflated(const std::string& data) {
   z_stream stream{};
@@ -32,7 +38,8 @@ std::string Deflated(const std::string& data) {
 
 }  // namespace
 
-std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string& comment) {
+std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string& comment,
+                     bool zip64) {
   std::string archive, directory;
   for (const ZipTestEntry& entry : entries) {
     const std::string stored = entry.deflate ? Deflated(entry.data) : entry.data;
@@ -65,26 +72,50 @@ std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string
     Put16(directory, method);
     Put32(directory, 0);
     Put32(directory, crc);
-    Put32(directory, static_cast<std::uint32_t>(stored.size()));
-    Put32(directory, size);
+    Put32(directory, zip64 ? kInZip64 : static_cast<std::uint32_t>(stored.size()));
+    Put32(directory, zip64 ? kInZip64 : size);
     Put16(directory, static_cast<std::uint32_t>(entry.name.size()));
-    Put16(directory, 0);  // extra
-    Put16(directory, 0);  // comment
-    Put16(directory, 0);  // disk
-    Put16(directory, 0);  // internal attributes
-    Put32(directory, 0);  // external attributes
-    Put32(directory, offset);
+    Put16(directory, zip64 ? 4 + 24 : 0);  // extra
+    Put16(directory, 0);                   // comment
+    Put16(directory, 0);                   // disk
+    Put16(directory, 0);                   // internal attributes
+    Put32(directory, 0);                   // external attributes
+    Put32(directory, zip64 ? kInZip64 : offset);
     directory += entry.name;
+    if (zip64) {
+      Put16(directory, 0x0001);
+      Put16(directory, 24);
+      Put64(directory, size);
+      Put64(directory, stored.size());
+      Put64(directory, offset);
+    }
   }
   const std::uint32_t directory_offset = static_cast<std::uint32_t>(archive.size());
   archive += directory;
+  if (zip64) {
+    const std::uint64_t end_offset = archive.size();
+    Put32(archive, 0x06064b50);
+    Put64(archive, 44);  // the record's size after this field
+    Put16(archive, 45);
+    Put16(archive, 45);
+    Put32(archive, 0);  // this disk
+    Put32(archive, 0);  // the directory's disk
+    Put64(archive, entries.size());
+    Put64(archive, entries.size());
+    Put64(archive, directory.size());
+    Put64(archive, directory_offset);
+    Put32(archive, 0x07064b50);
+    Put32(archive, 0);
+    Put64(archive, end_offset);
+    Put32(archive, 1);  // disks
+  }
   Put32(archive, 0x06054b50);
   Put16(archive, 0);
   Put16(archive, 0);
-  Put16(archive, static_cast<std::uint32_t>(entries.size()));
-  Put16(archive, static_cast<std::uint32_t>(entries.size()));
-  Put32(archive, static_cast<std::uint32_t>(directory.size()));
-  Put32(archive, directory_offset);
+  Put16(archive, zip64 ? 0xffff : static_cast<std::uint32_t>(entries.size()));
+  Put16(archive, zip64 ? 0xffff : static_cast<std::uint32_t>(entries.size()));
+  Put32(archive, zip64 ? kInZip64 : static_cast<std::uint32_t>(directory.size()));
+  Put32(archive, zip64 ? kInZip64 : directory_offset);
   Put16(archive, static_cast<std::uint32_t>(comment.size()));
   archive += comment;
   return archive;

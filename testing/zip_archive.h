@@ -22,8 +22,11 @@ struct ZipTestEntry {
 };
 
 // The archive's bytes: local headers and data, the central directory, the
-// end record with comment.
-std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string& comment = "");
+// end record with comment. zip64: the directory's sizes and offsets in
+// ZIP64 extra fields and a ZIP64 end record, as tools write archives past
+// 4 GiB.
+std::string BuildZip(const std::vector<ZipTestEntry>& entries, const std::string& comment = "",
+                     bool zip64 = false);
 
 // Reads of bytes, counted in bytes_read when given.
 ReadAtFunction ReadFromBytes(const std::string& bytes, std::int64_t* bytes_read = nullptr);
