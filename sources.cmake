@@ -3,6 +3,7 @@
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
 set(KORVEN_BBS_SOURCES
+  bbs/area_listing.cc
   bbs/diz_text.cc
   bbs/file_list.cc
   bbs/list_text.cc

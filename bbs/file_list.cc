@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "bbs/area_listing.h"
 #include "dos/dos_file.h"
 #include "dos/text.h"
 #include "dos/text_file.h"
@@ -35,48 +36,12 @@ bool ReadWhole(Dos& dos, const std::string& path, std::string& text) {
   return true;
 }
 
-struct FileInArea {
-  std::string name;
-  std::int64_t size = 0;
-  DosDateTime modified;
-};
-
-std::vector<FileInArea> FilesOf(Dos& dos, const std::string& directory) {
-  std::vector<FileInArea> files;
-  LongFindData find;
-  for (DosStatus status = dos.LongFindFirst(directory + "/*", FindScope::kEveryEntryTimed, find);
-       status == kDosOk; status = dos.LongFindNext(find)) {
-    if (find.FileSize < 0 || find.LongName.starts_with('.') || IsReservedFileName(find.LongName))
-      continue;
-    files.push_back(FileInArea{find.LongName, find.FileSize, find.Modified});
-  }
-  dos.LongFindClose(find);
-  std::sort(files.begin(), files.end(),
-            [](const FileInArea& a, const FileInArea& b) { return a.name < b.name; });
-  return files;
-}
-
-std::vector<std::string> AreaDirectories(Dos& dos, const std::string& root) {
-  std::vector<std::string> names;
-  LongFindData find;
-  for (DosStatus status = dos.LongFindFirst(root + "*", FindScope::kVisibleEntries, find);
-       status == kDosOk; status = dos.LongFindNext(find)) {
-    std::uint16_t attributes = 0;
-    if (dos.GetFileAttributes(root + find.LongName, attributes) == kDosOk &&
-        (attributes & kAttrDirectory) != 0)
-      names.push_back(find.LongName);
-  }
-  dos.LongFindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Padded(std::string text, std::size_t width) {
   text.resize(std::max(text.size() + 1, width), ' ');
   return text;
 }
 
-std::string FileLine(const FileInArea& file) {
+std::string FileLine(const AreaFile& file) {
   char size_and_date[48];
   std::snprintf(size_and_date, sizeof size_and_date, "%*lld %04d-%02d-%02d  ",
                 static_cast<int>(kSizeWidth) - 1, static_cast<long long>(file.size),
@@ -91,14 +56,14 @@ std::string AreaText(RunContext& run, const std::string& area, const std::string
   if (ReadWhole(run.dos, directory + "/FILES.BBS", list_text))
     for (ListedFile& listed : ReadListDescriptions(list_text))
       descriptions.emplace(listed.name, std::move(listed.lines));
-  const std::vector<FileInArea> files = FilesOf(run.dos, directory);
+  const std::vector<AreaFile> files = AreaFiles(run.dos, directory);
   std::int64_t bytes = 0;
-  for (const FileInArea& file : files) bytes += file.size;
+  for (const AreaFile& file : files) bytes += file.size;
   std::string text = "Area " + area + ": " + IntToText(static_cast<std::int32_t>(files.size())) +
                      " files, " + std::to_string(bytes) + " bytes" + kLineEnd;
   text += std::string(text.size() - 2, '-') + kLineEnd;
   const std::string indent(kNameWidth + kSizeWidth + 12, ' ');
-  for (const FileInArea& file : files) {
+  for (const AreaFile& file : files) {
     std::string line = FileLine(file);
     const auto found = descriptions.find(UpperCp866(file.name));
     if (found == descriptions.end() || found->second.empty()) {
@@ -147,7 +112,7 @@ std::vector<ListedFile> ReadListDescriptions(const std::string& list_text) {
 
 std::string FileListText(RunContext& run, const std::vector<std::string>& areas) {
   const std::string& root = run.settings.EchosPath;
-  const std::vector<std::string> present = AreaDirectories(run.dos, root);
+  const std::vector<std::string> present = AreaNames(run.dos, root);
   std::vector<std::string> chosen;
   if (areas.empty()) chosen = present;
   for (const std::string& wanted : areas) {

@@ -21,41 +21,6 @@ bool OlderThan(const AreaFile& file, int days, const DosDateTime& now) {
   return days > 0 && HoursBetween(file.modified, now) >= static_cast<std::int64_t>(days) * 24;
 }
 
-// Every entry of directory that is the search's: by scope and pattern.
-template <typename Take>
-void ForEachEntry(Dos& dos, const std::string& pattern, FindScope scope, Take take) {
-  LongFindData find;
-  for (DosStatus status = dos.LongFindFirst(pattern, scope, find); status == kDosOk;
-       status = dos.LongFindNext(find))
-    take(find);
-  dos.LongFindClose(find);
-}
-
-// The files of the area a rule may name: ordinary, not hidden, not the
-// area's or the store's own.
-std::vector<AreaFile> AreaFiles(Dos& dos, const std::string& directory) {
-  std::vector<AreaFile> files;
-  ForEachEntry(dos, directory + "/*", FindScope::kEveryEntryTimed, [&](const LongFindData& find) {
-    if (find.FileSize < 0 || find.LongName.starts_with('.') || IsReservedFileName(find.LongName))
-      return;
-    files.push_back(AreaFile{find.LongName, find.ModifiedTime, find.Modified});
-  });
-  return files;
-}
-
-// The area directories under the fileecho root, by name.
-std::vector<std::string> AreaNames(Dos& dos, const std::string& root) {
-  std::vector<std::string> names;
-  ForEachEntry(dos, root + "*", FindScope::kVisibleEntries, [&](const LongFindData& find) {
-    std::uint16_t attributes = 0;
-    if (dos.GetFileAttributes(root + find.LongName, attributes) == kDosOk &&
-        (attributes & kAttrDirectory) != 0)
-      names.push_back(find.LongName);
-  });
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void Say(RunContext& run, bool dry_run, const std::string& line) {
   run.log.LogLine(line);
   if (dry_run) run.dos.WriteConsoleLine(line);

@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bbs/area_listing.h"
 #include "config/run_context.h"
 #include "config/settings.h"
 #include "dos/dos.h"
-
-struct AreaFile {
-  std::string name;
-  std::int64_t modified_ns = 0;  // for the order, newest first
-  DosDateTime modified;          // for the age
-};
 
 // The names of files that rules remove from area, given the area's files
 // and the time now, in the order of files; notes the lines that say a

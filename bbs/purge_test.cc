@@ -23,7 +23,7 @@ constexpr DosDateTime kNow{2026, 12, 20, 12, 0, 0};
 AreaFile Aged(const std::string& name, int days) {
   DosDateTime modified = kNow;
   modified.day -= days;
-  return AreaFile{name, static_cast<std::int64_t>(modified.day) * 86400, modified};
+  return AreaFile{name, 0, static_cast<std::int64_t>(modified.day) * 86400, modified};
 }
 
 PurgeRule Rule(const std::string& area, const std::string& mask, int keep, int days) {
