@@ -35,8 +35,8 @@ std::vector<AreaFile> AreaFiles(Dos& dos, const std::string& directory) {
        status == kDosOk; status = dos.LongFindNext(find)) {
     // The timed listing gives hidden entries too; a host may mark them
     // otherwise than by a leading ".".
-    if (find.FileSize < 0 || find.LongName.starts_with('.') ||
-        IsReservedFileName(find.LongName) || IsHidden(dos, directory + "/" + find.LongName))
+    if (find.FileSize < 0 || find.LongName.starts_with('.') || IsReservedFileName(find.LongName) ||
+        IsHidden(dos, directory + "/" + find.LongName))
       continue;
     files.push_back(AreaFile{find.LongName, find.FileSize, find.ModifiedTime, find.Modified});
   }

@@ -46,19 +46,40 @@ std::vector<std::string> Areas(Dos& dos, const std::string& root) {
 }
 
 // The settings of the BBS's file areas: the DIZ rule, [Purge], FileList.
-template <typename Show>
-void ShowBbsSettings(Show show, const Settings& settings) {
-  show(std::string("FileIdDiz: ") + DizUseName(settings.FileIdDiz.Default) +
-       (settings.FileIdDiz.Default == DizUse::kOff ? " (the ticket's description is listed)" : ""));
-  for (const AreaDizUse& row : settings.FileIdDiz.Areas)
-    show("  " + row.Area + " " + DizUseName(row.Use));
-  show("Purge: " + IntToText(static_cast<std::int32_t>(settings.PurgeRules.size())) +
-       (settings.PurgeRules.empty() ? " (no file is ever purged)" : ""));
+// Shown only on a node that has any of them, as the hub's.
+void ShowBbsSettings(Dos& dos, const Settings& settings) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  const DizSettings& diz = settings.FileIdDiz;
+  if (diz.Default != DizUse::kOff || !diz.Areas.empty())
+    show(std::string("FileIdDiz: ") + DizUseName(diz.Default));
+  for (const AreaDizUse& row : diz.Areas) show("  " + row.Area + " " + DizUseName(row.Use));
+  if (!settings.PurgeRules.empty())
+    show("Purge: " + IntToText(static_cast<std::int32_t>(settings.PurgeRules.size())));
   for (const PurgeRule& rule : settings.PurgeRules)
     show("  " + rule.Area + " " + rule.Mask +
          (rule.Keep > 0 ? " Keep " + IntToText(rule.Keep) : std::string()) +
          (rule.Days > 0 ? " Days " + IntToText(rule.Days) : std::string()));
-  show("FileList: " + (settings.FileList.empty() ? std::string("none") : settings.FileList));
+  if (!settings.FileList.empty()) show("FileList: " + settings.FileList);
+}
+
+// Shown only on a node that has any of them, so a leaf's check reads as
+// before.
+void ShowHubSettings(Dos& dos, const HubSettings& hub) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  for (const FtnAddress& address : hub.Addresses) show("Address: " + FtnAddressText(address));
+  if (!hub.Outbound.empty()) show("Outbound: " + hub.Outbound);
+  if (!hub.Areas.Active()) return;
+  show("Areas passed on: " + IntToText(static_cast<std::int32_t>(hub.Areas.Areas.size())));
+  for (const ConfiguredArea& area : hub.Areas.Areas) {
+    std::string line = "  " + area.Name + (area.Passthrough ? " Passthrough" : "");
+    for (const AreaLink& link : area.Links)
+      line += std::string(" ") +
+              (!link.SendsToUs     ? ">"
+               : !link.TakesFromUs ? "<"
+                                   : "") +
+              FtnAddressText(link.Address);
+    show(line);
+  }
 }
 
 void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settings,
@@ -82,14 +103,18 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
     show("Links: " + IntToText(static_cast<std::int32_t>(settings.Links.Links.size())));
     // Passwords are never shown: the output may end up in a mail or a ticket.
     for (const Link& link : settings.Links.Links)
-      show("  " + FtnAddressText(link.Address) + (link.MayReplace ? " R" : ""));
+      show("  " + FtnAddressText(link.Address) + (link.MayReplace ? " R" : "") +
+           (link.LinkFlavour != Flavour::kNormal ? std::string(" ") + FlavourName(link.LinkFlavour)
+                                                 : "") +
+           (link.Paused ? " Paused" : ""));
   }
+  ShowHubSettings(dos, settings.Hub);
   std::vector<std::string> processes;
   for (const ProcessEntry& entry : settings.Processes)
     if (!entry.Mask.empty()) processes.push_back("  " + entry.Mask + " " + entry.Command);
   show("Processes: " + IntToText(static_cast<std::int32_t>(processes.size())));
   for (const std::string& line : processes) show(line);
-  ShowBbsSettings(show, settings);
+  ShowBbsSettings(dos, settings);
 }
 
 }  // namespace
