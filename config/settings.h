@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/bbs_settings.h"
 #include "config/control_file.h"
 #include "config/hub_settings.h"
 #include "config/links.h"
@@ -42,6 +43,13 @@ struct Settings {
   // Our addresses, the outbound and the areas passed on; all empty on a
   // node that only receives.
   HubSettings Hub;
+  // Where an archive's FILE_ID.DIZ describes it in the list: off unless
+  // [Misc] FileIdDiz says so.
+  DizSettings FileIdDiz;
+  // [Purge]: the bounds on old files; none without the section.
+  std::vector<PurgeRule> PurgeRules;
+  // [Paths] FileList: the file `korven filelist` writes; empty: none named.
+  std::string FileList;
 };
 
 enum class SettingsStatus {

@@ -227,7 +227,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
-        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath and Outbound"}},
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound and "
+        "FileList"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
