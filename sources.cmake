@@ -177,6 +177,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/arrival_order_test.cc
   driver/bbs_e2e_test.cc
+  driver/binkd_network_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
   driver/forwarding_e2e_test.cc
@@ -215,6 +216,7 @@ set(KORVEN_STORE_TEST_SOURCES
 # The support every folder's tests share: the test hosts, the test node,
 # the crash node and the list model.
 set(KORVEN_TESTING_SOURCES
+  testing/binkd_network.cc
   testing/crash_node.cc
   testing/test_hosts.cc
   testing/test_node.cc
@@ -234,6 +236,7 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  testing/binkd_network.cc
   testing/crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
