@@ -182,17 +182,20 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
     return nullptr;
   }
   auto cached = listings_.find(directory);
-  if (cached != listings_.end() && SameTime(cached->second.mtime, info.st_mtim))
+  if (cached != listings_.end() && !cached->second.first_look &&
+      SameTime(cached->second.mtime, info.st_mtim))
     return &cached->second;
   DropListing(directory);
 
   // Watched before it is read: a change made meanwhile is reported, and
   // applying it to what was read leaves the names as they are.
+  const bool watching = keep_listings_ && watch_directories_;
   Listing listing;
   listing.mtime = info.st_mtim;
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
-  listing.watch = keep_listings_ && watch_directories_ ? watch_.Add(open_path) : -1;
+  listing.first_look = watching && listed_before_.insert(directory).second;
+  listing.watch = watching && !listing.first_look ? watch_.Add(open_path) : -1;
   // The same directory under another path shares the watch of the first.
   if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;
   DIR* dir = ::opendir(open_path.c_str());

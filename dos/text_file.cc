@@ -48,6 +48,14 @@ class StringSource {
 bool TextReader::Fill() {
   if (at_end_) return false;
   if (position_ < filled_) return true;
+  if (text_ != nullptr) {
+    // The whole text is one block.
+    at_end_ = data_ != nullptr || text_->empty();
+    data_ = text_->data();
+    filled_ = text_->size();
+    position_ = 0;
+    return !at_end_;
+  }
   if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[block_]);
   if (buffer_ == nullptr) {
     status_ = kDosNotEnoughMemory;
@@ -55,17 +63,23 @@ bool TextReader::Fill() {
     return false;
   }
   std::size_t got = 0;
-  DosStatus status = file_.dos().ReadFile(file_.handle(), buffer_.get(), block_, got);
+  DosStatus status = file_->dos().ReadFile(file_->handle(), buffer_.get(), block_, got);
+  data_ = buffer_.get();
   position_ = 0;
   filled_ = status == kDosOk ? got : 0;
   if (status != kDosOk) status_ = status;
+  if (copy_ != nullptr && copy_->size() + filled_ > copy_limit_) {
+    std::string().swap(*copy_);
+    copy_ = nullptr;
+  }
+  if (copy_ != nullptr) copy_->append(data_, filled_);
   if (filled_ == 0) at_end_ = true;
   return !at_end_;
 }
 
 int TextReader::Peek() {
   if (!Fill()) return kEnd;
-  char ch = buffer_[position_];
+  char ch = data_[position_];
   if (ch == kCtrlZ) {
     at_end_ = true;
     return kEnd;
