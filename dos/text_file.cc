@@ -1,5 +1,6 @@
 #include "dos/text_file.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -94,7 +95,31 @@ int TextReader::Get() {
 }
 
 bool TextReader::ReadLine(std::string& line, const LineRules& rules) {
-  return CollectLine(*this, line, rules);
+  // CollectLine's rules, a block's run of plain bytes at a time.
+  line.clear();
+  if (Peek() == kEnd) return false;
+  for (;;) {
+    if (!Fill()) return true;
+    const char* const begin = data_ + position_;
+    const char* const end = data_ + filled_;
+    const char* stop = begin;
+    while (stop != end && *stop != '\r' && *stop != kCtrlZ &&
+           (*stop != '\n' || !rules.lf_ends_line))
+      ++stop;
+    const std::size_t run = static_cast<std::size_t>(stop - begin);
+    const std::size_t room =
+        rules.max_length == 0 ? run : rules.max_length - std::min(line.size(), rules.max_length);
+    line.append(begin, std::min(run, room));
+    position_ += run;
+    if (stop == end) continue;
+    if (*stop == kCtrlZ) {
+      at_end_ = true;
+      return true;
+    }
+    ++position_;
+    if (*stop == '\r' && Peek() == '\n') ++position_;
+    return true;
+  }
 }
 
 std::vector<std::string> SplitTextLines(const std::string& text, const LineRules& rules) {
