@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
@@ -21,6 +20,8 @@
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
+#include "ticket/store_context_of.h"
+#include "version/build_info.h"
 
 namespace {
 
@@ -88,11 +89,11 @@ void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool f
   RenamedPayloads renamed_payloads;
   StoreSession store;
   RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
-  if (files_path) store.RemoveLeftovers(run);
+  if (files_path) store.RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
-  store.Finish(run);
+  store.Finish(StoreContextOf(run));
 }
 
 // Where a node with more than one inbound or control file tells its runs

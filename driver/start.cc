@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/settings.h"
 #include "dos/text.h"
 #include "driver/configuration_check.h"
 #include "driver/exit_code.h"
 #include "driver/run.h"
+#include "version/build_info.h"
 
 namespace {
 

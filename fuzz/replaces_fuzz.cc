@@ -23,6 +23,7 @@
 #include "store/store_session.h"
 #include "ticket/crc32.h"
 #include "ticket/process_ticket.h"
+#include "ticket/store_context_of.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunContext run{dos, log, *settings};
     run.store = &session;
     ProcessTicket(run, in + "T.TIC");
-    session.Finish(run);
+    session.Finish(StoreContextOf(run));
     dos.WaitForClosedFiles();
   }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "store/files_bbs.h"
-#include "store/list_model_testing.h"
 #include "store/store_session.h"
 #include "store/store_testing.h"
+#include "testing/list_model.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TEST_F(ListUpdateTest, EveryShapeOfListComesOutAsTheModelWritesIt) {
       SCOPED_TRACE(testing::Message() << c.label << (with_session ? ", session" : ""));
       WriteFileBytes(area + "FILES.BBS", c.list);
       StoreSession session;
-      RunContext run = Run();
-      if (with_session) run.store = &session;
+      StoreContext run = Run();
+      if (with_session) run.session = &session;
       StoreTarget target;
       ASSERT_TRUE(ResolveStoreTarget(run, "AREA", c.file_name, target));
       ModelEntry first = kFirst;
@@ -103,8 +103,8 @@ TEST_F(ListUpdateTest, ListChangedByAnotherProcessIsReadAgain) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FILES.BBS", "A.ZIP a\r\n");
   StoreSession session;
-  RunContext run = Run();
-  run.store = &session;
+  StoreContext run = Run();
+  run.session = &session;
   const std::string desc = "new";
   const ListEntry entry{desc, {}};
   StoreTarget target;

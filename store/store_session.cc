@@ -9,66 +9,66 @@ namespace {
 
 constexpr char kUnfinishedRunMark[] = ".korven-tmp.run";
 
-std::string MarkPath(const RunContext& run) { return run.settings.EchosPath + kUnfinishedRunMark; }
+std::string MarkPath(const StoreContext& store) { return store.echos_path + kUnfinishedRunMark; }
 
-void RemoveTemporaryFiles(RunContext& run, const std::string& directory) {
+void RemoveTemporaryFiles(const StoreContext& store, const std::string& directory) {
   for (const char* name : {kListTemporary, kCopyTemporary}) {
     const std::string path = directory + "/" + name;
-    if (LongPathExists(run.dos, path)) run.dos.EraseFile(path);
+    if (LongPathExists(store.dos, path)) store.dos.EraseFile(path);
   }
 }
 
 }  // namespace
 
-void StoreSession::RemoveLeftovers(RunContext& run) {
-  const std::string mark = MarkPath(run);
-  if (!LongPathExists(run.dos, mark)) return;
+void StoreSession::RemoveLeftovers(const StoreContext& store) {
+  const std::string mark = MarkPath(store);
+  if (!LongPathExists(store.dos, mark)) return;
   LongFindData find;
   DosStatus status =
-      run.dos.LongFindFirst(run.settings.EchosPath + "*", FindScope::kVisibleEntries, find);
+      store.dos.LongFindFirst(store.echos_path + "*", FindScope::kVisibleEntries, find);
   while (status == kDosOk) {
-    RemoveTemporaryFiles(run, run.settings.EchosPath + find.LongName);
-    status = run.dos.LongFindNext(find);
+    RemoveTemporaryFiles(store, store.echos_path + find.LongName);
+    status = store.dos.LongFindNext(find);
   }
-  run.dos.LongFindClose(find);
-  RemoveStagedArea(run);
+  store.dos.LongFindClose(find);
+  RemoveStagedArea(store);
   // Only once every area is clean may the mark go.
-  if (status == kDosNoMoreFiles || status == kDosPathNotFound) run.dos.EraseFile(mark);
+  if (status == kDosNoMoreFiles || status == kDosPathNotFound) store.dos.EraseFile(mark);
 }
 
-const std::string& StoreSession::NativeInbound(RunContext& run) {
+const std::string& StoreSession::NativeInbound(const StoreContext& store) {
   if (!inbound_looked_up_) {
-    native_inbound_ = ShortPathName(run.dos, run.settings.FilesPath);
+    native_inbound_ = ShortPathName(store.dos, store.files_path);
     inbound_looked_up_ = true;
   }
   return native_inbound_;
 }
 
-void StoreSession::BeforeTemporaryFile(RunContext& run) {
+void StoreSession::BeforeTemporaryFile(const StoreContext& store) {
   if (marked_) return;
-  DosFile mark(run.dos);
-  const DosStatus status = mark.CreateNew(MarkPath(run));
+  DosFile mark(store.dos);
+  const DosStatus status = mark.CreateNew(MarkPath(store));
   marked_ = status == kDosOk || status == kDosFileExists;
 }
 
-void StoreSession::Finish(RunContext& run) {
+void StoreSession::Finish(const StoreContext& store) {
   bool all_committed = true;
   for (const std::string& path : files_) {
-    DosFile file(run.dos);
+    DosFile file(store.dos);
     if (file.OpenRegular(path, OpenMode::kRead) == kDosOk &&
-        run.dos.CommitFile(file.handle()) == kDosOk)
+        store.dos.CommitFile(file.handle()) == kDosOk)
       continue;
-    run.log.LogError("Cannot commit " + path + " to disk !");
+    store.log.LogError("Cannot commit " + path + " to disk !");
     all_committed = false;
   }
   for (const std::string& path : directories_) {
-    if (run.dos.CommitDirectory(path) == kDosOk) continue;
-    run.log.LogError("Cannot commit " + path + " to disk !");
+    if (store.dos.CommitDirectory(path) == kDosOk) continue;
+    store.log.LogError("Cannot commit " + path + " to disk !");
     all_committed = false;
   }
   files_.clear();
   directories_.clear();
-  if (marked_ && all_committed && run.dos.EraseFile(MarkPath(run)) == kDosOk) marked_ = false;
+  if (marked_ && all_committed && store.dos.EraseFile(MarkPath(store)) == kDosOk) marked_ = false;
 }
 
 const std::string* StoreSession::FoundArea(const std::string& area) const {
@@ -81,10 +81,10 @@ ListIndex* StoreSession::ListIndexOf(const std::string& path) {
   return known == list_indexes_.end() ? nullptr : &known->second;
 }
 
-void NoteDirectoryChanged(RunContext& run, const std::string& path) {
-  if (run.store != nullptr) run.store->DirectoryChanged(path);
+void NoteDirectoryChanged(const StoreContext& store, const std::string& path) {
+  if (store.session != nullptr) store.session->DirectoryChanged(path);
 }
 
-void NoteFileChanged(RunContext& run, const std::string& path) {
-  if (run.store != nullptr) run.store->FileChanged(path);
+void NoteFileChanged(const StoreContext& store, const std::string& path) {
+  if (store.session != nullptr) store.session->FileChanged(path);
 }

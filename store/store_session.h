@@ -10,23 +10,23 @@
 #include <set>
 #include <string>
 
-#include "config/run_context.h"
 #include "store/list_scan.h"
+#include "store/store_context.h"
 
 class StoreSession {
  public:
   // At the start of a run: when the mark of an unfinished run is there,
   // removes the store's temporary files from every area, then the mark.
-  void RemoveLeftovers(RunContext& run);
+  void RemoveLeftovers(const StoreContext& store);
   // Before a temporary file is made: sets the mark, once per run.
-  void BeforeTemporaryFile(RunContext& run);
+  void BeforeTemporaryFile(const StoreContext& store);
   // Native paths of a directory whose entries, or of a file whose data,
   // changed without being forced to disk.
   void DirectoryChanged(const std::string& path) { directories_.insert(path); }
   void FileChanged(const std::string& path) { files_.insert(path); }
   // The inbound's native path, ending with "/", looked up at the first call
   // of the run; empty when it cannot be found.
-  const std::string& NativeInbound(RunContext& run);
+  const std::string& NativeInbound(const StoreContext& store);
   // The native directory (no trailing "/") this run found for an area tag,
   // or null when it has not looked for the area yet.
   const std::string* FoundArea(const std::string& area) const;
@@ -43,7 +43,7 @@ class StoreSession {
   void DropListIndex(const std::string& path) { list_indexes_.erase(path); }
   // At the end of the run: forces every changed file, then every changed
   // directory, to stable storage, and clears the mark. A failure is logged.
-  void Finish(RunContext& run);
+  void Finish(const StoreContext& store);
 
  private:
   std::set<std::string> directories_;
@@ -56,7 +56,7 @@ class StoreSession {
 };
 
 // Record changes in the run's session, when there is one.
-void NoteDirectoryChanged(RunContext& run, const std::string& path);
-void NoteFileChanged(RunContext& run, const std::string& path);
+void NoteDirectoryChanged(const StoreContext& store, const std::string& path);
+void NoteFileChanged(const StoreContext& store, const std::string& path);
 
 #endif  // KORVEN_STORE_STORE_SESSION_H_

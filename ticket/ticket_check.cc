@@ -11,6 +11,7 @@
 #include "ticket/crc32.h"
 #include "ticket/link_check.h"
 #include "ticket/renamed_payload.h"
+#include "ticket/store_context_of.h"
 #include "ticket/stored_copy.h"
 
 namespace {
@@ -33,7 +34,7 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
 // finds nothing), which costs no look of its own.
 std::string InboundFile(RunContext& run, const Ticket& ticket, bool read_whole) {
   if (read_whole && run.store != nullptr) {
-    const std::string& inbound = run.store->NativeInbound(run);
+    const std::string& inbound = run.store->NativeInbound(StoreContextOf(run));
     if (!inbound.empty()) return inbound + ticket.FileName;
   }
   return ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
@@ -73,7 +74,7 @@ bool IsOtherThanOrdinaryFile(RunContext& run, const std::string& path) {
 void ReportUnreadableFile(RunContext& run, const Ticket& ticket, const std::string& file,
                           DosStatus status) {
   run.log.LogError("Cannot read file " + ticket.FileName + " for its CRC !");
-  LogHostRefusal(run, file, status);
+  LogHostRefusal(run.log, file, status);
 }
 
 }  // namespace
