@@ -194,7 +194,12 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   listing.mtime = info.st_mtim;
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
-  listing.first_look = watching && listed_before_.insert(directory).second;
+  if (watching) {
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    auto [before, first] = listed_before_.try_emplace(directory, identity);
+    listing.first_look = first || before->second != identity;
+    before->second = identity;
+  }
   listing.watch = watching && !listing.first_look ? watch_.Add(open_path) : -1;
   // The same directory under another path shares the watch of the first.
   if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;

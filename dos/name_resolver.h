@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "dos/directory_watch.h"
 
@@ -116,7 +116,10 @@ class NameResolver {
   const bool watch_directories_;
 
   std::unordered_map<std::string, Listing> listings_;
-  std::unordered_set<std::string> listed_before_;  // directories listed once
+  // Directory -> the device and inode it was listed as: one made again at
+  // the path (a staged area, made and renamed for every new area) has its
+  // first look again.
+  std::unordered_map<std::string, std::pair<dev_t, ino_t>> listed_before_;
   DirectoryWatch watch_;
   std::unordered_map<int, std::string> watched_;  // watch -> its listing's directory
   // Directory as asked for -> its native form.
