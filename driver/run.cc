@@ -17,7 +17,9 @@
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "store/run_mark.h"
 #include "store/store_session.h"
+#include "ticket/native_inbound.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
 #include "ticket/store_context_of.h"
@@ -88,12 +90,13 @@ void ScanTickets(RunContext& run) {
 void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
-  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
-  if (files_path) store.RemoveLeftovers(StoreContextOf(run));
+  NativeInbound native_inbound;
+  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path, &native_inbound};
+  if (files_path) RunMark::RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
-  store.Finish(StoreContextOf(run));
+  store.journal.Finish(StoreContextOf(run));
 }
 
 // Where a node with more than one inbound or control file tells its runs

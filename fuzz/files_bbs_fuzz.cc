@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SessionLog log(dos);
   auto settings = std::make_unique<Settings>();
   StoreSession session;
-  const StoreContext store{
-      dos, log, settings->FilesPath, settings->EchosPath, settings->CreateEchoInfo, &session};
+  const StoreContext store{dos,
+                           log,
+                           settings->FilesPath,
+                           settings->EchosPath,
+                           settings->CreateEchoInfo,
+                           &session.areas,
+                           &session.journal};
   const std::string after =
       UpdateLikeTheModel(store, area, list, ModelEntry{name, "first", {"long"}}, replaced);
   // The second ticket meets the list through what the run knows of it.

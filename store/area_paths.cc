@@ -4,7 +4,7 @@
 
 #include "dos/paths.h"
 #include "dos/text.h"
-#include "store/store_session.h"
+#include "store/area_cache.h"
 
 bool IsPlainName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -35,7 +35,7 @@ bool ResolveStoreTarget(const StoreContext& store, StoreTarget& target) {
   while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
   if (directory.empty()) return false;
   target.directory = std::move(directory);
-  if (store.session != nullptr) store.session->AreaFound(target.area, target.directory);
+  if (store.areas != nullptr) store.areas->AreaFound(target.area, target.directory);
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include "dos/text_file.h"
 #include "store/area_paths.h"
 #include "store/staged_file.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 #include "version/build_info.h"
 
 namespace {
@@ -75,7 +75,7 @@ StoreStatus CreateFileecho(const StoreContext& store, const StoreTarget& target,
   }
 
   const std::string staged = store.echos_path + kAreaTemporary;
-  if (store.session != nullptr) store.session->BeforeTemporaryFile(store);
+  NoteTemporaryFile(store);
   RemoveStagedArea(store);
   const DosStatus made = store.dos.LongMakeDir(staged);
   if (made != kDosOk) return FolderRefused(store, staged, made, refusal);

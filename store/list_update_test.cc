@@ -76,7 +76,10 @@ TEST_F(ListUpdateTest, EveryShapeOfListComesOutAsTheModelWritesIt) {
       WriteFileBytes(area + "FILES.BBS", c.list);
       StoreSession session;
       StoreContext run = Run();
-      if (with_session) run.session = &session;
+      if (with_session) {
+        run.areas = &session.areas;
+        run.journal = &session.journal;
+      }
       StoreTarget target;
       ASSERT_TRUE(ResolveStoreTarget(run, "AREA", c.file_name, target));
       ModelEntry first = kFirst;
@@ -104,7 +107,8 @@ TEST_F(ListUpdateTest, ListChangedByAnotherProcessIsReadAgain) {
   WriteFileBytes(area + "FILES.BBS", "A.ZIP a\r\n");
   StoreSession session;
   StoreContext run = Run();
-  run.session = &session;
+  run.areas = &session.areas;
+  run.journal = &session.journal;
   const std::string desc = "new";
   const ListEntry entry{desc, {}};
   StoreTarget target;

@@ -9,7 +9,7 @@
 #include "store/file_copy.h"
 #include "store/host_refusal.h"
 #include "store/staged_file.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "store/host_refusal.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
 std::vector<std::string> FindReplacedFiles(const StoreContext& store, const StoreTarget& target,
                                            const std::string& mask) {

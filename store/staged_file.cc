@@ -1,6 +1,6 @@
 #include "store/staged_file.h"
 
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
 StagedFile::StagedFile(const StoreContext& store, const std::string& directory,
                        const char* temporary_name)
@@ -16,7 +16,7 @@ StagedFile::~StagedFile() {
 }
 
 DosStatus StagedFile::Create() {
-  if (store_.session != nullptr) store_.session->BeforeTemporaryFile(store_);
+  NoteTemporaryFile(store_);
   DosStatus status = file_.CreateNew(path_);
   if (status == kDosFileExists && store_.dos.EraseFile(path_) == kDosOk)
     status = file_.CreateNew(path_);

@@ -6,12 +6,12 @@
 
 #include "dos/dos.h"
 #include "dos/paths.h"
+#include "store/area_cache.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
 #include "store/host_refusal.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
-#include "store/store_session.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ std::string MovingLine(const StoreRequest& request) {
 // first. Anything the rename refuses takes the full way, logged as ever.
 bool MovedIntoFoundArea(const StoreContext& store, const StoreRequest& request,
                         StoreTarget& target) {
-  if (store.session == nullptr || !request.replaces.empty()) return false;
-  const std::string* directory = store.session->FoundArea(target.area);
+  if (store.areas == nullptr || !request.replaces.empty()) return false;
+  const std::string* directory = store.areas->FoundArea(target.area);
   if (directory == nullptr) return false;
   StoreTarget found = target;
   found.directory = *directory;

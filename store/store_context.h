@@ -10,7 +10,8 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
-class StoreSession;
+class AreaCache;
+class StoreJournal;
 
 struct StoreContext {
   Dos& dos;
@@ -21,9 +22,10 @@ struct StoreContext {
   const std::string& echos_path;
   // A new area gets its ECHOINFO.TXT, and a new list its header line.
   bool create_echo_info = true;
-  // The run's record of store changes still to reach stable storage and of
-  // what it found; tests of a single step go without one.
-  StoreSession* session = nullptr;
+  // What the run found of the tree, and its record of changes still to
+  // reach stable storage; tests of a single step go without them.
+  AreaCache* areas = nullptr;
+  StoreJournal* journal = nullptr;
 };
 
 #endif  // KORVEN_STORE_STORE_CONTEXT_H_

@@ -19,7 +19,8 @@ using StoreFileTest = StoreTest;
 TEST_F(StoreFileTest, TheStoredPathComesBackHoweverTheFileCameIn) {
   StoreSession session;
   StoreContext store = Run();
-  store.session = &session;
+  store.areas = &session.areas;
+  store.journal = &session.journal;
 
   StoreTicket first = MakeTicket("NEWS", "FIRST.ZIP");
   WriteFileBytes(Inbound("FIRST.ZIP"), "1");
@@ -47,7 +48,7 @@ TEST_F(StoreFileTest, TheStoredPathComesBackHoweverTheFileCameIn) {
   const StoreResult finished = StoreFile(store, finishing);
   EXPECT_EQ(finished.status, StoreStatus::kDone);
   EXPECT_EQ(finished.path, AreaPath("soft") + "old.zip");
-  session.Finish(store);
+  session.journal.Finish(store);
 }
 
 // The store's precondition, guarded once: a tag, file name or mask that

@@ -4,6 +4,7 @@
 
 #include "config/run_context.h"
 #include "store/store_context.h"
+#include "store/store_session.h"
 
 inline StoreContext StoreContextOf(RunContext& run) {
   return StoreContext{run.dos,
@@ -11,7 +12,8 @@ inline StoreContext StoreContextOf(RunContext& run) {
                       run.settings.FilesPath,
                       run.settings.EchosPath,
                       run.settings.CreateEchoInfo,
-                      run.store};
+                      run.store != nullptr ? &run.store->areas : nullptr,
+                      run.store != nullptr ? &run.store->journal : nullptr};
 }
 
 #endif  // KORVEN_TICKET_STORE_CONTEXT_OF_H_

@@ -5,7 +5,7 @@
 
 #include "dos/dos_file.h"
 #include "store/area_paths.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 #include "ticket/ticket_check.h"
 
 namespace {

@@ -8,8 +8,9 @@
 #include "store/area_paths.h"
 #include "store/host_refusal.h"
 #include "store/store_session.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 #include "ticket/link_check.h"
+#include "ticket/native_inbound.h"
 #include "ticket/renamed_payload.h"
 #include "ticket/store_context_of.h"
 #include "ticket/stored_copy.h"
@@ -33,8 +34,8 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
 // name as the ticket spells it (a rename resolves the letter case when that
 // finds nothing), which costs no look of its own.
 std::string InboundFile(RunContext& run, const Ticket& ticket, bool read_whole) {
-  if (read_whole && run.store != nullptr) {
-    const std::string& inbound = run.store->NativeInbound(StoreContextOf(run));
+  if (read_whole && run.native_inbound != nullptr) {
+    const std::string& inbound = run.native_inbound->Of(run.dos, run.settings.FilesPath);
     if (!inbound.empty()) return inbound + ticket.FileName;
   }
   return ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
