@@ -318,8 +318,9 @@ const std::set<std::string>* NameResolver::Listing::OtherSpellings(const std::st
 
 void NameResolver::Touch(const std::string& directory) {
   auto cached = listings_.find(directory);
-  // A watched listing learns of the change from its watch.
-  if (cached == listings_.end() || cached->second.watch >= 0) return;
+  // A watched listing learns of the change from its watch; a first look's
+  // is read again at the next look anyway.
+  if (cached == listings_.end() || cached->second.watch >= 0 || cached->second.first_look) return;
   struct stat info;
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
     listings_.erase(cached);
@@ -332,7 +333,7 @@ void NameResolver::BeforeChange(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
-  if (cached == listings_.end() || cached->second.watch >= 0) return;
+  if (cached == listings_.end() || cached->second.watch >= 0 || cached->second.first_look) return;
   struct stat info;
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0 ||
       !SameTime(cached->second.mtime, info.st_mtim))
