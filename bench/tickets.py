@@ -345,20 +345,20 @@ def new_areas_set(programs, base, fs, tickets, rounds, line_end):
     return ok
 
 
-def find_floor_source(given):
+def find_floor_source(given, name="floor.c"):
     if given:
         return given
-    candidates = [os.path.join(REPO, "..", "shared", "bench", "floor.c")]
+    candidates = [os.path.join(REPO, "..", "shared", "bench", name)]
     # In a git worktree the repository's own checkout sits beside the shared folder.
     common = subprocess.run(["git", "-C", REPO, "rev-parse", "--path-format=absolute",
                              "--git-common-dir"], capture_output=True, text=True)
     if common.returncode == 0:
         main = os.path.dirname(common.stdout.strip())
-        candidates.append(os.path.join(main, "..", "shared", "bench", "floor.c"))
+        candidates.append(os.path.join(main, "..", "shared", "bench", name))
     for candidate in candidates:
         if os.path.exists(candidate):
             return os.path.normpath(candidate)
-    sys.exit("floor.c not found (looked at %s): give --floor-src" % ", ".join(candidates))
+    sys.exit("%s not found (looked at %s): give --floor-src" % (name, ", ".join(candidates)))
 
 
 def build_floor(path, source):
@@ -373,6 +373,208 @@ def parse_sets(text):
     for item in text.split(","):
         tickets, _, areas = item.partition("x")
         sets.append((int(tickets), int(areas)))
+    return sets
+
+
+# The hub set: every ticket comes from the uplink and is passed on to every
+# link, over a Binkley-style outbound, by Korven and by floor_hub.c (the same
+# work with its irreducible calls). Korven also runs each set with no area
+# configured, as a leaf, so that the cost of the forwards alone shows.
+HUB_SETS = [(1000, 10, 20), (100, 10, 200)]
+HUB_ADDRESS = "2:5020/999"  # the To of every ticket: the hub is that node
+HUB_UPLINK = "2:5020/10"
+FLOW_FILE = re.compile(r"[0-9a-f]{8}\.[fchdi]lo")
+# Links an [Areas] row names, so that a row stays well under 255 characters.
+LINKS_PER_ROW = 12
+
+
+def hub_link(i):
+    """The address floor_hub gives link i."""
+    return "2:5020/%d" % (1000 + i)
+
+
+def hub_control(run, areas, links):
+    """KORVEN.CTL of the hub: its uplink sends every area, every link takes it."""
+    lines = ["[Paths]", "LogPath " + run, "FilesPath " + os.path.join(run, "in"),
+             "EchosPath " + os.path.join(run, "files")]
+    if links:
+        lines += ["Outbound " + os.path.join(run, "out"), "[Misc]", "Address " + HUB_ADDRESS]
+    lines += ["[Links]", HUB_UPLINK + " SECRET"]
+    lines += ["%s SECRET" % hub_link(i) for i in range(links)]
+    if links:
+        lines.append("[Areas]")
+        for area in range(areas):
+            downlinks = [">" + hub_link(i) for i in range(links)]
+            for start in range(0, links, LINKS_PER_ROW):
+                row = downlinks[start:start + LINKS_PER_ROW]
+                if start == 0:
+                    row = ["<" + HUB_UPLINK] + row
+                lines.append(" ".join(["BENCH%04d" % area] + row))
+    return "".join(line + "\r\n" for line in lines)
+
+
+def hub_fresh_copy(template, base, areas, links):
+    run = tempfile.mkdtemp(prefix="korven-bench-run-", dir=base)
+    os.rmdir(run)
+    shutil.copytree(template, run)
+    os.makedirs(os.path.join(run, "out"))
+    with open(os.path.join(run, "KORVEN.CTL"), "wb") as f:
+        f.write(hub_control(run, areas, links).encode())
+    return run
+
+
+def hub_command(program, path, run, links):
+    if program == "floor":
+        return [path, os.path.join(run, "in"), os.path.join(run, "files"),
+                os.path.join(run, "out"), str(links)]
+    return [path, "-c", os.path.join(run, "KORVEN.CTL")]
+
+
+def check_forwards(run, tickets, links):
+    """Complaints about the outbound: each link's flow file names every
+    ticket's file and ticket once, each an existing file, and no .bsy is left."""
+    problems = []
+    lines = 0
+    missing = 0
+    flows = 0
+    out = os.path.join(run, "out")
+    for directory, _, names in os.walk(out):
+        for name in names:
+            if name.endswith(".bsy"):
+                problems.append("%s left" % name)
+            if not FLOW_FILE.fullmatch(name):
+                continue
+            flows += 1
+            with open(os.path.join(directory, name), "rb") as f:
+                for line in f.read().decode().splitlines():
+                    lines += 1
+                    path = line[1:] if line[:1] in "^#~" else line
+                    missing += not os.path.exists(path)
+    if flows != links:
+        problems.append("%d flow files for %d links" % (flows, links))
+    if lines != 2 * tickets * links:
+        problems.append("%d flow lines for %d forwards" % (lines, tickets * links))
+    if missing:
+        problems.append("%d flow lines name no file" % missing)
+    return problems
+
+
+def hub_timed_run(program, path, template, base, tickets, areas, links):
+    """(wall s, cpu s, complaint) of one run on a fresh copy; links 0: none
+    configured, a leaf's run."""
+    run = hub_fresh_copy(template, base, areas, links)
+    subprocess.run(["sync"], check=False)
+    start = time.perf_counter()
+    child = subprocess.Popen(hub_command(program, path, run, links), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    complaint = check_run(program, run, tickets, os.waitstatus_to_exitcode(status))
+    problems = [complaint] if complaint else []
+    if links:
+        problems += check_forwards(run, tickets, links)
+    shutil.rmtree(run)
+    return wall, usage.ru_utime + usage.ru_stime, ", ".join(problems) or None
+
+
+def hub_reported_run(program, path, template, base, areas, links, tool):
+    run = hub_fresh_copy(template, base, areas, links)
+    handle, report = tempfile.mkstemp(prefix="korven-bench-report-", dir=base)
+    os.close(handle)
+    subprocess.run(tool(report) + hub_command(program, path, run, links),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    shutil.rmtree(run)
+    with open(report) as f:
+        text = f.read()
+    os.remove(report)
+    return text
+
+
+def hub_sets(korven, floor_hub, sets, rounds, places, filesystems, line_end, strace, timer):
+    """Runs every hub set; the number of runs that did not do the whole work."""
+    failures = 0
+    peaks = {}  # (file system, areas, links) -> [(tickets, korven KB, floor KB)]
+    programs = {"floor": floor_hub, "korven": korven}
+    print("hub sets: %d rounds, medians; ratio = Korven / floor; CPU = user + sys; "
+          "per forward = (run - the same run with no links) / forwards" % rounds)
+    for fs in filesystems:
+        base = places[fs]
+        for tickets, areas, links in sets:
+            template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
+            make_inbound(template, tickets, areas, line_end)
+            variants = [(p, n) for p in ("floor", "korven") for n in (links, 0)]
+            results = {v: [] for v in variants}
+            for _ in range(rounds):
+                for program, n in variants:
+                    wall, cpu, complaint = hub_timed_run(program, programs[program], template,
+                                                         base, tickets, areas, n)
+                    results[(program, n)].append((wall, cpu))
+                    if complaint:
+                        failures += 1
+                        print("!!! %s with %d links did not do the whole work: %s" % (
+                            program, n, complaint))
+            med = {v: [statistics.median(r[i] for r in results[v]) for i in range(2)]
+                   for v in variants}
+            pairs = list(zip(results[("korven", links)], results[("floor", links)]))
+            wall_ratio = statistics.median(k[0] / f[0] for k, f in pairs)
+            cpu_ratio = statistics.median(k[1] / max(f[1], 1e-6) for k, f in pairs)
+            forwards = tickets * links
+            per_forward = {p: [(med[(p, links)][i] - med[(p, 0)][i]) / forwards * 1e6
+                               for i in range(2)] for p in programs}
+            peak = {}
+            for p in programs:
+                words = hub_reported_run(
+                    p, programs[p], template, base, areas, links,
+                    lambda report: ["/usr/bin/time", "-f", "%M", "-o", report]).split() \
+                    if timer else []
+                peak[p] = int(words[-1]) if words and words[-1].isdigit() else 0
+            print("%5d tickets, %3d areas, %4d links, %-5s: wall %5.2f (%.3f s / %.3f s)"
+                  "  CPU %5.2f (%.3f s / %.3f s)  peak KB %d / %d" % (
+                      tickets, areas, links, fs, wall_ratio, med[("korven", links)][0],
+                      med[("floor", links)][0], cpu_ratio, med[("korven", links)][1],
+                      med[("floor", links)][1], peak["korven"], peak["floor"]))
+            print("       per forward: Korven CPU %.1f us (wall %.1f us), floor CPU %.1f us "
+                  "(wall %.1f us); with no links: Korven %.3f s CPU, floor %.3f s" % (
+                      per_forward["korven"][1], per_forward["korven"][0],
+                      per_forward["floor"][1], per_forward["floor"][0],
+                      med[("korven", 0)][1], med[("floor", 0)][1]))
+            if strace:
+                calls = {}
+                for p in programs:
+                    counts = []
+                    for n in (links, 0):
+                        summary = hub_reported_run(
+                            p, programs[p], template, base, areas, n,
+                            lambda report: ["strace", "-f", "-c", "-o", report])
+                        counts.append(sum(int(f[3]) for f in (l.split() for l in
+                                                                summary.splitlines())
+                                          if len(f) >= 5 and f[3].isdigit() and f[-1] != "total"))
+                    calls[p] = (counts[0] - counts[1]) / forwards
+                print("       system calls per forward: Korven %.1f, floor %.1f" % (
+                    calls["korven"], calls["floor"]))
+            if timer:
+                peaks.setdefault((fs, areas, links), []).append(
+                    (tickets, peak["korven"], peak["floor"]))
+            shutil.rmtree(template)
+    for (fs, areas, links), points in sorted(peaks.items()):
+        sizes = sorted(set(p[0] for p in points))
+        if len(sizes) < 2:
+            continue
+        few = [p for p in points if p[0] == sizes[0]]
+        many = [p for p in points if p[0] == sizes[-1]]
+        span = (sizes[-1] - sizes[0]) / 1000
+        growth = [(statistics.median(p[i] for p in many) - statistics.median(p[i] for p in few))
+                  / span for i in (1, 2)]
+        print("%s: KB of peak memory per 1,000 tickets (%d to %d tickets, %d areas, %d links): "
+              "Korven %.1f, floor %.1f" % (fs, sizes[0], sizes[-1], areas, links, *growth))
+    return failures
+
+
+def parse_hub_sets(text):
+    sets = []
+    for item in text.split(","):
+        tickets, areas, links = (int(n) for n in item.split("x"))
+        sets.append((tickets, areas, links))
     return sets
 
 
@@ -393,6 +595,9 @@ def main():
     parser.add_argument("--lists", help="N,M,...: compare CPU per ticket over list sizes")
     parser.add_argument("--empty-runs", type=int, default=50)
     parser.add_argument("--new-areas", type=int, default=1000)
+    parser.add_argument("--hub", action="store_true", help="the hub sets against floor_hub.c")
+    parser.add_argument("--hub-sets", type=parse_hub_sets, default=HUB_SETS,
+                        help="TICKETSxAREASxLINKS,... (default: 1000x10x20,100x10x200)")
     args = parser.parse_args()
     if args.quick:
         args.sets, args.rounds = [(1000, 10)], 1
@@ -409,9 +614,10 @@ def main():
                              args.fs.split(","), line_end):
             sys.exit(1)
         return
-    floor = os.path.abspath(args.floor or os.path.join(os.path.dirname(korven), "floor"))
+    floor_name = "floor_hub" if args.hub else "floor"
+    floor = os.path.abspath(args.floor or os.path.join(os.path.dirname(korven), floor_name))
     if not os.path.exists(floor):
-        build_floor(floor, find_floor_source(args.floor_src))
+        build_floor(floor, find_floor_source(args.floor_src, floor_name + ".c"))
     programs = {"floor": floor, "korven": korven}
     strace = None if args.no_strace else shutil.which("strace")
     if not strace and not args.no_strace:
@@ -419,6 +625,14 @@ def main():
     timer = os.path.exists("/usr/bin/time")
     if not timer:
         print("GNU time (/usr/bin/time) not found: no peak memory figures")
+    if args.hub:
+        if args.quick:
+            args.hub_sets = [HUB_SETS[0]]
+        if hub_sets(korven, floor, args.hub_sets, args.rounds, places, args.fs.split(","),
+                    line_end, strace, timer):
+            print("!!! some runs did not do the whole work: their figures are worthless")
+            sys.exit(1)
+        return
     print("%d rounds, medians; ratio = Korven / floor; CPU = user + sys" % args.rounds)
     failures = 0
     if args.empty_runs > 0:

@@ -11,12 +11,14 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]", "[AREAS]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH"};
+constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH",
+                                       "OUTBOUND"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
-                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS"};
+                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
+                                      "ADDRESS"};
 
 // Longest FileWaitHours accepted: 999999 hours are more than a century.
 constexpr std::size_t kMaxHourDigits = 6;
@@ -64,7 +66,7 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc] and [Processes]");
+               "sections are [Paths], [Links], [Misc], [Processes] and [Areas]");
   }
   return found;
 }
@@ -204,7 +206,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath and EchosPath");
+                     "LogPath, FilesPath, InsecurePath, EchosPath and Outbound");
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -239,14 +241,17 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     }
     settings.InsecurePaths.push_back(path);
   }
+  settings.Hub = HubSettings{};
+  if (!ReadOutbound(dos_, control, log, settings.Hub)) unusable = true;
 
   // Read while the file is known to stand at its start. A [Links] section
   // that cannot be read must not leave every ticket trusted: the run ends
   // and the tickets wait for the next one.
   settings.Links = LinkList{};
-  control.FindSection("Links");
+  std::vector<ControlEntry> rows;
+  control.FindSectionRows("Links", rows);
   if (control.Status == kCtlOk) {
-    ReadLinks(*control.Entries(), file, log, settings.Links);
+    ReadLinks(rows, file, log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -259,13 +264,14 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase and FileWaitHours");
+                       "KeepLongNameCase, FileWaitHours and Address");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
     ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
+    if (!ReadAddresses(control, log, settings.Hub)) unusable = true;
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -278,5 +284,6 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
   }
+  if (!ReadAreaSection(control, settings.Links, log, settings.Hub)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

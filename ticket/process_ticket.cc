@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/paths.h"
+#include "outbound/forward_ticket.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
 #include "ticket/process_hooks.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-// Stores the checked ticket's file and runs the commands for it.
+// Stores the checked ticket's file, passes it on and runs the commands for
+// it: the links get the file as it was checked.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   const StoreRequest request{
       .area = ticket.Area,
@@ -28,8 +30,10 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
       .known_by_crc = !ticket.Crc.empty(),
   };
   const StoreResult stored = StoreFile(StoreContextOf(run), request);
-  if (stored.status == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
-  return stored.status;
+  if (stored.status != StoreStatus::kDone) return stored.status;
+  const StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
+  return passed;
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
@@ -66,8 +70,10 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
     return true;
   }
   if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
+  if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
-    const StoreStatus stored = StoreTicketFile(run, ticket);
+    const StoreStatus stored =
+        IsPassthrough(run, ticket) ? PassFileOn(run, ticket) : StoreTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) return true;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
