@@ -160,6 +160,11 @@ SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
     paths_usable_ = false;
     return;
   }
+  for (const char* variable : {"FilesPath", "EchosPath"}) {
+    const std::string value = control_.GetValueAsWritten(variable);
+    if (control_.Status != kCtlOk) break;
+    node_directories_.push_back(value);
+  }
   // Directories keep the operator's spelling: it is tried first, letter case
   // ignored only when nothing is spelled so. Status keeps why LogPath could
   // not be read until the log is open to take it.
