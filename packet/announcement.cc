@@ -176,14 +176,16 @@ bool WriteAnnouncement(Dos& dos, SessionLog& log, const Settings& settings,
 
 std::string AnnounceQueuePath(const Settings& settings) { return settings.EchosPath + kQueueName; }
 
-StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const std::string& stored_path) {
+StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const std::string& stored_path,
+                          const ListEntry& entry) {
   const AnnounceSettings& announce = run.settings.Announce;
   if (announce.areas.empty() || !AnnouncesArea(announce, UpperCp866(ticket.Area)))
     return StoreStatus::kDone;
   AnnouncedFile file{
       ticket.Area, ticket.FileName, StoredSize(run.dos, stored_path), ticket.Origin, {}};
-  if (!ticket.Desc.empty()) file.description.push_back(ticket.Desc);
-  for (std::size_t k = 0; k < ticket.LDescCount; ++k) file.description.push_back(ticket.LDesc[k]);
+  if (!entry.desc.empty()) file.description.push_back(entry.desc);
+  for (const std::string& line : entry.ldesc)
+    if (!line.empty()) file.description.push_back(line);
   const std::string queue = AnnounceQueuePath(run.settings);
   const DosStatus status = AppendToQueue(run.dos, queue, FileLine(file));
   if (status == kDosOk) return StoreStatus::kDone;

@@ -9,6 +9,7 @@
 
 #include "config/run_context.h"
 #include "config/settings.h"
+#include "store/files_bbs.h"
 #include "store/store_status.h"
 #include "ticket/ticket.h"
 
@@ -16,11 +17,13 @@
 std::string AnnounceQueuePath(const Settings& settings);
 
 // Queues the file the ticket stored at stored_path (native) when its area
-// is announced.
+// is announced, described as its list entry describes it (the ticket's
+// text, or its FILE_ID.DIZ).
 // kDone, also when nothing is announced; kUnfinished, logged, when the queue
 // cannot be written and the ticket can wait for the next run to queue it
 // again (it has a CRC to know its stored file by).
-StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const std::string& stored_path);
+StoreStatus AnnounceLater(RunContext& run, const Ticket& ticket, const std::string& stored_path,
+                          const ListEntry& entry);
 
 // Writes the queued files' announcements into one packet in PacketPath and
 // empties the queue; finishes first a packet an earlier run wrote but did

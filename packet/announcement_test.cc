@@ -13,6 +13,7 @@
 #include "packet/packet_file.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
+#include "testing/zip_archive.h"
 
 namespace {
 
@@ -80,6 +81,30 @@ TEST(AnnouncementRunTest, StoredFilesAreAnnouncedInTheirAreasAndNothingElse) {
   EXPECT_THAT(packet.messages[1].text, HasSubstr("DOOM.ZIP\r  Size 5 bytes"));
   EXPECT_THAT(node.RunLines(), testing::Contains(">>> Announcing 2 new files in FILES.NEW, "
                                                  "ALL.FILES."));
+}
+
+// The announcement describes a file as its list entry does: by its
+// FILE_ID.DIZ where the node lists archives so.
+TEST(AnnouncementRunTest, FilesAreDescribedAsTheirListEntry) {
+  TestNode node;
+  MakeDirs(node.root() + "toss");
+  std::string text = ControlText(node);
+  text.insert(text.find("Address"), "FileIdDiz First\r\n");
+  WriteFileBytes(node.root() + "KORVEN.CTL", text);
+  const std::string archive =
+      BuildZip({{"FILE_ID.DIZ", "Doom shareware\r\nEpisode one\r\n"}, {"DOOM.EXE", "MZ"}});
+  AddTicketFor(node, "A.TIC", "GAMES", "DOOM.ZIP", archive, TicketCrc(archive));
+  ASSERT_EQ(RunInProcess(node), 0);
+
+  const std::vector<std::string> packets = Packets(node.root() + "toss/");
+  ASSERT_EQ(packets.size(), 1u);
+  const Packet packet = ReadPacket(node.root() + "toss/" + packets[0]);
+  ASSERT_EQ(packet.messages.size(), 1u);
+  EXPECT_THAT(packet.messages[0].text,
+              HasSubstr("DOOM.ZIP\r  Size " + std::to_string(archive.size()) +
+                        " bytes, from 2:5020/10\r"
+                        "  Doom shareware\r  Episode one\r"));
+  EXPECT_THAT(packet.messages[0].text, Not(HasSubstr("About DOOM.ZIP")));
 }
 
 TEST(AnnouncementRunTest, MissingTosserDirectoryKeepsTheAnnouncementForTheNextRun) {

@@ -37,7 +37,8 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   // Queued once it is passed on: a ticket that waits for its forwarding
   // would otherwise be announced by this run and by the next.
   StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
-  if (passed == StoreStatus::kDone) passed = AnnounceLater(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone)
+    passed = AnnounceLater(run, ticket, stored.path, list_text.Entry());
   if (passed == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
   return passed;
 }
@@ -66,7 +67,8 @@ StoreStatus PassTicketFileOn(RunContext& run, const Ticket& ticket) {
   if (passed != StoreStatus::kDone || !run.settings.Announce.passthrough) return passed;
   return AnnounceLater(
       run, ticket,
-      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath);
+      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath,
+      ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)});
 }
 
 }  // namespace
