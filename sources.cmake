@@ -67,6 +67,11 @@ set(KORVEN_DRIVER_SOURCES
 set(KORVEN_LOG_SOURCES
   log/session_log.cc
 )
+set(KORVEN_RECORD_SOURCES
+  record/record.cc
+  record/record_entry.cc
+  record/record_files.cc
+)
 set(KORVEN_STORE_SOURCES
   store/area_paths.cc
   store/file_copy.cc
@@ -91,12 +96,14 @@ set(KORVEN_TICKET_SOURCES
   ticket/stored_copy.cc
   ticket/ticket_check.cc
   ticket/ticket_reader.cc
+  ticket/ticket_story.cc
 )
 set(KORVEN_SOURCES
   ${KORVEN_CONFIG_SOURCES}
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
+  ${KORVEN_RECORD_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )

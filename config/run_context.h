@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class Record;
 class RenamedPayloads;
 class StoreSession;
 
@@ -23,6 +24,9 @@ struct RunContext {
   // The ticket lies in an unprotected inbound: only a listed link with its
   // password is trusted there.
   bool unprotected_inbound = false;
+  // The node's record of what happened to each ticket; none when StatePath
+  // is not set.
+  Record* record = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

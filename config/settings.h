@@ -16,6 +16,7 @@
 
 constexpr std::size_t kMaxProcesses = 50;
 constexpr std::size_t kMaxMaskLength = 12;
+constexpr int kDefaultRecordDays = 90;
 
 struct ProcessEntry {
   std::string Mask;     // at most 12 characters; empty: no process
@@ -38,6 +39,11 @@ struct Settings {
   int FileWaitHours = 0;
   // A file name that is not 8.3 keeps the letter case the ticket gives it.
   bool KeepLongNameCase = false;
+  // The directory of the node's record, ending with a separator; empty: no
+  // record is kept.
+  std::string StatePath;
+  // Days the record keeps an entry, and within which a file is a duplicate.
+  int RecordDays = kDefaultRecordDays;
 };
 
 enum class SettingsStatus {

@@ -228,7 +228,7 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
-        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath and EchosPath"}},
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath and StatePath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);

@@ -18,6 +18,7 @@
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "record/record.h"
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
@@ -84,10 +85,11 @@ void ScanTickets(RunContext& run) {
 // One inbound's tickets, each inbound with its own record of what the run
 // found and changed there. FilesPath comes first and clears the leftovers
 // of earlier runs; every other inbound is an unprotected one.
-void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
+void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path,
+                     Record* record) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
-  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path};
+  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path, record};
   if (files_path) store.RemoveLeftovers(run);
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
@@ -133,12 +135,17 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
   // cleared only once this run has the node to itself.
   RunOutcome outcome;
   if (!LockNode(lock, log, settings, outcome)) return outcome;
-  HandleTicketsOf(dos, log, settings, true);
+  std::unique_ptr<Record> record;
+  if (!settings.StatePath.empty()) {
+    record = std::make_unique<Record>(dos, settings.StatePath, settings.RecordDays);
+    record->Start(log, dos.Now());
+  }
+  HandleTicketsOf(dos, log, settings, true, record.get());
   for (const std::string& insecure : settings.InsecurePaths) {
     if (dos.StopRequested()) break;
     Settings unprotected = settings;
     unprotected.FilesPath = insecure;
-    HandleTicketsOf(dos, log, unprotected, false);
+    HandleTicketsOf(dos, log, unprotected, false, record.get());
   }
   return RunOutcome::kDone;
 }

@@ -16,6 +16,7 @@
 #include "ticket/process_hooks.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
+#include "ticket/ticket_story.h"
 
 namespace {
 
@@ -155,21 +156,31 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
 }
 
 bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
+  TicketStory story(run);
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
   // A ticket read only in part is no ticket with missing values: it waits.
   if (ticket.ReadStatus != kDosOk) {
     run.log.LogError("Cannot read TIC file " + ticket.TicketName + ticket.TicketExt + " !");
     LogHostRefusal(run, ticket_path, ticket.ReadStatus);
+    story.Waits(ticket);
     return true;
   }
-  if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
+  if (!CheckTicket(run, ticket)) {  // the file has not arrived yet
+    story.Waits(ticket);
+    return false;
+  }
   if (!ticket.ErrorFlag) {
+    if (story.RefusedDuplicate(ticket, ticket_file)) return true;
     const StoreStatus stored = StoreTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
-    if (stored == StoreStatus::kUnfinished) return true;
+    if (stored == StoreStatus::kUnfinished) {
+      story.Waits(ticket);
+      return true;
+    }
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
   }
+  story.Ends(ticket);
   DisposeTicket(run, ticket, &ticket_file);
   return true;
 }
