@@ -55,9 +55,11 @@ set(KORVEN_DRIVER_SOURCES
   driver/arrival_order.cc
   driver/check_dos.cc
   driver/configuration_check.cc
+  driver/dry_run.cc
   driver/exit_code.cc
   driver/file_wait.cc
   driver/inbound_lock.cc
+  driver/queries.cc
   driver/retry.cc
   driver/root_guard.cc
   driver/run.cc
@@ -68,9 +70,11 @@ set(KORVEN_LOG_SOURCES
   log/session_log.cc
 )
 set(KORVEN_RECORD_SOURCES
+  record/json_text.cc
   record/record.cc
   record/record_entry.cc
   record/record_files.cc
+  record/story.cc
 )
 set(KORVEN_STORE_SOURCES
   store/area_paths.cc

@@ -7,7 +7,18 @@
 #include <string>
 #include <vector>
 
-enum class Action { kRun, kCheck, kRetry, kShowHelp, kShowVersion, kBadUsage };
+enum class Action {
+  kRun,
+  kCheck,
+  kRetry,
+  kShowHelp,
+  kShowVersion,
+  kBadUsage,
+  kStatus,
+  kExplain,
+  kPending,
+  kDryRun,
+};
 
 struct Arguments {
   Action action = Action::kRun;
@@ -16,6 +27,10 @@ struct Arguments {
   std::string problem;  // what is wrong, for kBadUsage
   // For kRetry: the set-aside tickets to bring back; none: all of them.
   std::vector<std::string> retry_names;
+  // For kExplain the name asked about, for kPending the link.
+  std::string subject;
+  // --json: the queries answer in JSON.
+  bool json = false;
 };
 
 // Reads the words after the program's name from left to right. The first
@@ -24,7 +39,11 @@ struct Arguments {
 // value. An option that lacks its file name is bad usage. --check asks for
 // a check of the configuration in place of a run. --retry asks for kRetry,
 // and every later word that is no option names a ticket to retry. Other
-// words are ignored.
+// words are ignored. A query (status, explain NAME, pending LINK) is asked
+// for only by the first word that is no option, so that the words a mailer
+// passes never turn a run into one; explain and pending without their word
+// are bad usage. --json switches the queries to JSON; --dry-run asks what
+// a run would do.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

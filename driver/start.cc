@@ -8,7 +8,9 @@
 #include "config/settings.h"
 #include "dos/text.h"
 #include "driver/configuration_check.h"
+#include "driver/dry_run.h"
 #include "driver/exit_code.h"
+#include "driver/queries.h"
 #include "driver/run.h"
 
 namespace {
@@ -33,6 +35,8 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
            std::string("       korven --check [-c FILE]"),
+           std::string("       korven [-c FILE] --dry-run"),
+           std::string("       korven [-c FILE] status|explain NAME|pending LINK [--json]"),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
@@ -42,6 +46,13 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("      --check        read the control file, show what it says and every"),
            std::string("                     mistake in it, and exit (3 on a mistake) without"),
            std::string("                     touching the node"),
+           std::string("      --dry-run      say what a run would do with every waiting ticket,"),
+           std::string("                     touching nothing"),
+           std::string("  status             the waiting and set-aside tickets, and why"),
+           std::string(
+               "  explain NAME       every recorded step of a file or ticket, oldest first"),
+           std::string("  pending LINK       what is queued or held for a link"),
+           std::string("      --json         answer status, explain and pending in JSON"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -101,12 +112,29 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kRun:
     case Action::kCheck:
     case Action::kRetry:
+    case Action::kStatus:
+    case Action::kExplain:
+    case Action::kPending:
+    case Action::kDryRun:
       break;
   }
   const std::optional<std::string> control_file =
       ControlFileToRead(dos, arguments, system_directory);
   if (!control_file) return ExitCodeFor(RunOutcome::kControlFileUnusable);
-  if (arguments.action == Action::kCheck) return CheckConfiguration(dos, *control_file);
+  switch (arguments.action) {
+    case Action::kCheck:
+      return CheckConfiguration(dos, *control_file);
+    case Action::kStatus:
+      return ShowStatus(dos, *control_file, arguments.json);
+    case Action::kExplain:
+      return ExplainName(dos, *control_file, arguments.subject, arguments.json);
+    case Action::kPending:
+      return ShowPending(dos, *control_file, arguments.subject, arguments.json);
+    case Action::kDryRun:
+      return DryRun(dos, *control_file);
+    default:
+      break;
+  }
   RunRequest request;
   if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
   request.control_file_named = arguments.control_file.has_value();

@@ -9,13 +9,19 @@ void Record::Start(SessionLog& log, const DosDateTime& now) {
     return;
   }
   kept_ = true;
+  writing_ = true;
   files_.Prune(now, days_);
+}
+
+bool Record::StartReading() {
+  kept_ = files_.Open(false) == RecordState::kUsable;
+  return kept_;
 }
 
 void Record::Add(SessionLog& log, std::initializer_list<std::string_view> names,
                  const RecordEntry& entry) {
   for (std::string_view name : names) {
-    if (!kept_) return;
+    if (!kept_ || !writing_) return;
     if (!files_.Append(name, entry)) Stop(log, files_.FileOf(name) + " cannot be written");
   }
 }

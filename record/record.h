@@ -21,6 +21,9 @@ class Record {
   // Opens the record, making it in a state directory that has none, and
   // prunes it once a day. One line in the log when it cannot be kept.
   void Start(SessionLog& log, const DosDateTime& now);
+  // Opens the record to read only, for a run that changes nothing: Add
+  // then adds nothing. False when it cannot be read, with Problem saying why.
+  bool StartReading();
   bool Kept() const { return kept_; }
   int Days() const { return days_; }
   RecordFiles& Files() { return files_; }
@@ -36,6 +39,7 @@ class Record {
   RecordFiles files_;
   int days_;
   bool kept_ = false;
+  bool writing_ = false;
 };
 
 #endif  // KORVEN_RECORD_RECORD_H_

@@ -47,10 +47,18 @@ bool Unescape(std::string_view text, std::string& value) {
     }
     if (++i == text.size()) return false;
     switch (text[i]) {
-      case '\\': value += '\\'; break;
-      case 't': value += '\t'; break;
-      case 'r': value += '\r'; break;
-      case 'n': value += '\n'; break;
+      case '\\':
+        value += '\\';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 'n':
+        value += '\n';
+        break;
       case 'x': {
         if (i + 2 >= text.size()) return false;
         const int high = HexValue(text[i + 1]);
@@ -60,7 +68,8 @@ bool Unescape(std::string_view text, std::string& value) {
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;
@@ -72,7 +81,8 @@ std::uint32_t LineCrc(std::string_view text) {
 
 std::string Hex8(std::uint32_t value) {
   std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
   return text;
 }
 

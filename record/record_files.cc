@@ -55,8 +55,8 @@ int VersionOf(const std::string& text) {
 bool WriteFileText(Dos& dos, const std::string& path, const std::string& text) {
   DosFile file(dos);
   if (file.CreateNew(path) != kDosOk) return false;
-  const bool written = WriteAll(file, text.data(), text.size()) == kDosOk &&
-                       dos.CommitFile(file.handle()) == kDosOk;
+  const bool written =
+      WriteAll(file, text.data(), text.size()) == kDosOk && dos.CommitFile(file.handle()) == kDosOk;
   return file.Close() == kDosOk && written;
 }
 
@@ -85,7 +85,9 @@ long long RecordDay(std::string_view time) {
 }
 
 RecordFiles::RecordFiles(Dos& dos, const std::string& state_directory)
-    : dos_(dos), state_directory_(state_directory), directory_(state_directory + kRecordDirectory) {}
+    : dos_(dos),
+      state_directory_(state_directory),
+      directory_(state_directory + kRecordDirectory) {}
 
 RecordState RecordFiles::Open(bool make) {
   std::uint16_t attributes = 0;
@@ -123,12 +125,18 @@ RecordState RecordFiles::Open(bool make) {
 
 std::string RecordFiles::Problem() const {
   switch (state_) {
-    case RecordState::kUsable: return std::string();
-    case RecordState::kMissing: return state_directory_ + " is no existing directory";
-    case RecordState::kEmpty: return "no record in " + state_directory_ + " yet";
-    case RecordState::kUnwritable: return "the record in " + directory_ + " cannot be written";
-    case RecordState::kGarbage: return directory_ + " holds no Korven record";
-    case RecordState::kNewer: return "the record in " + directory_ + " is of a newer Korven";
+    case RecordState::kUsable:
+      return std::string();
+    case RecordState::kMissing:
+      return state_directory_ + " is no existing directory";
+    case RecordState::kEmpty:
+      return "no record in " + state_directory_ + " yet";
+    case RecordState::kUnwritable:
+      return "the record in " + directory_ + " cannot be written";
+    case RecordState::kGarbage:
+      return directory_ + " holds no Korven record";
+    case RecordState::kNewer:
+      return "the record in " + directory_ + " is of a newer Korven";
   }
   return std::string();
 }
@@ -148,8 +156,8 @@ bool RecordFiles::Append(std::string_view name, const RecordEntry& entry) {
   DosHandle handle = kNoHandle;
   if (dos_.OpenOrCreateAppending(FileOf(name), handle) != kDosOk) return false;
   std::size_t written = 0;
-  bool whole = dos_.WriteFile(handle, line.data(), line.size(), written) == kDosOk &&
-               written == line.size();
+  bool whole =
+      dos_.WriteFile(handle, line.data(), line.size(), written) == kDosOk && written == line.size();
   // The bytes a short write left are the file's last: this run holds the
   // node's lock, and no one else writes the record.
   std::int64_t end = 0;
@@ -169,8 +177,8 @@ bool RecordFiles::ReadWhole(const std::string& path, std::string& text, bool& mi
   if (dos_.FileSize(file.handle(), size) != kDosOk) return false;
   text.resize(static_cast<std::size_t>(size));
   std::size_t got = 0;
-  if (size > 0 && (dos_.ReadFile(file.handle(), text.data(), text.size(), got) != kDosOk ||
-                   got != text.size()))
+  if (size > 0 &&
+      (dos_.ReadFile(file.handle(), text.data(), text.size(), got) != kDosOk || got != text.size()))
     return false;
   return file.Close() == kDosOk;
 }

@@ -47,12 +47,6 @@ std::string InboundSize(Dos& dos, const std::string& path) {
   return std::to_string(size);
 }
 
-std::string DuplicateLine(const std::string& file, const RecordEntry& first) {
-  return ">>> Duplicate of " + file + " received " + first.Get("t") + " from " +
-         (first.Get("from").empty() ? std::string("an unnamed link") : first.Get("from")) + " in " +
-         first.Get("tic") + ", file and ticket removed.";
-}
-
 }  // namespace
 
 TicketStory::TicketStory(RunContext& run)
@@ -93,7 +87,8 @@ const RecordEntry* TicketStory::LastOfTicket(const Ticket& ticket) {
   const RecordEntry* last = nullptr;
   const std::string tic = TicketFileName(ticket);
   for (const RecordEntry& entry : Earlier(ticket))
-    if (entry.Get("k") == "ticket" && entry.Get("tic") == tic && entry.Get("in") == ticket.TicketDir)
+    if (entry.Get("k") == "ticket" && entry.Get("tic") == tic &&
+        entry.Get("in") == ticket.TicketDir)
       last = &entry;
   return last;
 }
@@ -153,6 +148,21 @@ void TicketStory::Ends(const Ticket& ticket) {
   Add(ticket, entry);
 }
 
+std::string TicketStory::DuplicateLine(const Ticket& ticket, const RecordEntry& first,
+                                       const std::string& what) {
+  return ">>> Duplicate of " + ticket.FileName + " received " + first.Get("t") + " from " +
+         (first.Get("from").empty() ? std::string("an unnamed link") : first.Get("from")) + " in " +
+         first.Get("tic") + ", " + what + ".";
+}
+
+const RecordEntry* TicketStory::DuplicateOf(const Ticket& ticket) {
+  if (!kept_ || !run_.record->Kept() || Trim(ticket.Crc).empty() || ticket.FileStored ||
+      !ticket.FileReadAsRegular)
+    return nullptr;
+  size_ = InboundSize(run_.dos, ticket.FilePath);
+  return size_.empty() ? nullptr : FirstArrival(ticket, size_);
+}
+
 bool TicketStory::RefusedDuplicate(Ticket& ticket, DosFile& ticket_file) {
   if (!kept_ || !run_.record->Kept() || Trim(ticket.Crc).empty()) return false;
   if (ticket.FileStored) {
@@ -162,12 +172,10 @@ bool TicketStory::RefusedDuplicate(Ticket& ticket, DosFile& ticket_file) {
     run_.log.LogLine(">>> Duplicate of " + ticket.FileName + " received " + last->Get("first") +
                      ", file and ticket removed.");
   } else {
-    if (!ticket.FileReadAsRegular) return false;
-    size_ = InboundSize(run_.dos, ticket.FilePath);
-    const RecordEntry* first = size_.empty() ? nullptr : FirstArrival(ticket, size_);
+    const RecordEntry* first = DuplicateOf(ticket);
     if (first == nullptr) return false;
     const RecordEntry first_arrival = *first;
-    run_.log.LogLine(DuplicateLine(ticket.FileName, first_arrival));
+    run_.log.LogLine(DuplicateLine(ticket, first_arrival, "file and ticket removed"));
     RecordEntry entry = Entry(ticket, "duplicate");
     entry.Add("first", first_arrival.Get("t"));
     entry.Add("first-from", first_arrival.Get("from"));

@@ -35,6 +35,13 @@ class TicketStory {
   // the ticket are erased (a refusal of the host is logged, and the ticket
   // is read again by the next run). False leaves everything as it was.
   bool RefusedDuplicate(Ticket& ticket, DosFile& ticket_file);
+  // The entry of the first arrival of the ticket's file when it is a
+  // duplicate, found as RefusedDuplicate finds it; null otherwise.
+  const RecordEntry* DuplicateOf(const Ticket& ticket);
+  // The line the log gives a duplicate; what: what befalls it ("file and
+  // ticket removed").
+  static std::string DuplicateLine(const Ticket& ticket, const RecordEntry& first,
+                                   const std::string& what);
 
  private:
   RecordEntry Entry(const Ticket& ticket, const char* result);
