@@ -118,7 +118,6 @@ set(KORVEN_CONFIG_TEST_SOURCES
   config/control_file_test.cc
   config/ftn_address_test.cc
   config/links_test.cc
-  config/settings_test.cc
 )
 set(KORVEN_DOS_TEST_SOURCES
   dos/cp866_test.cc
@@ -127,7 +126,6 @@ set(KORVEN_DOS_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
   dos/parallel_read_test.cc
-  dos/testing.cc
   dos/text_file_test.cc
   dos/text_test.cc
   dos/wildcard_test.cc
@@ -155,10 +153,10 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/retry_test.cc
   driver/root_guard_test.cc
   driver/run_test.cc
+  driver/session_settings_test.cc
   driver/start_test.cc
   driver/store_fault_test.cc
-  driver/testing_crash_node.cc
-  driver/testing_node.cc
+  driver/testing_run.cc
 )
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
@@ -170,6 +168,13 @@ set(KORVEN_STORE_TEST_SOURCES
   store/list_update_test.cc
   store/place_file_test.cc
   store/replaced_files_test.cc
+)
+# The support every folder's tests share: the test hosts, the test node,
+# the crash node and the list model.
+set(KORVEN_TESTING_SOURCES
+  testing/crash_node.cc
+  testing/test_hosts.cc
+  testing/test_node.cc
 )
 set(KORVEN_TICKET_TEST_SOURCES
   ticket/crc32_test.cc
@@ -185,7 +190,7 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
-  driver/testing_crash_node.cc
+  testing/crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_CONFIG_TEST_SOURCES}
@@ -193,6 +198,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
+  ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}
 )
 

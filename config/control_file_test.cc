@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

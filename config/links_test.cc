@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 #ifdef _WIN32
 #include "dos/windows_api.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

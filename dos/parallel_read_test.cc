@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/dos_file.h"
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

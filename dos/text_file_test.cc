@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "dos/windows_dos.h"
 
 #include <gtest/gtest.h>
-#include <winioctl.h>
 
 #include <cstring>
 #include <set>
@@ -14,8 +13,8 @@
 #include "dos/cp866.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
-#include "dos/testing.h"
 #include "dos/windows_api.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

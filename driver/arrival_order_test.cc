@@ -8,10 +8,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "dos/testing.h"
 #include "driver/file_wait.h"
 #include "driver/run.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(ArrivalOrderTest, NodediffsOfOneSessionKeepTheNewest) {
           same_second ? "N" + std::to_string(number) + ".TIC" : std::string(tickets[number - 1]);
       node.AddNodediff(name, number, arrived);
     }
-    EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
+    EXPECT_EQ(HandleInbounds(node), RunOutcome::kDone);
     std::vector<std::string> kept;
     for (const std::string& name : ListDir(node.Area("NODEDIFF")))
       if (name.starts_with("NODEDIFF.")) kept.push_back(name);
@@ -132,7 +133,7 @@ TEST(FileWaitTest, ATicketWaitsForItsFileUntilTheHoursHavePassed) {
     node.AddTicket("LATE.TIC", {"Area SOFT", "Origin 2:5020/1", "From 2:5020/1", "File NEVER.ZIP",
                                 "Desc Never comes"});
     SetModified(node.in() + "LATE.TIC", HoursBefore(kTestTime, c.age_hours));
-    EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
+    EXPECT_EQ(HandleInbounds(node), RunOutcome::kDone);
     const std::vector<std::string> lines = node.LogLines();
     EXPECT_THAT(lines,
                 Contains("!!! Error - Cannot find file NEVER.ZIP, that described in TIC file."));
@@ -153,7 +154,7 @@ TEST(FileWaitTest, AnOlderSavedCopyIsReplaced) {
   node.AddFile("LATE.TI!", "older");
   node.AddTicket("LATE.TIC", {"Area SOFT", "File NEVER.ZIP"});
   SetModified(node.in() + "LATE.TIC", HoursBefore(kTestTime, 30));
-  node.HandleInbounds();
+  HandleInbounds(node);
   EXPECT_THAT(ListDir(node.in()), ElementsAre("LATE.TI!"));
   EXPECT_THAT(ReadFileBytes(node.in() + "LATE.TI!"), HasSubstr("NEVER.ZIP"));
 }

@@ -10,7 +10,8 @@
 
 #include "driver/arguments.h"
 #include "driver/exit_code.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct CaseNode : TestNode {
     Arguments arguments;
     arguments.action = Action::kCheck;
     arguments.control_file = root() + "KORVEN.CTL";
-    return RunInProcess(arguments);
+    return RunInProcess(*this, arguments);
   }
 };
 
@@ -110,7 +111,7 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
   for (const auto& c : cases) {
     CaseNode node;
     node.WriteControlFile(c.lines);
-    EXPECT_EQ(node.RunInProcess(), c.exit_code) << c.label;
+    EXPECT_EQ(RunInProcess(node), c.exit_code) << c.label;
     const std::string log = node.Log();
     EXPECT_THAT(log, HasSubstr(node.Fill(std::string("!!! Error - ") + c.error + "\r\n")))
         << c.label;
@@ -154,7 +155,7 @@ TEST(BrokenControlFileTest, EditorsWaysOfWritingReadAsThePlainFile) {
     CaseNode node;
     node.WriteControlFile(With(c.lines, {"NEWS.TXT\t" + TouchHook(node.root() + "hook-ran")}),
                           c.line_end, c.start);
-    EXPECT_EQ(node.RunInProcess(), 0) << c.label;
+    EXPECT_EQ(RunInProcess(node), 0) << c.label;
     EXPECT_THAT(node.Log(), Not(HasSubstr("CtlFile"))) << c.label;
     EXPECT_TRUE(node.TicketStored()) << c.label;
     EXPECT_TRUE(PathExists(node.in() + "WAITING.TI!")) << c.label << ": SaveTICs ON read";
@@ -167,7 +168,7 @@ TEST(BrokenControlFileTest, EditorsWaysOfWritingReadAsThePlainFile) {
 TEST(BrokenControlFileTest, MissingLogDirectoryEndsWithExitCode1) {
   CaseNode node;
   node.WriteControlFile({"[Paths]", "FilesPath @IN@", "LogPath @ROOT@logs", "EchosPath @FILES@"});
-  EXPECT_EQ(node.RunInProcess(), kExitLogCannotBeCreated);
+  EXPECT_EQ(RunInProcess(node), kExitLogCannotBeCreated);
   EXPECT_EQ(node.errors, node.Fill("korven: @ROOT@KORVEN.CTL, line 3: LogPath @ROOT@logs is no "
                                    "existing directory\n"));
   EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
@@ -178,12 +179,12 @@ TEST(BrokenControlFileTest, MissingLogDirectoryEndsWithExitCode1) {
 
 TEST(BrokenControlFileTest, NoControlFileAtAllTouchesNothing) {
   CaseNode node;
-  EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
+  EXPECT_EQ(RunInProcess(node), kExitControlFileUnusable);
   EXPECT_THAT(node.errors, HasSubstr("korven: no control file: KORVEN.CTL is not in " +
                                      node.root() + " or " + node.system_directory()));
   Arguments check;
   check.action = Action::kCheck;
-  EXPECT_EQ(node.RunInProcess(check), kExitControlFileUnusable);
+  EXPECT_EQ(RunInProcess(node, check), kExitControlFileUnusable);
   EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
   EXPECT_TRUE(node.TicketUntouched());
 }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -35,11 +36,11 @@ int CallsOfARun(int tickets, int listed) {
   node.WriteControlFile();
   int number = 0;
   for (; number < listed; ++number) AddTicket(node, number, number % 2 ? "NEWS" : "SOFT");
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   for (int i = 0; i < tickets; ++i, ++number) AddTicket(node, number, number % 2 ? "NEWS" : "SOFT");
   HostDos host;
   FaultyDos counting(host, INT_MAX);
-  EXPECT_EQ(node.RunInProcess(counting), 0);
+  EXPECT_EQ(RunInProcess(node, counting), 0);
   EXPECT_TRUE(ListDir(node.in()).empty());
   return counting.calls();
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(HostileTreeTest, LinksAndReservedNamesInTheInboundTouchNothingOutside) {
       node.AddFile(name, "sender's text\r\n");
       AddTicket(node, std::string("OWN") + name[1] + ".TIC", name);
     }
-    EXPECT_EQ(node.RunInProcess(), 0);
+    EXPECT_EQ(RunInProcess(node), 0);
 
     EXPECT_EQ(Snapshot(outside.path()), before);
     EXPECT_THAT(fs::is_symlink(node.in() + "LINKCRC.ZIP"), true);

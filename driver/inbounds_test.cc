@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(InboundsTest, WithoutLinksEveryTicketOfAnUnprotectedInboundIsSetAside) {
   TwoInboundNode node;
   node.AddProtected("SAFE.TIC", "SAFE.ZIP");
   node.AddUnprotected("RISKY.TIC", "RISKY.ZIP", "");
-  EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
+  EXPECT_EQ(HandleInbounds(node), RunOutcome::kDone);
   EXPECT_THAT(ListDir(node.Area("SOFT")), Contains("SAFE.ZIP"));
   EXPECT_THAT(ListDir(node.unprotected), UnorderedElementsAre("RISKY.TI!", "RISKY.ZIP"));
   EXPECT_THAT(node.LogLines(),
@@ -58,7 +59,7 @@ TEST(InboundsTest, AnUnprotectedInboundTrustsAListedLinkWithItsPasswordOnly) {
   node.AddUnprotected("GOOD.TIC", "GOOD.ZIP", "sesame");
   node.AddUnprotected("NOPW.TIC", "NOPW.ZIP", "");
   node.AddUnprotected("WRONG.TIC", "WRONG.ZIP", "guess");
-  EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
+  EXPECT_EQ(HandleInbounds(node), RunOutcome::kDone);
   // The file came from the inbound its ticket lies in.
   EXPECT_EQ(ReadFileBytes(node.Area("SOFT") + "GOOD.ZIP"), "bytes of GOOD.ZIP");
   EXPECT_THAT(ListDir(node.unprotected),
@@ -70,7 +71,7 @@ TEST(InboundsTest, TheProtectedInboundComesFirstAndEachFileIsTakenFromItsOwnInbo
   TwoInboundNode node("2:5020/10 Sesame\r\n2:5020/1 Other\r\n");
   node.AddUnprotected("B.TIC", "SAME.ZIP", "Sesame");
   node.AddFile("SAME.ZIP", "another file of the name");
-  EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
+  EXPECT_EQ(HandleInbounds(node), RunOutcome::kDone);
   EXPECT_EQ(ReadFileBytes(node.Area("SOFT") + "SAME.ZIP"), "bytes of SAME.ZIP");
   EXPECT_THAT(ListDir(node.in()), ElementsAre("SAME.ZIP"));
 }
@@ -80,7 +81,7 @@ TEST(InboundsTest, ANamedControlFileIsNamedInTheLogAfterTheSessionsFirstLine) {
   node.WriteControlFile();
   Arguments arguments;
   arguments.control_file = node.root() + "KORVEN.CTL";
-  EXPECT_EQ(node.RunInProcess(arguments), 0);
+  EXPECT_EQ(RunInProcess(node, arguments), 0);
   EXPECT_THAT(node.RunLines(),
               ElementsAre("Control file " + node.root() + "KORVEN.CTL, inbound " + node.in() + ".",
                           "No .TIC files."));
@@ -96,7 +97,7 @@ TEST(LongNameTest, KeepLongNameCaseStoresAndListsTheNameAsTheTicketSpellsIt) {
     node.AddTicket(std::string(file) + ".TIC",
                    {"Area SOFT", "Origin 2:5020/1", "File " + std::string(file), "Desc A file"});
   }
-  EXPECT_EQ(node.HandleInbounds(), RunOutcome::kDone);
+  EXPECT_EQ(HandleInbounds(node), RunOutcome::kDone);
   EXPECT_THAT(ListDir(node.Area("SOFT")),
               UnorderedElementsAre("linux-tools-2024.12.tar.gz", "README.TXT", "FILES.BBS",
                                    "ECHOINFO.TXT"));

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "driver/testing_node.h"
+#include "testing/test_node.h"
 
 namespace {
 

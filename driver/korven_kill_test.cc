@@ -14,7 +14,7 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
 #include <string>
 #include <vector>
 
-#include "driver/testing_crash_node.h"
+#include "testing/crash_node.h"
 
 namespace {
 

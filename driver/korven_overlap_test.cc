@@ -19,7 +19,7 @@ TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
 #include <string>
 #include <vector>
 
-#include "driver/testing_crash_node.h"
+#include "testing/crash_node.h"
 
 namespace {
 

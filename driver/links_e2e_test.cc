@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/text.h"
-#include "driver/testing_node.h"
+#include "testing/test_node.h"
 
 namespace {
 

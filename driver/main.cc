@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config/build_info.h"
 #include "driver/arguments.h"
 #include "driver/exit_code.h"
 #include "driver/start.h"
+#include "version/build_info.h"
 
 namespace {
 

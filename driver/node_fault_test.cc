@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "dos/text.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(NodeFaultTest, FullFileSystemThenGivenRoom) {
   MakeDirs(node.Area("NEWS"));
   const std::string big(256 * 1024, 'b');
   AddDelivery(node, "BIG00001.TIC", "NEWS", "BIG.ZIP", big);
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
 
   ExpectWaiting(node, "BIG00001.TIC", "BIG.ZIP", big);
   const Lines log = node.RunLines();
@@ -106,7 +107,7 @@ TEST(NodeFaultTest, FullFileSystemThenGivenRoom) {
   EXPECT_EQ(ListDir(node.Area("NEWS")), Lines{}) << "a partial copy was left";
 
   ASSERT_TRUE(small.Remount(4 * 1024 * 1024, false));
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   ExpectStored(node, "BIG00001.TIC", "NEWS", "BIG.ZIP", big);
 }
 
@@ -119,7 +120,7 @@ TEST(NodeFaultTest, ReadOnlyFileechoTreeThenWritableAgain) {
   AddDelivery(node, "OLD00001.TIC", "NEWS", "OLD.ZIP", "into an area that is there");
   AddDelivery(node, "NEW00001.TIC", "FRESH", "NEW.ZIP", "into a new area");
   ASSERT_TRUE(tree.Remount(4 * 1024 * 1024, true));
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
 
   ExpectWaiting(node, "OLD00001.TIC", "OLD.ZIP", "into an area that is there");
   ExpectWaiting(node, "NEW00001.TIC", "NEW.ZIP", "into a new area");
@@ -129,7 +130,7 @@ TEST(NodeFaultTest, ReadOnlyFileechoTreeThenWritableAgain) {
   EXPECT_THAT(log, Not(Contains(HasSubstr("autosaving"))));
 
   ASSERT_TRUE(tree.Remount(4 * 1024 * 1024, false));
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   ExpectStored(node, "OLD00001.TIC", "NEWS", "OLD.ZIP", "into an area that is there");
   ExpectStored(node, "NEW00001.TIC", "FRESH", "NEW.ZIP", "into a new area");
 }
@@ -150,11 +151,11 @@ TEST(NodeFaultTest, WritesRefusedThenAllowed) {
       return path.find("ARC.ZIP") != std::string::npos || path.find("arc.zip") != std::string::npos;
     });
     FullTreeDos full(crossing, node.Area("NEWS"));
-    EXPECT_EQ(node.RunInProcess(full), 0);
+    EXPECT_EQ(RunInProcess(node, full), 0);
   }
   ExpectWaiting(node, "ARC00001.TIC", "ARC.ZIP", "archive bytes");
   EXPECT_THAT(node.RunLines(), Contains(HasSubstr(".korven-tmp.copy: disk full")));
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   ExpectStored(node, "ARC00001.TIC", "NEWS", "ARC.ZIP", "archive bytes");
 }
 
@@ -163,13 +164,13 @@ TEST(NodeFaultTest, MissingFileechoRootWaitsWithALineNamingIt) {
   node.WriteControlFile();
   AddDelivery(node, "ARC00001.TIC", "NEWS", "ARC.ZIP", "archive bytes");
   std::filesystem::remove_all(node.files());
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
 
   ExpectWaiting(node, "ARC00001.TIC", "ARC.ZIP", "archive bytes");
   EXPECT_THAT(AsHostCompares(node.RunLines()),
               Contains(AsHostCompares(">>> " + node.files() + ": no such directory" + kWaits)));
   MakeDirs(node.files());
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   ExpectStored(node, "ARC00001.TIC", "NEWS", "ARC.ZIP", "archive bytes");
 }
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "driver/testing_node.h"
+#include "testing/test_node.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ TEST(RetryTest, TheProgramRetriesAndHandlesNoTicket) {
   node.AddTicket("A.TI!", {"Area SOFT", "File A.ZIP"});
   Arguments arguments;
   arguments.action = Action::kRetry;
-  EXPECT_EQ(node.RunInProcess(arguments), 0);
+  EXPECT_EQ(RunInProcess(node, arguments), 0);
   EXPECT_THAT(node.RunLines(), ElementsAre(">>> Set-aside ticket A.TI! waits again as A.TIC."));
   EXPECT_THAT(ListDir(node.in()), UnorderedElementsAre("A.TIC", "A.ZIP"));
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   EXPECT_THAT(ListDir(node.Area("SOFT")), testing::Contains("A.ZIP"));
 }
 

@@ -10,8 +10,9 @@
 
 #include <filesystem>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(RootGuardTest, AnInboundLogDirectoryOrFileechoRootOfAnotherUserIsRefused)
     node.AddFile("A.ZIP", "a");
     node.AddTicket("A.TIC", {"Area SOFT", "File A.ZIP"});
     GiveAway(c.path(node));
-    EXPECT_EQ(node.RunInProcess(), 3) << c.what;
+    EXPECT_EQ(RunInProcess(node), 3) << c.what;
     EXPECT_THAT(node.errors, HasSubstr(std::string("refusing to run as root: ") + c.what))
         << c.what;
     EXPECT_THAT(node.errors, HasSubstr("belongs to " + std::to_string(kServiceUser)));
@@ -78,7 +79,7 @@ TEST_F(RootGuardTest, TheProgramWithAnArgumentItIgnoresMakesNothingAsRoot) {
 }
 
 TEST_F(RootGuardTest, ANodeOfRootsOwnRuns) {
-  EXPECT_EQ(node_.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node_), 0);
   EXPECT_TRUE(PathExists(node_.Area("SOFT") + "A.ZIP"));
 }
 

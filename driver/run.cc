@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
@@ -22,6 +21,7 @@
 #include "store/store_session.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
+#include "version/build_info.h"
 
 namespace {
 

@@ -18,11 +18,12 @@
 #include <filesystem>
 
 #include "config/settings.h"
-#include "dos/testing.h"
 #include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
 #include "log/session_log.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const char kTerminated[] = "20/12/2026 12:00:00 Korven v2.03 session terminated.
 TEST(RunTest, EmptyInboundHasNoTickets) {
   TestNode node;
   node.WriteControlFile();
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   EXPECT_THAT(node.LogLines(), ElementsAre("---", kStarted, "No .TIC files.", kTerminated));
   EXPECT_EQ(node.console, "\n\nKorven v2.03 - fileecho ticket processor; see README for help.\n");
 }
@@ -47,7 +48,7 @@ TEST(RunTest, MissingInboundIsAnErrorNamingThePath) {
   TestNode node;
   node.WriteControlFile();
   std::filesystem::remove_all(node.in());
-  EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
+  EXPECT_EQ(RunInProcess(node), kExitControlFileUnusable);
   EXPECT_THAT(
       node.LogLines(),
       ElementsAre("---", kStarted, "!!! Error - CtlFile: Inbound directory not found: " + node.in(),
@@ -146,7 +147,7 @@ TEST(RunTest, TicketPathOver255CharactersIsLeftAlone) {
   WriteFileBytes(node.root() + "KORVEN.CTL", control);
   std::string name = std::string(40, 'n') + ".tic";
   WriteFileBytes(deep + name, "AREA X\r\n");
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   EXPECT_THAT(
       node.RunLines(),
       ElementsAre("!!! Error - Ticket path longer than 255 characters, left alone: " + name));
@@ -182,7 +183,7 @@ TEST(RunTest, TicketGoneOrChangedSinceTheListingIsPassedOverUnread) {
   HostDos real;
   ChangingDos dos(real, node.root() + "korven");
   dos.in = node.in();
-  EXPECT_EQ(node.RunInProcess(dos), 0);
+  EXPECT_EQ(RunInProcess(node, dos), 0);
   ASSERT_TRUE(dos.made_pipe);
   int loaded = 0, refused = 0;
   for (const std::string& line : node.RunLines()) {
@@ -209,7 +210,7 @@ TEST(RunTest, TicketThatIsAnOrdinaryFileButDoesNotOpenIsStillLoaded) {
   node.AddTicket("D.TIC", {"Area X"});
   HostDos real;
   DenyingDos dos(real, node.root() + "korven");
-  EXPECT_EQ(node.RunInProcess(dos), 0);
+  EXPECT_EQ(RunInProcess(node, dos), 0);
   const std::vector<std::string> lines = node.RunLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Loading D.TIC:");
@@ -284,7 +285,7 @@ TEST_F(LockedInboundTest, StopWhileWaitingEndsTheSessionNormally) {
 // says where Korven looked, and nothing is written.
 TEST(RunTest, NoControlFileNamesThePlacesSearchedAndEndsWithExitCode3) {
   TestNode node;
-  EXPECT_EQ(node.RunInProcess(), kExitControlFileUnusable);
+  EXPECT_EQ(RunInProcess(node), kExitControlFileUnusable);
   EXPECT_EQ(node.errors, "korven: no control file: KORVEN.CTL is not in " + node.root() + " or " +
                              node.system_directory() +
                              "\nName one with -c FILE; see 'korven --help'.\n");
@@ -352,7 +353,7 @@ TEST(RunTest, ManyAreasUnderALowDescriptorLimitStoreEveryTicket) {
     struct rlimit lowered {};
     ::getrlimit(RLIMIT_NOFILE, &lowered);
     if (lowered.rlim_cur != kDescriptorLimit) ::_exit(kLimitNotLowered);
-    ::_exit(node.RunInProcess());
+    ::_exit(RunInProcess(node));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -390,7 +391,7 @@ TEST(RunTest, AnAreaErasedDuringTheRunIsMadeAgain) {
   };
   HostDos host;
   ErasingDos erasing(host, node.files() + "SOFT");
-  EXPECT_EQ(node.RunInProcess(erasing), 0);
+  EXPECT_EQ(RunInProcess(node, erasing), 0);
   const std::vector<std::string> lines = node.RunLines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), ">>> Creating new fileecho: SOFT"), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), ">>> Moving file F1.ZIP to fileecho SOFT."), 1);

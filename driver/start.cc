@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "config/build_info.h"
 #include "config/control_file_search.h"
 #include "config/settings.h"
 #include "dos/text.h"
@@ -12,6 +11,7 @@
 #include "driver/exit_code.h"
 #include "driver/queries.h"
 #include "driver/run.h"
+#include "version/build_info.h"
 
 namespace {
 

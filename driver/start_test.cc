@@ -10,7 +10,8 @@
 
 #include "config/settings.h"
 #include "driver/exit_code.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ TEST_F(StartTest, HelpAndVersionTouchNothing) {
   };
   for (const auto& c : cases) {
     node.console.clear();
-    EXPECT_EQ(node.RunInProcess(ParseArguments({c.word, "-c", "/nonexistent"})), 0) << c.word;
+    EXPECT_EQ(RunInProcess(node, ParseArguments({c.word, "-c", "/nonexistent"})), 0) << c.word;
     EXPECT_TRUE(node.console.starts_with(c.output_start)) << c.word << ": " << node.console;
     ExpectNodeUntouched(c.word);
   }
   EXPECT_EQ(node.console, "korven 2.03\n");
   EXPECT_EQ(node.errors, "");
   node.console.clear();
-  node.RunInProcess(ParseArguments({"--help"}));
+  RunInProcess(node, ParseArguments({"--help"}));
   EXPECT_NE(node.console.find("from " + node.system_directory() + ". Other arguments"),
             std::string::npos)
       << node.console;
@@ -120,7 +121,7 @@ TEST_F(StartTest, NamedControlFileThatCannotBeReadEndsWith3BeforeAnythingElse) {
 }
 
 TEST_F(StartTest, OptionWithoutItsFileNameIsReportedOnStandardError) {
-  EXPECT_EQ(node.RunInProcess(ParseArguments({"*.tic", "-c"})), kExitControlFileUnusable);
+  EXPECT_EQ(RunInProcess(node, ParseArguments({"*.tic", "-c"})), kExitControlFileUnusable);
   EXPECT_EQ(node.errors, "korven: option -c needs a file name\nTry 'korven --help'.\n");
   EXPECT_EQ(node.console, "");
   ExpectNodeUntouched("-c");
@@ -130,7 +131,7 @@ TEST_F(StartTest, NamedControlFileWithoutLogPathLogsBesideItself) {
   MakeDirs(node.root() + "nodes");
   WriteFileBytes(node.root() + "nodes/two.ctl",
                  "[Paths]\r\nFilesPath " + node.in() + "\r\nEchosPath " + node.files() + "\r\n");
-  EXPECT_EQ(node.RunInProcess(ParseArguments({"--config", node.root() + "nodes/two.ctl"})), 0);
+  EXPECT_EQ(RunInProcess(node, ParseArguments({"--config", node.root() + "nodes/two.ctl"})), 0);
   ExpectTicketStored();
   // The control file beside the program names the root as LogPath: not read.
   EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
@@ -147,7 +148,7 @@ TEST_F(StartTest, SystemControlFileServesWhenNoneLiesBesideTheProgram) {
   MakeDirs(node.system_directory());
   WriteFileBytes(node.system_directory() + "korven.ctl",
                  "[Paths]\r\nFilesPath " + node.in() + "\r\nEchosPath " + node.files() + "\r\n");
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   ExpectTicketStored();
   EXPECT_FALSE(PathExists(node.root() + "KORVEN.LOG"));
   std::vector<std::string> log = CrLfLines(ReadFileBytes(node.system_directory() + "KORVEN.LOG"));

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "dos/text.h"
-#include "driver/testing_node.h"
+#include "driver/testing_run.h"
+#include "testing/test_node.h"
 
 namespace {
 
@@ -211,13 +212,13 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
     HostDos real;
     FailingRenameDos crossing = CrossingRenamesFail(real);
     FaultyDos faulty(crossing, fail_at, status, sticky, scope);
-    node.RunInProcess(faulty);
+    RunInProcess(node, faulty);
     failed = faulty.failed();
   }
   {
     HostDos real;
     FailingRenameDos crossing = CrossingRenamesFail(real);
-    EXPECT_EQ(node.RunInProcess(crossing), 0);
+    EXPECT_EQ(RunInProcess(node, crossing), 0);
   }
   ExpectNodeIntact(node);
   if (none_set_aside) {
@@ -251,7 +252,7 @@ int CallsBeforeScan() {
   HostDos real;
   FaultyDos counting(real, std::numeric_limits<int>::max());
   ScanSpotter spotter(counting);
-  node.RunInProcess(spotter);
+  RunInProcess(node, spotter);
   return spotter.calls_before_scan;
 }
 
@@ -274,7 +275,7 @@ TEST(StoreFaultTest, HealthyRunStoresEveryFile) {
   BuildNode(node);
   HostDos real;
   FailingRenameDos crossing = CrossingRenamesFail(real);
-  EXPECT_EQ(node.RunInProcess(crossing), 0);
+  EXPECT_EQ(RunInProcess(node, crossing), 0);
   ExpectNodeIntact(node);
   for (const Delivery& d : kDeliveries) EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket)));
 }
@@ -319,7 +320,7 @@ TEST(StoreLeftoversTest, RunAfterAKilledOneRemovesThemEverywhere) {
   node.AddFile("NEW.ZIP", "new");
   node.AddTicket("NEW00001.TIC", {"Area TOUCHED", "Origin 2:5020/1", "From 2:5020/10",
                                   "File NEW.ZIP", "Desc New", "Crc " + TicketCrc("new")});
-  EXPECT_EQ(node.RunInProcess(), 0);
+  EXPECT_EQ(RunInProcess(node), 0);
   EXPECT_EQ(ListDir(node.files()), (Lines{"TOUCHED", "UNTOUCHED"}));
   EXPECT_TRUE(ListDir(node.files() + "UNTOUCHED").empty());
   EXPECT_EQ(ListDir(node.files() + "TOUCHED"), (Lines{"FILES.BBS", "NEW.ZIP"}));
@@ -336,7 +337,7 @@ TEST(StoreOrderTest, NothingGoesBeforeWhatTakesItsPlaceIsOnStableStorage) {
   HostDos real;
   FailingRenameDos crossing = CrossingRenamesFail(real);
   RecordingDos recording(crossing, node.root());
-  ASSERT_EQ(node.RunInProcess(recording), 0);
+  ASSERT_EQ(RunInProcess(node, recording), 0);
 
   const std::pair<std::string, std::string> kOrders[] = {
       // A copy across file systems: data, then name, then the inbound file.

@@ -14,8 +14,8 @@
 #include "fuzz/fuzz_node.h"
 #include "store/area_paths.h"
 #include "store/files_bbs.h"
-#include "store/list_model_testing.h"
 #include "store/store_session.h"
+#include "testing/list_model.h"
 
 namespace {
 

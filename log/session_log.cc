@@ -1,9 +1,9 @@
 #include "log/session_log.h"
 
-#include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/text_file.h"
+#include "version/build_info.h"
 
 namespace {
 

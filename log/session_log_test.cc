@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

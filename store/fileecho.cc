@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "config/build_info.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "dos/text.h"
@@ -11,6 +10,7 @@
 #include "store/host_refusal.h"
 #include "store/staged_file.h"
 #include "store/store_session.h"
+#include "version/build_info.h"
 
 namespace {
 

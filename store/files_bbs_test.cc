@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
 #include "store/staged_file.h"
 #include "store/store_testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

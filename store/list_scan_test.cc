@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dos_file.h"
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

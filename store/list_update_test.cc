@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "store/files_bbs.h"
-#include "store/list_model_testing.h"
 #include "store/store_session.h"
 #include "store/store_testing.h"
+#include "testing/list_model.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
 #include "store/file_copy.h"
 #include "store/staged_file.h"
 #include "store/store_testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
 #include "store/store_testing.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

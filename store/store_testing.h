@@ -12,15 +12,15 @@
 
 #include "config/run_context.h"
 #include "config/settings.h"
-#include "dos/testing.h"
 #include "dos/text.h"
-#include "driver/testing_node.h"
 #include "log/session_log.h"
 #include "store/area_paths.h"
 #include "store/fileecho.h"
 #include "store/files_bbs.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 // The values of a ticket that the store steps take, and the flag the ticket
 // processor would set from their outcome.

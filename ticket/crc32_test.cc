@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 #include "ticket/crc32_kernels.h"
 
 namespace {

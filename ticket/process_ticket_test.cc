@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
 #include "dos/text.h"
-#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 #include "ticket/ticket_reader.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/test_node.h"
 #include "ticket/crc32.h"
 #include "ticket/ticket_check.h"
 

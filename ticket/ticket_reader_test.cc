@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/testing_node.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/test_node.h"
 
 namespace {
 

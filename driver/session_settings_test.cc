@@ -1,5 +1,3 @@
-#include "config/settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,11 +7,12 @@
 #include <vector>
 
 #include "config/control_file.h"
+#include "config/settings.h"
 #include "dos/paths.h"
-#include "dos/testing.h"
 #include "driver/exit_code.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "testing/test_hosts.h"
 
 namespace {
 

@@ -1,19 +1,18 @@
 // Test support: the one node tree every test that needs a node works on,
 // in a temporary directory (KORVEN.CTL, KORVEN.LOG, inbound, fileecho
-// root), ways to run Korven on it, in-process or as the built program, and
-// the same node with an open session for tests of a single step.
-#ifndef KORVEN_DRIVER_TESTING_NODE_H_
-#define KORVEN_DRIVER_TESTING_NODE_H_
+// root), a way to run the built program on it, and the same node with an
+// open session for tests of a single step. Runs in this process are the
+// driver's (driver/testing_run.h).
+#ifndef KORVEN_TESTING_TEST_NODE_H_
+#define KORVEN_TESTING_TEST_NODE_H_
 
 #include <string>
 #include <vector>
 
 #include "config/run_context.h"
 #include "config/settings.h"
-#include "dos/testing.h"
-#include "driver/arguments.h"
-#include "driver/exit_code.h"
 #include "log/session_log.h"
+#include "testing/test_hosts.h"
 
 // The built program's file name, as it is installed into a node.
 #ifdef _WIN32
@@ -47,10 +46,6 @@ class TestNode {
   // Writes a file into the inbound; its path as a run hands it in.
   std::string AddFile(const std::string& name, const std::string& bytes) const;
 
-  // Runs Korven in this process over the real host, or over a double
-  // wrapping it; the exit code.
-  int RunInProcess(const Arguments& arguments = Arguments());
-  int RunInProcess(Dos& host, const Arguments& arguments = Arguments());
   // Copies the built program into root/ unless it is there; its path.
   std::string InstallProgram() const;
   // Runs the built program copied into root/, with arguments; the exit code.
@@ -75,9 +70,6 @@ struct SessionNode : TestNode {
 
   // The run over another host (a fault or recording double), same log.
   RunContext RunOver(Dos& dos) { return RunContext{dos, log, settings}; }
-  // Every inbound's tickets handled under settings, on the test clock, as
-  // a run does once its session is open.
-  RunOutcome HandleInbounds();
 
   HostDos host;
   SessionLog log{host};
@@ -98,4 +90,4 @@ constexpr char kHookLineEnd[] = "\n";
 // Standard CRC-32 of bytes, as hatchers write it into a ticket.
 std::string TicketCrc(const std::string& bytes);
 
-#endif  // KORVEN_DRIVER_TESTING_NODE_H_
+#endif  // KORVEN_TESTING_TEST_NODE_H_

@@ -1,4 +1,4 @@
-#include "driver/testing_node.h"
+#include "testing/test_node.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -8,9 +8,6 @@
 #include <filesystem>
 
 #include "dos/text.h"
-#include "driver/inbound_lock.h"
-#include "driver/run.h"
-#include "driver/start.h"
 #include "ticket/crc32.h"
 
 TestNode::TestNode() {
@@ -36,19 +33,6 @@ void TestNode::AddTicket(const std::string& ticket_name, const std::vector<std::
 std::string TestNode::AddFile(const std::string& name, const std::string& bytes) const {
   WriteFileBytes(in() + name, bytes);
   return in() + name;
-}
-
-int TestNode::RunInProcess(const Arguments& arguments) {
-  HostDos real;
-  return RunInProcess(real, arguments);
-}
-
-int TestNode::RunInProcess(Dos& host, const Arguments& arguments) {
-  ProgramDos dos(host, root() + "korven");
-  int code = StartKorven(dos, arguments, system_directory());
-  for (const std::string& line : dos.console) console += line + "\n";
-  for (const std::string& line : dos.errors) errors += line + "\n";
-  return code;
 }
 
 std::string TestNode::InstallProgram() const {
@@ -99,12 +83,6 @@ SessionNode::SessionNode() {
   settings.EchosPath = UpperCp866(files());
   log.SetLogDirectory(root());
   log.Open();
-}
-
-RunOutcome SessionNode::HandleInbounds() {
-  FixedClockDos clock(host, kTestTime);
-  InboundLock lock(clock);
-  return ::HandleInbounds(clock, log, settings, lock);
 }
 
 #ifdef _WIN32

@@ -3,8 +3,8 @@
 // REPLACES with ReplacesAllowed ON and a copy across file systems; runs of
 // the program with the call-counting library preloaded; and the checks
 // that nothing was lost once a healthy run has followed.
-#ifndef KORVEN_DRIVER_TESTING_CRASH_NODE_H_
-#define KORVEN_DRIVER_TESTING_CRASH_NODE_H_
+#ifndef KORVEN_TESTING_CRASH_NODE_H_
+#define KORVEN_TESTING_CRASH_NODE_H_
 
 #include <sys/types.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/testing.h"
-#include "driver/testing_node.h"
+#include "testing/test_hosts.h"
+#include "testing/test_node.h"
 
 struct CrashTicket {
   std::string ticket;       // ticket name in the inbound
@@ -73,4 +73,4 @@ class CrashNode : public TestNode {
 // Waits for the process; its end.
 RunEnd WaitForRun(pid_t process);
 
-#endif  // KORVEN_DRIVER_TESTING_CRASH_NODE_H_
+#endif  // KORVEN_TESTING_CRASH_NODE_H_

@@ -2,8 +2,8 @@
 // that hold the store's fast paths to it: the list is read whole into
 // lines, the entries of the dropped names go with their continuation
 // lines, and the new entry is written at the end, in the list's style.
-#ifndef KORVEN_STORE_LIST_MODEL_TESTING_H_
-#define KORVEN_STORE_LIST_MODEL_TESTING_H_
+#ifndef KORVEN_TESTING_LIST_MODEL_H_
+#define KORVEN_TESTING_LIST_MODEL_H_
 
 #include <algorithm>
 #include <string>
@@ -55,4 +55,4 @@ inline std::string ModelListUpdate(const std::string& list, const ModelEntry& en
   return result;
 }
 
-#endif  // KORVEN_STORE_LIST_MODEL_TESTING_H_
+#endif  // KORVEN_TESTING_LIST_MODEL_H_

@@ -1,7 +1,7 @@
 // Test support: temporary node trees, file helpers, and Dos doubles that
 // record calls or fail one of them.
-#ifndef KORVEN_DOS_TESTING_H_
-#define KORVEN_DOS_TESTING_H_
+#ifndef KORVEN_TESTING_TEST_HOSTS_H_
+#define KORVEN_TESTING_TEST_HOSTS_H_
 
 #include <atomic>
 #include <cstddef>
@@ -428,4 +428,4 @@ class FaultyDos : public FixedClockDos {
   std::atomic<bool> failed_{false};
 };
 
-#endif  // KORVEN_DOS_TESTING_H_
+#endif  // KORVEN_TESTING_TEST_HOSTS_H_

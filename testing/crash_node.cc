@@ -1,4 +1,4 @@
-#include "driver/testing_crash_node.h"
+#include "testing/crash_node.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

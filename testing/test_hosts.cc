@@ -1,4 +1,4 @@
-#include "dos/testing.h"
+#include "testing/test_hosts.h"
 
 #include <sys/stat.h>
 #ifdef _WIN32
