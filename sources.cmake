@@ -150,6 +150,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/links_e2e_test.cc
   driver/node_fault_test.cc
   driver/real_tickets_e2e_test.cc
+  driver/record_e2e_test.cc
   driver/retry_test.cc
   driver/root_guard_test.cc
   driver/run_test.cc
@@ -160,6 +161,9 @@ set(KORVEN_DRIVER_TEST_SOURCES
 )
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
+)
+set(KORVEN_RECORD_TEST_SOURCES
+  record/record_test.cc
 )
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
@@ -197,6 +201,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_RECORD_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}

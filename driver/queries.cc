@@ -73,8 +73,7 @@ std::optional<RecordEntry> LastEntry(RecordFiles* files, const std::string& inbo
   if (files == nullptr || files->State() != RecordState::kUsable) return std::nullopt;
   const Story story = FindStory(*files, recorded_name);
   for (auto entry = story.entries.rbegin(); entry != story.entries.rend(); ++entry)
-    if (UpperCp866(entry->Get("tic")) == UpperCp866(recorded_name) &&
-        entry->Get("in") == inbound)
+    if (UpperCp866(entry->Get("tic")) == UpperCp866(recorded_name) && entry->Get("in") == inbound)
       return *entry;
   return std::nullopt;
 }
@@ -166,9 +165,9 @@ int ShowStatus(Dos& dos, const std::string& control_file, bool json) {
     std::vector<std::string> lines;
     for (const TicketState& state : states)
       if (state.state == std::string(kind)) lines.push_back(StateLine(state));
-    dos.WriteConsoleLine(std::string(kind == std::string("waiting") ? "Waiting tickets: "
-                                                                    : "Set-aside tickets: ") +
-                         std::to_string(lines.size()));
+    dos.WriteConsoleLine(
+        std::string(kind == std::string("waiting") ? "Waiting tickets: " : "Set-aside tickets: ") +
+        std::to_string(lines.size()));
     for (const std::string& line : lines) dos.WriteConsoleLine(line);
   }
   dos.WriteConsoleLine("Pending forwards: 0");

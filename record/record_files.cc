@@ -94,6 +94,7 @@ RecordState RecordFiles::Open(bool make) {
   if (dos_.GetFileAttributes(state_directory_, attributes) != kDosOk ||
       (attributes & kAttrDirectory) == 0)
     return state_ = RecordState::kMissing;
+  const bool state_read_only = (attributes & kAttrReadOnly) != 0;
   std::string version;
   bool missing = false;
   if (!ReadWhole(directory_ + kVersionName, version, missing) && !missing)
@@ -102,6 +103,8 @@ RecordState RecordFiles::Open(bool make) {
     if (dos_.GetFileAttributes(directory_, attributes) == kDosOk)
       return state_ = RecordState::kGarbage;
     if (!make) return state_ = RecordState::kEmpty;
+    // Korven's read-only rule is the owner's write bit, for root too.
+    if (state_read_only) return state_ = RecordState::kUnwritable;
     // Made whole under a temporary name, so that no reader or later run
     // ever meets a record without its VERSION.
     const std::string made = state_directory_ + kMadeName + "/";

@@ -36,8 +36,9 @@ Story FindStory(RecordFiles& files, const std::string& name) {
           !SameName(entry.Get("file"), name))
         story.entries.push_back(std::move(entry));
   }
-  std::stable_sort(story.entries.begin(), story.entries.end(),
-                   [](const RecordEntry& a, const RecordEntry& b) { return a.Get("t") < b.Get("t"); });
+  std::stable_sort(
+      story.entries.begin(), story.entries.end(),
+      [](const RecordEntry& a, const RecordEntry& b) { return a.Get("t") < b.Get("t"); });
   return story;
 }
 
@@ -47,7 +48,8 @@ std::string Outcome(const RecordEntry& entry) {
     return "stored in " + entry.Get("area") + " as " + entry.Get("stored") + ", ticket " +
            entry.Get("disposal");
   if (result == "waiting") return "waiting: " + Reason(entry);
-  if (result == "set-aside") return "set aside: " + Reason(entry) + ", ticket " + entry.Get("disposal");
+  if (result == "set-aside")
+    return "set aside: " + Reason(entry) + ", ticket " + entry.Get("disposal");
   if (result == "duplicate")
     return "duplicate of the file received " + entry.Get("first") + " from " +
            entry.Get("first-from") + " in " + entry.Get("first-tic") + ", file and ticket removed";
