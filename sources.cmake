@@ -147,6 +147,7 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
+  driver/korven_record_crash_test.cc
   driver/links_e2e_test.cc
   driver/node_fault_test.cc
   driver/real_tickets_e2e_test.cc
@@ -177,6 +178,7 @@ set(KORVEN_STORE_TEST_SOURCES
 # the crash node and the list model.
 set(KORVEN_TESTING_SOURCES
   testing/crash_node.cc
+  testing/crash_record.cc
   testing/test_hosts.cc
   testing/test_node.cc
 )
@@ -195,6 +197,7 @@ set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
   testing/crash_node.cc
+  testing/crash_record.cc
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_CONFIG_TEST_SOURCES}

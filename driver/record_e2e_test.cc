@@ -38,8 +38,12 @@ struct RecordNode : TestNode {
   void Ticket(const std::string& ticket, const std::string& file, const std::string& from,
               const std::string& bytes, const Lines& extra = {}) {
     const bool from_up = from == "2:5020/10";
-    Lines lines = {"Area NODELIST", "Origin 2:5020/1", "From " + from, "File " + file,
-                   "Desc About " + file, "Crc " + TicketCrc(bytes),
+    Lines lines = {"Area NODELIST",
+                   "Origin 2:5020/1",
+                   "From " + from,
+                   "File " + file,
+                   "Desc About " + file,
+                   "Crc " + TicketCrc(bytes),
                    std::string("Pw ") + (from_up ? "UPPW" : "OTHERPW")};
     lines.insert(lines.end(), extra.begin(), extra.end());
     AddTicket(ticket, lines);
@@ -83,14 +87,18 @@ TEST(RecordStoryTest, EachStoryIsToldByExplainOldestFirst) {
          node.Ticket("T1.TIC", "A.ZIP", "2:5020/10", "a");
          node.Run();
        },
-       "A.ZIP", {"stored"}, "\"disposal\":\"erased\""},
+       "A.ZIP",
+       {"stored"},
+       "\"disposal\":\"erased\""},
       {"found by its ticket's name",
        [](RecordNode& node) {
          node.AddFile("A.ZIP", "a");
          node.Ticket("T1.TIC", "A.ZIP", "2:5020/10", "a");
          node.Run();
        },
-       "t1.tic", {"stored"}, "\"desc\":\"About A.ZIP\""},
+       "t1.tic",
+       {"stored"},
+       "\"desc\":\"About A.ZIP\""},
       {"waited, once however many runs, then stored",
        [](RecordNode& node) {
          node.Ticket("T1.TIC", "A.ZIP", "2:5020/10", "a");
@@ -99,37 +107,47 @@ TEST(RecordStoryTest, EachStoryIsToldByExplainOldestFirst) {
          node.AddFile("A.ZIP", "a");
          node.Run();
        },
-       "A.ZIP", {"waiting", "stored"}, "Cannot find file A.ZIP, that described in TIC file."},
+       "A.ZIP",
+       {"waiting", "stored"},
+       "Cannot find file A.ZIP, that described in TIC file."},
       {"set aside for its CRC",
        [](RecordNode& node) {
          node.AddFile("A.ZIP", "other bytes");
          node.Ticket("T1.TIC", "A.ZIP", "2:5020/10", "a");
          node.Run();
        },
-       "A.ZIP", {"set-aside"}, "\"disposal\":\"saved as T1.TI!\""},
+       "A.ZIP",
+       {"set-aside"},
+       "\"disposal\":\"saved as T1.TI!\""},
       {"set aside from an unknown link",
        [](RecordNode& node) {
          node.AddFile("A.ZIP", "a");
          node.Ticket("T1.TIC", "A.ZIP", "2:5020/99", "a");
          node.Run();
        },
-       "A.ZIP", {"set-aside"}, "unknown link"},
+       "A.ZIP",
+       {"set-aside"},
+       "unknown link"},
       {"set aside without a file, found by its ticket",
        [](RecordNode& node) {
          node.AddTicket("T1.TIC", {"Area NODELIST", "From 2:5020/10", "Pw UPPW"});
          node.Run();
        },
-       "T1.TIC", {"set-aside"}, "Critical value not found"},
+       "T1.TIC",
+       {"set-aside"},
+       "Critical value not found"},
       {"set aside after its wait",
        [](RecordNode& node) {
          node.WriteControl("FileWaitHours 1\r\n");
          node.Ticket("T1.TIC", "A.ZIP", "2:5020/10", "a");
-         std::filesystem::last_write_time(node.in() + "T1.TIC",
-                                          std::filesystem::file_time_type::clock::now() -
-                                              std::chrono::hours(24 * 400));
+         std::filesystem::last_write_time(
+             node.in() + "T1.TIC",
+             std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
          node.Run();
        },
-       "A.ZIP", {"waiting", "set-aside"}, "has not come within 1 hours"},
+       "A.ZIP",
+       {"waiting", "set-aside"},
+       "has not come within 1 hours"},
       {"a duplicate from the other link",
        [](RecordNode& node) {
          node.AddFile("A.ZIP", "a");
@@ -139,7 +157,9 @@ TEST(RecordStoryTest, EachStoryIsToldByExplainOldestFirst) {
          node.Ticket("T2.TIC", "A.ZIP", "2:5020/20", "a");
          node.Run();
        },
-       "A.ZIP", {"stored", "duplicate"}, "\"first-tic\":\"T1.TIC\""},
+       "A.ZIP",
+       {"stored", "duplicate"},
+       "\"first-tic\":\"T1.TIC\""},
       {"re-sent with other contents",
        [](RecordNode& node) {
          node.AddFile("A.ZIP", "a");
@@ -149,7 +169,9 @@ TEST(RecordStoryTest, EachStoryIsToldByExplainOldestFirst) {
          node.Ticket("T2.TIC", "A.ZIP", "2:5020/20", "b");
          node.Run();
        },
-       "A.ZIP", {"stored", "stored"}, "\"from\":\"2:5020/20\""},
+       "A.ZIP",
+       {"stored", "stored"},
+       "\"from\":\"2:5020/20\""},
   };
   for (const Story& story : stories) {
     RecordNode node;
@@ -171,8 +193,9 @@ TEST(RecordStoryTest, ADuplicateIsNeitherStoredNorListedAgainAndItsLineNamesTheF
   EXPECT_THAT(ListDir(node.in()), IsEmpty());
   EXPECT_EQ(ReadFileBytes(node.Area("NODELIST") + "FILES.BBS"), list);
   EXPECT_THAT(node.RunLines(),
-              testing::Contains(">>> Duplicate of A.ZIP received 2026-12-20 12:00:00 from 2:5020/10 in T1.TIC, "
-                                "file and ticket removed."));
+              testing::Contains(
+                  ">>> Duplicate of A.ZIP received 2026-12-20 12:00:00 from 2:5020/10 in T1.TIC, "
+                  "file and ticket removed."));
 }
 
 TEST(RecordStoryTest, AnUnusableRecordStoresAsEverWithOneLineAndQueriesSayWhy) {
@@ -187,7 +210,9 @@ TEST(RecordStoryTest, AnUnusableRecordStoresAsEverWithOneLineAndQueriesSayWhy) {
       {"garbage",
        [](const std::string& state) {
          MakeDirs(state + "record");
-         WriteFileBytes(state + "record/VERSION", "\x7f" "ELF");
+         WriteFileBytes(state + "record/VERSION",
+                        "\x7f"
+                        "ELF");
        },
        "holds no Korven record"},
       {"newer",

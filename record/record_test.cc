@@ -1,11 +1,13 @@
 // The record's line format and its files in a state directory.
+#include "record/record.h"
+
 #include <gmock/gmock.h>
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "dos/forwarding_dos.h"
 #include "record/json_text.h"
-#include "record/record.h"
 #include "record/record_entry.h"
 #include "record/record_files.h"
 #include "testing/test_hosts.h"
@@ -151,9 +153,9 @@ TEST_F(RecordFilesTest, AShortWriteLeavesNoHalfEntryAndTheRunSaysSoOnce) {
   EXPECT_FALSE(kept.Kept());
   log.Close();
   EXPECT_EQ(ReadFileBytes(files.FileOf("A.ZIP")), before);
-  EXPECT_THAT(CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
-              ElementsAre("!!! Error - Record not kept: " + files.FileOf("A.ZIP") +
-                          " cannot be written."));
+  EXPECT_THAT(
+      CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
+      ElementsAre("!!! Error - Record not kept: " + files.FileOf("A.ZIP") + " cannot be written."));
 }
 
 TEST_F(RecordFilesTest, PruningDropsOldEntriesOnceADay) {
@@ -181,7 +183,8 @@ TEST(RecordTimeTest, DaysCountFromTheDate) {
   EXPECT_EQ(RecordTime(kTestTime), "2026-12-20 12:00:00");
   EXPECT_EQ(RecordDay("1970-01-01 00:00:00"), 0);
   EXPECT_EQ(RecordDay("2026-12-20 12:00:00") - RecordDay("2026-09-21 00:00:00"), 90);
-  for (const char* bad : {"", "2026-13-01", "20261201", "2026-1a-01"}) EXPECT_EQ(RecordDay(bad), -1);
+  for (const char* bad : {"", "2026-13-01", "20261201", "2026-1a-01"})
+    EXPECT_EQ(RecordDay(bad), -1);
 }
 
 }  // namespace
