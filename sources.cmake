@@ -10,6 +10,13 @@ set(KORVEN_CONFIG_SOURCES
   config/links.cc
   config/settings.cc
 )
+# The CRC-32 kernels: pure computation, nothing of the host.
+set(KORVEN_CRC_SOURCES
+  crc/crc32.cc
+  crc/crc32_armv8.cc
+  crc/crc32_clmul.cc
+  crc/crc32_shift.cc
+)
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
   dos/dos_status_reason.cc
@@ -77,6 +84,7 @@ set(KORVEN_RECORD_SOURCES
   record/story.cc
 )
 set(KORVEN_STORE_SOURCES
+  store/area_cache.cc
   store/area_paths.cc
   store/file_copy.cc
   store/fileecho.cc
@@ -85,14 +93,13 @@ set(KORVEN_STORE_SOURCES
   store/host_refusal.cc
   store/place_file.cc
   store/replaced_files.cc
+  store/run_mark.cc
   store/staged_file.cc
-  store/store_session.cc
+  store/store.cc
+  store/store_journal.cc
 )
 set(KORVEN_TICKET_SOURCES
-  ticket/crc32.cc
-  ticket/crc32_armv8.cc
-  ticket/crc32_clmul.cc
-  ticket/crc32_shift.cc
+  ticket/file_crc32.cc
   ticket/link_check.cc
   ticket/process_hooks.cc
   ticket/process_ticket.cc
@@ -104,6 +111,7 @@ set(KORVEN_TICKET_SOURCES
 )
 set(KORVEN_SOURCES
   ${KORVEN_CONFIG_SOURCES}
+  ${KORVEN_CRC_SOURCES}
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
@@ -118,6 +126,9 @@ set(KORVEN_CONFIG_TEST_SOURCES
   config/control_file_test.cc
   config/ftn_address_test.cc
   config/links_test.cc
+)
+set(KORVEN_CRC_TEST_SOURCES
+  crc/crc32_test.cc
 )
 set(KORVEN_DOS_TEST_SOURCES
   dos/cp866_test.cc
@@ -173,6 +184,7 @@ set(KORVEN_STORE_TEST_SOURCES
   store/list_update_test.cc
   store/place_file_test.cc
   store/replaced_files_test.cc
+  store/store_test.cc
 )
 # The support every folder's tests share: the test hosts, the test node,
 # the crash node and the list model.
@@ -183,7 +195,7 @@ set(KORVEN_TESTING_SOURCES
   testing/test_node.cc
 )
 set(KORVEN_TICKET_TEST_SOURCES
-  ticket/crc32_test.cc
+  ticket/file_crc32_test.cc
   ticket/link_check_test.cc
   ticket/process_hooks_test.cc
   ticket/process_ticket_test.cc
@@ -201,6 +213,7 @@ set(KORVEN_POSIX_ONLY_TEST_SOURCES
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_CONFIG_TEST_SOURCES}
+  ${KORVEN_CRC_TEST_SOURCES}
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}

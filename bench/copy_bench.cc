@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
 #include "config/settings.h"
 #include "dos/posix_dos.h"
 #include "log/session_log.h"
@@ -70,7 +69,8 @@ void BM_CopyAcrossFileSystems(benchmark::State& state) {
   Settings settings;
   settings.FilesPath = disk + "in/";
   settings.EchosPath = memory;  // same first character: the rename fails, then the copy
-  RunContext run{dos, log, settings};
+  const StoreContext store{dos, log, settings.FilesPath, settings.EchosPath,
+                           settings.CreateEchoInfo};
 
   const std::string cp_command = "cp " + master + " " + memory + "cp/BIG.BIN && sync";
   double korven_seconds = 0;
@@ -79,9 +79,9 @@ void BM_CopyAcrossFileSystems(benchmark::State& state) {
     // The inbound file is a second name of the master: PlaceFile erases it.
     ::link(master.c_str(), (disk + "in/BIG.BIN").c_str());
     StoreTarget target;
-    if (!ResolveStoreTarget(run, "AREA", "BIG.BIN", target)) state.SkipWithError("no area");
+    if (!ResolveStoreTarget(store, "AREA", "BIG.BIN", target)) state.SkipWithError("no area");
     auto start = std::chrono::steady_clock::now();
-    const StoreStatus placed = PlaceFile(run, target);
+    const StoreStatus placed = PlaceFile(store, target);
     const double korven = Seconds(start);
     if (placed != StoreStatus::kDone) state.SkipWithError("PlaceFile failed");
     std::remove((memory + "AREA/BIG.BIN").c_str());

@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "crc/crc32_kernels.h"
 #include "dos/dos_file.h"
 #include "dos/parallel_read.h"
 #include "dos/posix_dos.h"
-#include "ticket/crc32.h"
-#include "ticket/crc32_kernels.h"
+#include "ticket/file_crc32.h"
 
 namespace {
 
@@ -258,12 +258,13 @@ int main(int argc, char** argv) {
   Register("ReadOnlyParallel", read_only_parallel);
   Register("ZlibLoop", zlib_loop);
   Register("FileCrc32", file_crc);
-  // On this processor FileCrc32 uses 256-bit lanes; the 128-bit kernel shows
-  // what processors without VPCLMULQDQ get.
+  // On a processor with VPCLMULQDQ FileCrc32 uses 256-bit or 512-bit lanes;
+  // the 128-bit kernel shows what processors without it get.
   const bool narrow_too = Crc32WideClmulSupported();
   if (narrow_too) Register("FileCrc32Clmul128", file_crc_with(Crc32Clmul));
   if (Crc32ClmulSupported()) Register("KernelClmul128", kernel_in_cache(Crc32Clmul));
   if (narrow_too) Register("KernelWideClmul", kernel_in_cache(Crc32WideClmul));
+  if (Crc32Clmul512Supported()) Register("KernelClmul512", kernel_in_cache(Crc32Clmul512));
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -273,8 +274,9 @@ int main(int argc, char** argv) {
   std::printf("\nMedians of the repetitions (--benchmark_repetitions=N for more):\n");
   const double read = reporter.Median("ReadOnly");
   const double zlib = reporter.Median("ZlibLoop");
-  for (const char* name : {"ReadOnly", "ReadOnlyParallel", "ZlibLoop", "FileCrc32",
-                           "FileCrc32Clmul128", "KernelClmul128", "KernelWideClmul"}) {
+  for (const char* name :
+       {"ReadOnly", "ReadOnlyParallel", "ZlibLoop", "FileCrc32", "FileCrc32Clmul128",
+        "KernelClmul128", "KernelWideClmul", "KernelClmul512"}) {
     if (reporter.Repetitions(name) > 0) {
       std::printf("%-18s %6.2f GB/s  of %zu\n", name, reporter.Median(name),
                   reporter.Repetitions(name));

@@ -7,9 +7,10 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class NativeInbound;
 class Record;
 class RenamedPayloads;
-class StoreSession;
+struct StoreSession;
 
 struct RunContext {
   Dos& dos;
@@ -18,12 +19,15 @@ struct RunContext {
   // Files the mailer stored under another name, looked up when a ticket's
   // file is missing; none when null.
   RenamedPayloads* renamed_payloads = nullptr;
-  // The run's record of store changes still to reach stable storage; tests
-  // of a single step go without one.
+  // What the store keeps for the run (its journal and its cache of the
+  // tree); tests of a single step go without one.
   StoreSession* store = nullptr;
   // The ticket lies in an unprotected inbound: only a listed link with its
   // password is trusted there.
   bool unprotected_inbound = false;
+  // The inbound's native path once looked up; looked up for each ticket
+  // when null.
+  NativeInbound* native_inbound = nullptr;
   // The node's record of what happened to each ticket; none when StatePath
   // is not set.
   Record* record = nullptr;

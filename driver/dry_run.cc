@@ -1,5 +1,6 @@
 #include "driver/dry_run.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "config/control_file_search.h"
@@ -12,7 +13,7 @@
 #include "driver/file_wait.h"
 #include "log/session_log.h"
 #include "record/record.h"
-#include "store/fileecho.h"
+#include "store/area_paths.h"
 #include "ticket/ticket.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
@@ -27,7 +28,10 @@ void TellStore(RunContext& run, const Ticket& ticket) {
                     ".");
     return;
   }
-  if (!FileechoExists(run, ticket.Area))
+  std::uint16_t attributes = 0;
+  if (run.dos.GetFileAttributes(AreaDirectory(run.settings.EchosPath, ticket.Area), attributes) !=
+          kDosOk ||
+      (attributes & kAttrDirectory) == 0)
     run.log.LogLine(">>> Would create new fileecho: " + ticket.Area);
   if (!ticket.Replaces.empty())
     run.log.LogLine(">>> Would replace " + ticket.Replaces + " by " + ticket.FileName +
@@ -96,8 +100,9 @@ int DryRun(Dos& dos, const std::string& control_file) {
   for (const std::string& inbound : inbounds) {
     Settings of_inbound = *settings;
     of_inbound.FilesPath = inbound;
-    RunContext run{check,       log, of_inbound, nullptr, nullptr, inbound != settings->FilesPath,
-                   record.get()};
+    RunContext run{check,   log,         of_inbound,
+                   nullptr, nullptr,     inbound != settings->FilesPath,
+                   nullptr, record.get()};
     const std::deque<ArrivedTicket> tickets = TicketsInArrivalOrder(check, inbound);
     if (tickets.empty()) log.LogLine("No .TIC files.");
     for (const ArrivedTicket& arrived : tickets) TellTicket(run, arrived);

@@ -41,7 +41,7 @@ struct RecordCrashNode : CrashNode {
   }
 };
 
-std::string Report(const std::map<std::string, std::vector<long>>& seen) {
+std::string Report(const std::map<std::string, std::vector<long> >& seen) {
   std::string text;
   for (const auto& [problem, points] : seen) {
     text += "  " + problem + ": " + std::to_string(points.size()) + " points (";
@@ -63,7 +63,7 @@ TEST(KorvenRecordCrashTest, EveryKillPointLeavesATrueRecord) {
   ASSERT_EQ(CheckRecordFinished(node), std::vector<std::string>()) << "an uninterrupted run";
 
   constexpr long kMaxCalls = 8000;
-  std::map<std::string, std::vector<long>> seen;
+  std::map<std::string, std::vector<long> > seen;
   long kill_at = 1;
   for (; kill_at < kMaxCalls; ++kill_at) {
     node.ResetAll();
@@ -87,7 +87,7 @@ TEST(KorvenRecordCrashTest, RunsAtOnceKeepOneWholeStoryPerTicket) {
   node.RememberFinished();
   // The first run stands still at points spread over its calls while two
   // more start.
-  std::map<std::string, std::vector<long>> seen;
+  std::map<std::string, std::vector<long> > seen;
   for (long stop_at = 40; stop_at < 1200; stop_at += 80) {
     node.ResetAll();
     const pid_t first = node.Start({"KORVEN_STOP_AT=" + std::to_string(stop_at)}, true);

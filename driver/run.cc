@@ -18,9 +18,12 @@
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "record/record.h"
+#include "store/run_mark.h"
 #include "store/store_session.h"
+#include "ticket/native_inbound.h"
 #include "ticket/process_ticket.h"
 #include "ticket/renamed_payload.h"
+#include "ticket/store_context_of.h"
 #include "version/build_info.h"
 
 namespace {
@@ -89,12 +92,14 @@ void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool f
                      Record* record) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
-  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path, record};
-  if (files_path) store.RemoveLeftovers(run);
+  NativeInbound native_inbound;
+  RunContext run{dos,    log,         settings,        &renamed_payloads,
+                 &store, !files_path, &native_inbound, record};
+  if (files_path) RunMark::RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
-  store.Finish(run);
+  store.journal.Finish(StoreContextOf(run));
 }
 
 // Where a node with more than one inbound or control file tells its runs

@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string path =
       ShortPathName(dos, settings->EchosPath + ticket->Area + "/" + ticket->FileName);
-  const std::string expanded = ExpandCommand(run, settings->Processes[0].Command, *ticket);
+  const std::string expanded = ExpandCommand(settings->Processes[0].Command, *ticket, path);
   if (expanded != ModelExpand(settings->Processes[0].Command, ticket->FileName, path)) std::abort();
 
-  RunProcessHooks(run, *ticket);
+  RunProcessHooks(run, *ticket, path);
   const bool plain = ShellReadsAsPlainText(ticket->FileName) && ShellReadsAsPlainText(ticket->Area);
   if (dos.commands.size() != (plain ? 1u : 0u)) std::abort();
   if (plain && dos.commands[0] != expanded) std::abort();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
+#include "config/settings.h"
 #include "fuzz/fuzz_node.h"
 #include "store/area_paths.h"
 #include "store/files_bbs.h"
@@ -20,11 +20,12 @@
 namespace {
 
 // One ticket's update, held to the model; the list it leaves is returned.
-std::string UpdateLikeTheModel(RunContext& run, const std::string& area, const std::string& list,
-                               const ModelEntry& model, const std::vector<std::string>& replaced) {
-  StoreTarget target{"AREA", model.name, area, ""};
+std::string UpdateLikeTheModel(const StoreContext& store, const std::string& area,
+                               const std::string& list, const ModelEntry& model,
+                               const std::vector<std::string>& replaced) {
+  StoreTarget target{"AREA", model.name, area, area, ""};
   const ListEntry entry{model.desc, model.ldesc};
-  if (UpdateFilesBbs(run, target, entry, replaced) != StoreStatus::kDone) std::abort();
+  if (UpdateFilesBbs(store, target, entry, replaced) != StoreStatus::kDone) std::abort();
   const std::string now = ReadBytes(area + "/FILES.BBS");
   if (now != ModelListUpdate(list, model, replaced)) std::abort();
   return now;
@@ -54,12 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SessionLog log(dos);
   auto settings = std::make_unique<Settings>();
   StoreSession session;
-  RunContext run{dos, log, *settings};
-  run.store = &session;
+  const StoreContext store{dos,
+                           log,
+                           settings->FilesPath,
+                           settings->EchosPath,
+                           settings->CreateEchoInfo,
+                           &session.areas,
+                           &session.journal};
   const std::string after =
-      UpdateLikeTheModel(run, area, list, ModelEntry{name, "first", {"long"}}, replaced);
+      UpdateLikeTheModel(store, area, list, ModelEntry{name, "first", {"long"}}, replaced);
   // The second ticket meets the list through what the run knows of it.
-  UpdateLikeTheModel(run, area, after, ModelEntry{"NEXT.ZIP", "", {}}, {});
+  UpdateLikeTheModel(store, area, after, ModelEntry{"NEXT.ZIP", "", {}}, {});
   // Nothing but the list is left in the area.
   if (std::distance(std::filesystem::directory_iterator(area),
                     std::filesystem::directory_iterator()) != 1)

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "config/run_context.h"
+#include "crc/crc32.h"
 #include "dos/text.h"
 #include "fuzz/fuzz_node.h"
 #include "store/list_scan.h"
 #include "store/store_session.h"
-#include "ticket/crc32.h"
 #include "ticket/process_ticket.h"
+#include "ticket/store_context_of.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunContext run{dos, log, *settings};
     run.store = &session;
     ProcessTicket(run, in + "T.TIC");
-    session.Finish(run);
+    session.journal.Finish(StoreContextOf(run));
     dos.WaitForClosedFiles();
   }
 

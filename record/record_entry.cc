@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "ticket/crc32.h"
+#include "crc/crc32.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "store/area_paths.h"
 
+#include <utility>
+
 #include "dos/paths.h"
 #include "dos/text.h"
-#include "store/store_session.h"
+#include "store/area_cache.h"
 
 bool IsPlainName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -18,17 +20,27 @@ bool IsReservedFileName(const std::string& name) {
          upper.rfind(UpperCp866(kTemporaryPrefix), 0) == 0;
 }
 
-std::string AreaDirectory(const Settings& settings, const std::string& area) {
-  return settings.EchosPath + area;
+std::string AreaDirectory(const std::string& echos_path, const std::string& area) {
+  return echos_path + area;
 }
 
-bool ResolveStoreTarget(RunContext& run, const std::string& area, const std::string& file_name,
-                        StoreTarget& target) {
-  if (!IsPlainName(area) || !IsPlainName(file_name)) return false;
-  std::string directory = ShortPathName(run.dos, AreaDirectory(run.settings, area));
+StoreTarget TargetOf(const StoreContext& store, const std::string& area,
+                     const std::string& file_name) {
+  return StoreTarget{area, file_name, AreaDirectory(store.echos_path, area), std::string(),
+                     std::string()};
+}
+
+bool ResolveStoreTarget(const StoreContext& store, StoreTarget& target) {
+  std::string directory = ShortPathName(store.dos, target.path);
   while (!directory.empty() && IsPathSeparator(directory.back())) directory.pop_back();
   if (directory.empty()) return false;
-  target = StoreTarget{area, file_name, directory, std::string()};
-  if (run.store != nullptr) run.store->AreaFound(area, directory);
+  target.directory = std::move(directory);
+  if (store.areas != nullptr) store.areas->AreaFound(target.area, target.directory);
   return true;
+}
+
+bool ResolveStoreTarget(const StoreContext& store, const std::string& area,
+                        const std::string& file_name, StoreTarget& target) {
+  target = TargetOf(store, area, file_name);
+  return ResolveStoreTarget(store, target);
 }

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "config/run_context.h"
-#include "config/settings.h"
+#include "store/store_context.h"
 
 // Every temporary file the store makes begins with this: a hidden name, so
 // searches for replaced files never see it, and one no ticket may name.
@@ -20,15 +19,20 @@ bool IsPlainName(const std::string& name);
 // store's temporary names, letter case ignored: names a sender's file may
 // never take or delete.
 bool IsReservedFileName(const std::string& name);
-// EchosPath + area: the area's directory, without a trailing separator.
-std::string AreaDirectory(const Settings& settings, const std::string& area);
+// echos_path + area: the area's directory, without a trailing separator.
+std::string AreaDirectory(const std::string& echos_path, const std::string& area);
 
-// A ticket's file and its existing area, checked and resolved once for
-// every store step.
+// A ticket's file and its area: the one value every store step takes, built
+// once from the tag and the file name (both plain names) and resolved once.
 struct StoreTarget {
   std::string area;       // the area tag, as the ticket gives it
   std::string file_name;  // as the ticket gives it
-  std::string directory;  // native path of the area directory, no trailing "/"
+  // The area directory as the node's settings spell it (echos_path + tag):
+  // where it is looked for, and made when new.
+  std::string path;
+  // Native path of the area directory, no trailing "/"; empty until the
+  // area is found.
+  std::string directory;
   // The inbound file in the native inbound directory when the ticket's
   // check found it already (its name as spelled there, which the host
   // resolves for letter case where needed); empty to have the placement
@@ -36,9 +40,14 @@ struct StoreTarget {
   std::string source;
 };
 
-// False when area or file_name is no plain name, or the area directory
-// cannot be found.
-bool ResolveStoreTarget(RunContext& run, const std::string& area, const std::string& file_name,
-                        StoreTarget& target);
+// The target of file_name in area, its directory not looked up yet.
+// Precondition: area and file_name are plain names.
+StoreTarget TargetOf(const StoreContext& store, const std::string& area,
+                     const std::string& file_name);
+// Looks up the target's area directory. False when nothing is there.
+bool ResolveStoreTarget(const StoreContext& store, StoreTarget& target);
+// TargetOf and ResolveStoreTarget in one.
+bool ResolveStoreTarget(const StoreContext& store, const std::string& area,
+                        const std::string& file_name, StoreTarget& target);
 
 #endif  // KORVEN_STORE_AREA_PATHS_H_

@@ -7,39 +7,32 @@
 #include "dos/text.h"
 #include "dos/text_file.h"
 #include "store/area_paths.h"
-#include "store/host_refusal.h"
 #include "store/staged_file.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 #include "version/build_info.h"
 
 namespace {
 
-StoreStatus CannotCreateFolder(RunContext& run) {
-  run.log.LogError("Cannot create fileecho folder !");
-  run.log.LogLine("Check fileecho path, folder must be created.");
-  return StoreStatus::kFailed;
-}
-
 // The host refused to make or name path: the node's fault. A missing
 // fileecho root is named itself, since no area can be made before the
 // operator makes it.
-StoreStatus FolderRefused(RunContext& run, const std::string& path, DosStatus status) {
-  run.log.LogError("Cannot create fileecho folder !");
-  run.log.LogLine("Check fileecho path, folder must be created.");
-  const std::string& root = run.settings.EchosPath;
-  if (!LongPathExists(run.dos, root)) {
-    LogHostRefusal(run, root, kDosPathNotFound);
-  } else {
-    LogHostRefusal(run, path, status);
-  }
+StoreStatus FolderRefused(const StoreContext& store, const std::string& path, DosStatus status,
+                          AreaRefusal& refusal) {
+  store.log.LogError("Cannot create fileecho folder !");
+  store.log.LogLine("Check fileecho path, folder must be created.");
+  const std::string& root = store.echos_path;
+  if (!LongPathExists(store.dos, root))
+    refusal.Check(root, kDosPathNotFound);
+  else
+    refusal.Check(path, status);
   return StoreStatus::kUnfinished;
 }
 
 // Writes the area's descriptor into directory; write errors leave whatever
 // reached the file and are not reported. The create's status.
-DosStatus WriteEchoInfo(RunContext& run, const std::string& directory, const std::string& area,
-                        const std::string& area_desc) {
-  DosFile file(run.dos);
+DosStatus WriteEchoInfo(const StoreContext& store, const std::string& directory,
+                        const std::string& area, const std::string& area_desc) {
+  DosFile file(store.dos);
   const DosStatus created = file.CreateNew(directory + "/ECHOINFO.TXT");
   if (created != kDosOk) return created;
   TextWriter writer(file);
@@ -51,64 +44,59 @@ DosStatus WriteEchoInfo(RunContext& run, const std::string& directory, const std
 }
 
 // Native path without a trailing separator, or the empty text.
-std::string NativeDirectory(RunContext& run, const std::string& path) {
-  std::string native = ShortPathName(run.dos, path);
+std::string NativeDirectory(const StoreContext& store, const std::string& path) {
+  std::string native = ShortPathName(store.dos, path);
   while (native.size() > 1 && IsPathSeparator(native.back())) native.pop_back();
   return native;
 }
 
 }  // namespace
 
-bool FileechoExists(RunContext& run, const std::string& area) {
-  // A tag that is no single name never has a directory of its own.
-  if (!IsPlainName(area)) return false;
-  return LongPathExists(run.dos, AreaDirectory(run.settings, area));
+bool FileechoExists(const StoreContext& store, const StoreTarget& target) {
+  return LongPathExists(store.dos, target.path);
 }
 
-void RemoveStagedArea(RunContext& run) {
-  const std::string staged = run.settings.EchosPath + kAreaTemporary;
-  if (!LongPathExists(run.dos, staged)) return;
-  if (LongPathExists(run.dos, staged + "/ECHOINFO.TXT"))
-    run.dos.EraseFile(staged + "/ECHOINFO.TXT");
-  run.dos.LongRemoveDir(staged);
+void RemoveStagedArea(const StoreContext& store) {
+  const std::string staged = store.echos_path + kAreaTemporary;
+  if (!LongPathExists(store.dos, staged)) return;
+  if (LongPathExists(store.dos, staged + "/ECHOINFO.TXT"))
+    store.dos.EraseFile(staged + "/ECHOINFO.TXT");
+  store.dos.LongRemoveDir(staged);
 }
 
-StoreStatus CreateFileecho(RunContext& run, const std::string& area, const std::string& area_desc) {
-  if (!IsPlainName(area)) return CannotCreateFolder(run);
-  const std::string directory = AreaDirectory(run.settings, area);
-  if (!run.settings.CreateEchoInfo) {
-    const DosStatus made = run.dos.LongMakeDir(directory);
-    if (made != kDosOk) return FolderRefused(run, directory, made);
-    NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
+StoreStatus CreateFileecho(const StoreContext& store, const StoreTarget& target,
+                           const std::string& area_desc, AreaRefusal& refusal) {
+  const std::string& directory = target.path;
+  if (!store.create_echo_info) {
+    const DosStatus made = store.dos.LongMakeDir(directory);
+    if (made != kDosOk) return FolderRefused(store, directory, made, refusal);
+    NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
     return StoreStatus::kDone;
   }
 
-  const std::string staged = run.settings.EchosPath + kAreaTemporary;
-  if (run.store != nullptr) run.store->BeforeTemporaryFile(run);
-  RemoveStagedArea(run);
-  const DosStatus made = run.dos.LongMakeDir(staged);
-  if (made != kDosOk) return FolderRefused(run, staged, made);
-  const DosStatus described = WriteEchoInfo(run, staged, area, area_desc);
+  const std::string staged = store.echos_path + kAreaTemporary;
+  NoteTemporaryFile(store);
+  RemoveStagedArea(store);
+  const DosStatus made = store.dos.LongMakeDir(staged);
+  if (made != kDosOk) return FolderRefused(store, staged, made, refusal);
+  const DosStatus described = WriteEchoInfo(store, staged, target.area, area_desc);
   if (described != kDosOk) {
-    // Not a slip: the session-terminated line follows this error although
-    // the run goes on, with the log open and the next tickets handled, so
-    // such a run's log holds two of them. That is the log as operators and
-    // their log tools know it. No area appears without its descriptor: the
-    // staged one goes, and the ticket waits for a node that can make both.
-    RemoveStagedArea(run);
-    run.log.LogError("Cannot create fileecho descriptor file !");
-    run.log.LogSessionTerminated();
-    LogHostRefusal(run, staged + "/ECHOINFO.TXT", described);
+    // No area appears without its descriptor: the staged one goes, and the
+    // ticket waits for a node that can make both.
+    RemoveStagedArea(store);
+    store.log.LogError("Cannot create fileecho descriptor file !");
+    refusal.Check(staged + "/ECHOINFO.TXT", described);
+    refusal.descriptor = true;
     return StoreStatus::kUnfinished;
   }
-  const DosStatus renamed = run.dos.Rename(staged, directory);
+  const DosStatus renamed = store.dos.Rename(staged, directory);
   if (renamed != kDosOk) {
-    RemoveStagedArea(run);
-    return FolderRefused(run, directory, renamed);
+    RemoveStagedArea(store);
+    return FolderRefused(store, directory, renamed, refusal);
   }
-  NoteDirectoryChanged(run, NativeDirectory(run, run.settings.EchosPath));
-  const std::string native = NativeDirectory(run, directory);
-  NoteDirectoryChanged(run, native);
-  NoteFileChanged(run, native + "/ECHOINFO.TXT");
+  NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
+  const std::string native = NativeDirectory(store, directory);
+  NoteDirectoryChanged(store, native);
+  NoteFileChanged(store, native + "/ECHOINFO.TXT");
   return StoreStatus::kDone;
 }

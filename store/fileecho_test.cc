@@ -6,12 +6,21 @@
 #include <vector>
 
 #include "store/staged_file.h"
+#include "store/store.h"
 #include "store/store_testing.h"
 #include "testing/test_hosts.h"
 
 namespace {
 
 using FileechoTest = StoreTest;
+
+// FOO.ZIP of the inbound stored into the new area NEWFILES.
+StoreStatus StoreNew(const StoreContext& store) {
+  StoreTicket ticket;
+  ticket.Area = "NEWFILES";
+  ticket.FileName = "FOO.ZIP";
+  return StoreFile(store, RequestFor(ticket)).status;
+}
 
 // Refuses to create any file.
 class NoCreateDos : public ForwardingDos {
@@ -31,7 +40,7 @@ class NoMakeDirDos : public ForwardingDos {
 };
 
 TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   ticket.AreaDesc = "New Files";
   CreateFileecho(run, ticket);
@@ -43,11 +52,11 @@ TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
             "File created by Korven v2.03.\r\n"
             "You can modify this file as you want (add comments, for example).\r\n");
   EXPECT_TRUE(LogLines().empty());
-  EXPECT_TRUE(FileechoExists(run, "NEWFILES"));
+  EXPECT_TRUE(FileechoExists(run, TargetOf(run, "NEWFILES", "FOO.ZIP")));
 }
 
 TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("VERY.LONG.AREA.TAG", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
@@ -61,7 +70,7 @@ TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
 
 TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
   settings_.CreateEchoInfo = false;
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   CreateFileecho(run, ticket);
 
@@ -78,8 +87,12 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
                                       "Check fileecho path, folder must be created."};
   const std::string waits = " - the ticket waits for the next run.";
   const std::string echos = settings_.EchosPath;
+  WriteFileBytes(Inbound("FOO.ZIP"), "x");
+  // The lines after the one that tells the area is new.
   const auto LinesSince = [this](std::size_t logged) {
     const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(lines.at(logged), ">>> Creating new fileecho: NEWFILES");
+    ++logged;
     return AsHostCompares(
         std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()));
   };
@@ -89,18 +102,18 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
     settings_.CreateEchoInfo = echo_info;
 
     settings_.EchosPath = UpperCp866(node_.root() + "nowhere/");
-    RunContext missing_root = Run();
+    StoreContext missing_root = Run();
     std::size_t logged = LogLines().size();
-    EXPECT_EQ(CreateFileecho(missing_root, "NEWFILES", ""), StoreStatus::kUnfinished);
+    EXPECT_EQ(StoreNew(missing_root), StoreStatus::kUnfinished);
     EXPECT_EQ(LinesSince(logged),
               AsHostCompares({folder_lines[0], folder_lines[1],
                               ">>> " + settings_.EchosPath + ": no such directory" + waits}));
     EXPECT_FALSE(PathExists(node_.root() + "nowhere"));
 
     settings_.EchosPath = echos;
-    RunContext read_only = Run(read_only_tree);
+    StoreContext read_only = Run(read_only_tree);
     logged = LogLines().size();
-    EXPECT_EQ(CreateFileecho(read_only, "NEWFILES", ""), StoreStatus::kUnfinished);
+    EXPECT_EQ(StoreNew(read_only), StoreStatus::kUnfinished);
     // With a descriptor the area is made under its temporary name first.
     const std::string refused =
         settings_.EchosPath + (echo_info ? kAreaTemporary : std::string("NEWFILES"));
@@ -113,11 +126,14 @@ TEST_F(FileechoTest, RefusedFolderLetsTheTicketWait) {
 
 TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
   NoCreateDos no_create(dos_);
-  RunContext run = Run(no_create);
-  EXPECT_EQ(CreateFileecho(run, "NEWFILES", ""), StoreStatus::kUnfinished);
+  StoreContext run = Run(no_create);
+  WriteFileBytes(Inbound("FOO.ZIP"), "x");
+  EXPECT_EQ(StoreNew(run), StoreStatus::kUnfinished);
 
   std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], ">>> Creating new fileecho: NEWFILES");
+  lines.erase(lines.begin());
   EXPECT_EQ(lines[0], "!!! Error - Cannot create fileecho descriptor file !");
   EXPECT_TRUE(lines[1].ends_with(" Korven v2.03 session terminated.")) << lines[1];
   EXPECT_EQ(
@@ -125,30 +141,14 @@ TEST_F(FileechoTest, DescriptorFailureLogsTerminationMakesNoAreaAndWaits) {
       AsHostCompares(">>> " + settings_.EchosPath + kAreaTemporary +
                      "/ECHOINFO.TXT: permission denied - the ticket waits for the next run."));
   EXPECT_TRUE(ListDir(node_.files()).empty());
-  EXPECT_FALSE(FileechoExists(run, "NEWFILES"));
+  EXPECT_FALSE(FileechoExists(run, TargetOf(run, "NEWFILES", "FOO.ZIP")));
 }
 
 TEST_F(FileechoTest, PlainFileOfTheTagCountsAsExisting) {
   WriteFileBytes(node_.files() + "newfiles", "x");
-  RunContext run = Run();
-  EXPECT_TRUE(FileechoExists(run, "NEWFILES"));
-  EXPECT_FALSE(FileechoExists(run, "OTHER"));
-}
-
-// Tags that are no single name must neither find nor make a directory
-// anywhere, though EchosPath + tag may name an existing one.
-TEST_F(FileechoTest, TagsThatAreNoNameStayInside) {
-  MakeDirs(node_.files() + "sub");
-  for (const std::string area : {"", ".", "..", "SUB/..", "../ESCAPED", "SUB\\NEW", "A\nB"}) {
-    RunContext run = Run();
-    EXPECT_FALSE(FileechoExists(run, area)) << area;
-    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
-    CreateFileecho(run, ticket);
-    EXPECT_TRUE(ticket.ErrorFlag) << area;
-  }
-  EXPECT_EQ(ListDir(node_.root()), (std::vector<std::string>{"KORVEN.LOG", "files", "in"}));
-  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"sub"}));
-  EXPECT_TRUE(ListDir(node_.files() + "sub").empty());
+  StoreContext run = Run();
+  EXPECT_TRUE(FileechoExists(run, TargetOf(run, "NEWFILES", "FOO.ZIP")));
+  EXPECT_FALSE(FileechoExists(run, TargetOf(run, "OTHER", "FOO.ZIP")));
 }
 
 }  // namespace

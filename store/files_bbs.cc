@@ -7,10 +7,11 @@
 
 #include "dos/dos_file.h"
 #include "dos/text_file.h"
+#include "store/area_cache.h"
 #include "store/host_refusal.h"
 #include "store/list_scan.h"
 #include "store/staged_file.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
 namespace {
 
@@ -23,25 +24,11 @@ constexpr char kCannotModify[] = "Cannot modify FILES.BBS file !";
 // A rewrite streams the whole list: it goes to the disk in blocks, not lines.
 constexpr std::size_t kListWriteBuffer = 64 * 1024;
 
-// The step of a list's update that the host refused: the path it refused
-// and the host's status, for the line that tells why the ticket waits.
-struct ListRefusal {
-  std::string path;
-  DosStatus status = kDosOk;
-  // True when status is kDosOk; otherwise notes it as refused_path's.
-  bool Check(const std::string& refused_path, DosStatus refused) {
-    if (refused == kDosOk) return true;
-    path = refused_path;
-    status = refused;
-    return false;
-  }
-};
-
 enum class ListState { kMissing, kWritable, kUnchangeable, kUnknown };
 
-ListState StateOf(RunContext& run, const std::string& list_path) {
+ListState StateOf(const StoreContext& store, const std::string& list_path) {
   std::uint16_t attributes = 0;
-  const DosStatus status = run.dos.GetFileAttributes(list_path, attributes);
+  const DosStatus status = store.dos.GetFileAttributes(list_path, attributes);
   if (status == kDosFileNotFound || status == kDosPathNotFound) return ListState::kMissing;
   if (status != kDosOk) return ListState::kUnknown;
   // A directory, a link or a device of that name is no list to write.
@@ -120,11 +107,11 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
 // Rewrites the list without the entries of dropped, with the new entry at
 // its end, under a temporary name that replaces the list once on disk.
 // index describes the list as read and, on success, as written.
-bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& list_path,
+bool RewriteList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
                  const std::unordered_set<std::string>& dropped, const ListEntry& entry,
-                 ListIndex& index, ListRefusal& refusal) {
-  DosFile old_list(run.dos);
-  StagedFile new_list(run, target.directory, kListTemporary);
+                 ListIndex& index, HostRefusal& refusal) {
+  DosFile old_list(store.dos);
+  StagedFile new_list(store, target.directory, kListTemporary);
   if (!refusal.Check(list_path, old_list.OpenRegular(list_path, OpenMode::kRead)) ||
       !refusal.Check(new_list.path(), new_list.Create()))
     return false;
@@ -132,7 +119,7 @@ bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& 
   written.lf_only = index.lf_only;
   BlockWriter writer(new_list.file());
   DosStatus read_status = kDosOk;
-  if (!CopyWithoutEntries(run.dos, old_list, writer, dropped, written, read_status) ||
+  if (!CopyWithoutEntries(store.dos, old_list, writer, dropped, written, read_status) ||
       !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush()) {
     if (refusal.Check(list_path, read_status)) refusal.Check(new_list.path(), writer.status());
     return false;
@@ -152,31 +139,32 @@ bool RewriteList(RunContext& run, const StoreTarget& target, const std::string& 
 // are the list's last. Nothing was written, or another writer appended
 // around them: then nothing is cut, since that would cut the other
 // writer's lines too.
-void CutFailedAppend(RunContext& run, DosFile& list, std::int64_t end, std::size_t written) {
+void CutFailedAppend(const StoreContext& store, DosFile& list, std::int64_t end,
+                     std::size_t written) {
   std::int64_t size = 0;
-  if (written == 0 || run.dos.FileSize(list.handle(), size) != kDosOk ||
+  if (written == 0 || store.dos.FileSize(list.handle(), size) != kDosOk ||
       size != end + static_cast<std::int64_t>(written))
     return;
-  run.dos.TruncateFile(list.handle(), end);
+  store.dos.TruncateFile(list.handle(), end);
 }
 
 // Appends the entry in one write to list, open for appending and in the
 // form a rewrite writes: a last line without its line end gets one first.
 // What a failed write left of it is cut off again, so the list ends as it
 // was.
-bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
+bool AppendEntry(const StoreContext& store, DosFile& list, const std::string& list_path,
                  const std::string& file_name, const ListEntry& entry, ListIndex& index,
-                 ListRefusal& refusal) {
+                 HostRefusal& refusal) {
   std::string text = index.last_line_open ? index.LineEnd() : "";
   text += EntryText(file_name, entry, index.LineEnd());
   std::size_t written = 0;
-  DosStatus status = run.dos.WriteFile(list.handle(), text.data(), text.size(), written);
+  DosStatus status = store.dos.WriteFile(list.handle(), text.data(), text.size(), written);
   if (status == kDosOk && written != text.size()) status = kDosDiskFull;
   if (!refusal.Check(list_path, status)) {
-    CutFailedAppend(run, list, index.size, written);
+    CutFailedAppend(store, list, index.size, written);
     return false;
   }
-  NoteFileChanged(run, list_path);
+  NoteFileChanged(store, list_path);
   index.size += static_cast<std::int64_t>(text.size());
   index.last_line_open = false;
   index.Added(file_name);
@@ -185,22 +173,22 @@ bool AppendEntry(RunContext& run, DosFile& list, const std::string& list_path,
 
 // Opens the list for appending; what the open meets tells the list's state.
 // A list that does not open is looked at again, for the exact reason.
-ListState OpenList(RunContext& run, const std::string& list_path, DosFile& list,
-                   ListRefusal& refusal) {
+ListState OpenList(const StoreContext& store, const std::string& list_path, DosFile& list,
+                   HostRefusal& refusal) {
   if (refusal.Check(list_path, list.OpenRegular(list_path, OpenMode::kAppend)))
     return ListState::kWritable;
-  const ListState state = StateOf(run, list_path);
+  const ListState state = StateOf(store, list_path);
   return state == ListState::kWritable ? ListState::kUnknown : state;
 }
 
 // Makes a new list, with the area's header first when asked for.
-bool CreateList(RunContext& run, const StoreTarget& target, const std::string& list_path,
-                const ListEntry& entry, ListIndex& index, ListRefusal& refusal) {
-  StagedFile list(run, target.directory, kListTemporary);
+bool CreateList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
+                const ListEntry& entry, ListIndex& index, HostRefusal& refusal) {
+  StagedFile list(store, target.directory, kListTemporary);
   if (!refusal.Check(list.path(), list.Create())) return false;
   index = ListIndex();
   BlockWriter writer(list.file());
-  if (run.settings.CreateEchoInfo) {
+  if (store.create_echo_info) {
     const std::string header = Cut(kHeaderPrefix + target.area);
     index.Added(FirstWord(header));
     if (!writer.Write(header + index.LineEnd())) {
@@ -213,65 +201,69 @@ bool CreateList(RunContext& run, const StoreTarget& target, const std::string& l
     return false;
   }
   if (!refusal.Check(list_path, list.Install(list_path, InstallMode::kNew))) return false;
-  NoteFileChanged(run, list_path);
+  NoteFileChanged(store, list_path);
   index.Added(target.file_name);
   index.size = writer.written();
   return true;
 }
 
-StoreStatus Fail(RunContext& run, StoreStatus status, const char* message) {
-  run.log.LogError(message);
+StoreStatus Fail(const StoreContext& store, StoreStatus status, const char* message) {
+  store.log.LogError(message);
   return status;
 }
 
 // The list could not be made or changed for a fault of the node: the
 // ticket waits, with the refused path and the host's reason.
-StoreStatus WaitForList(RunContext& run, const char* message, const ListRefusal& refusal) {
-  return WaitForNode(run, message, refusal.path, refusal.status);
+StoreStatus WaitForList(const StoreContext& store, const char* message,
+                        const HostRefusal& refusal) {
+  store.log.LogError(message);
+  LogHostRefusal(store.log, refusal);
+  return StoreStatus::kUnfinished;
 }
 
 // The index of the list open as list: the one this run keeps, while the
 // list still has the size this run left it at, else read now into the
 // run's (or, without a run's session, into local). Null when the list
 // could not be read.
-ListIndex* IndexOf(RunContext& run, const std::string& list_path, DosFile& list, ListIndex& local,
-                   ListRefusal& refusal) {
+ListIndex* IndexOf(const StoreContext& store, const std::string& list_path, DosFile& list,
+                   ListIndex& local, HostRefusal& refusal) {
   std::int64_t size = 0;
-  if (!refusal.Check(list_path, run.dos.FileSize(list.handle(), size))) return nullptr;
-  ListIndex* kept = run.store != nullptr ? run.store->ListIndexOf(list_path) : nullptr;
+  if (!refusal.Check(list_path, store.dos.FileSize(list.handle(), size))) return nullptr;
+  ListIndex* kept = store.areas != nullptr ? store.areas->ListIndexOf(list_path) : nullptr;
   if (kept != nullptr && kept->size == size) return kept;
-  ListIndex& index = run.store != nullptr ? run.store->NewListIndex(list_path) : local;
-  if (ScanList(run.dos, list.handle(), size, index)) return &index;
+  ListIndex& index = store.areas != nullptr ? store.areas->NewListIndex(list_path) : local;
+  if (ScanList(store.dos, list.handle(), size, index)) return &index;
   refusal.Check(list_path, kDosReadFault);
   return nullptr;
 }
 
-ListIndex& IndexToFill(RunContext& run, const std::string& list_path, ListIndex& local) {
-  return run.store != nullptr ? run.store->NewListIndex(list_path) : local;
+ListIndex& IndexToFill(const StoreContext& store, const std::string& list_path, ListIndex& local) {
+  return store.areas != nullptr ? store.areas->NewListIndex(list_path) : local;
 }
 
 }  // namespace
 
-StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
-                           const std::vector<std::string>& replaced) {
+StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
+                           const ListEntry& entry, const std::vector<std::string>& replaced) {
   const std::string list_path = target.directory + "/FILES.BBS";
-  DosFile list(run.dos);
+  DosFile list(store.dos);
   ListIndex local;
-  ListRefusal refusal;
-  switch (OpenList(run, list_path, list, refusal)) {
+  HostRefusal refusal;
+  switch (OpenList(store, list_path, list, refusal)) {
     case ListState::kMissing:
-      if (CreateList(run, target, list_path, entry, IndexToFill(run, list_path, local), refusal))
+      if (CreateList(store, target, list_path, entry, IndexToFill(store, list_path, local),
+                     refusal))
         return StoreStatus::kDone;
-      if (run.store != nullptr) run.store->DropListIndex(list_path);
-      return WaitForList(run, "Cannot create FILES.BBS file !", refusal);
+      if (store.areas != nullptr) store.areas->DropListIndex(list_path);
+      return WaitForList(store, "Cannot create FILES.BBS file !", refusal);
     case ListState::kUnchangeable:
-      return Fail(run, StoreStatus::kFailed, kCannotModify);
+      return Fail(store, StoreStatus::kFailed, kCannotModify);
     case ListState::kUnknown:
-      return WaitForList(run, kCannotModify, refusal);
+      return WaitForList(store, kCannotModify, refusal);
     case ListState::kWritable:
       break;
   }
-  ListIndex* index = IndexOf(run, list_path, list, local, refusal);
+  ListIndex* index = IndexOf(store, list_path, list, local, refusal);
   std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
   for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
   bool written = false;
@@ -281,13 +273,13 @@ StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const Lis
     // A list with nothing to drop, in the form a rewrite writes, only grows.
     if (rewrite) {
       list.Close();
-      written = RewriteList(run, target, list_path, dropped, entry, *index, refusal);
+      written = RewriteList(store, target, list_path, dropped, entry, *index, refusal);
     } else {
-      written = AppendEntry(run, list, list_path, target.file_name, entry, *index, refusal);
+      written = AppendEntry(store, list, list_path, target.file_name, entry, *index, refusal);
     }
   }
   if (written) return StoreStatus::kDone;
   // What the run knew of the list may be wrong now: the next ticket reads it.
-  if (run.store != nullptr) run.store->DropListIndex(list_path);
-  return WaitForList(run, kCannotModify, refusal);
+  if (store.areas != nullptr) store.areas->DropListIndex(list_path);
+  return WaitForList(store, kCannotModify, refusal);
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
 #include "dos/text.h"
 #include "store/area_paths.h"
+#include "store/store_context.h"
 #include "store/store_status.h"
 
 // What a list says about one file.
@@ -29,7 +29,7 @@ struct ListEntry {
 // kFailed, logged, when the list is read-only or no ordinary file;
 // kUnfinished, logged, when it could not be read or written (the list as
 // it was).
-StoreStatus UpdateFilesBbs(RunContext& run, const StoreTarget& target, const ListEntry& entry,
-                           const std::vector<std::string>& replaced = {});
+StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
+                           const ListEntry& entry, const std::vector<std::string>& replaced = {});
 
 #endif  // KORVEN_STORE_FILES_BBS_H_

@@ -27,7 +27,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
     WriteFileBytes(area + "FOO.ZIP", "x");
     StoreTicket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
     ticket.Desc = "Some file";
-    RunContext run = Run();
+    StoreContext run = Run();
     UpdateFilesBbs(run, ticket);
 
     EXPECT_FALSE(ticket.ErrorFlag);
@@ -46,7 +46,7 @@ TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
   ticket.LDesc[0] = "first";
   ticket.LDesc[2] = std::string(255, 'l');
   ticket.LDesc[99] = "last";
-  RunContext run = Run();
+  StoreContext run = Run();
   UpdateFilesBbs(run, ticket);
 
   EXPECT_EQ(CrLfLines(ReadFileBytes(area + "FILES.BBS")),
@@ -65,7 +65,7 @@ TEST_F(FilesBbsTest, WithoutDescriptionTheNameAloneIsListed) {
   for (const char* area : {"NEW", "OLD"}) {
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.LDesc[0] = "long description";
-    RunContext run = Run();
+    StoreContext run = Run();
     UpdateFilesBbs(run, ticket);
     EXPECT_FALSE(ticket.ErrorFlag);
   }
@@ -81,7 +81,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   ticket.LDesc[0] = "new more";
-  RunContext run = Run();
+  StoreContext run = Run();
   UpdateFilesBbs(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -98,7 +98,7 @@ TEST_F(FilesBbsTest, StaleEntryGoesWhetherOrNotTheFileWasInTheArea) {
   WriteFileBytes(area + "FILES.BBS", "FOO.ZIP old\r\n\x1A");
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run();
+  StoreContext run = Run();
   UpdateFilesBbs(run, ticket);
 
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP new\r\n");
@@ -112,7 +112,7 @@ TEST_F(FilesBbsTest, FileNewInTheAreaIsAppendedWithoutReadingTheList) {
   WriteFileBytes(area + "FOO.ZIP", "x");
   WriteFileBytes(area + "FILES.BBS", JoinLines({"BAR.ARJ bar", "BAZ.ARJ baz"}));
   OpenCountingDos counting(dos_);
-  RunContext run = Run(counting);
+  StoreContext run = Run(counting);
   StoreTarget target;
   ASSERT_TRUE(ResolveStoreTarget(run, "AREA", "FOO.ZIP", target));
   const std::string desc = "new";
@@ -133,7 +133,7 @@ TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {
   WriteFileBytes(area + "FILES.BAK", "older\r\n");
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run();
+  StoreContext run = Run();
   UpdateFilesBbs(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
@@ -155,7 +155,7 @@ TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
     SetReadOnly(area + "FILES.BBS", true);
     StoreTicket ticket = MakeTicket(names_the_file ? "NAMED" : "OTHER", "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run();
+    StoreContext run = Run();
     UpdateFilesBbs(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
@@ -180,7 +180,7 @@ TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
     SCOPED_TRACE(area);
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run();
+    StoreContext run = Run();
     UpdateFilesBbs(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ListDir(AreaPath(area)), std::vector<std::string>{"FILES.BBS"});
@@ -198,7 +198,7 @@ TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
     WriteFileBytes(area + "files.bbs", rewritten ? "FOO.ZIP old\r\n" : "BAR.ZIP b\r\n");
     StoreTicket ticket = MakeTicket(rewritten ? "REWRITTEN" : "APPENDED", "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run();
+    StoreContext run = Run();
     UpdateFilesBbs(run, ticket);
     EXPECT_FALSE(ticket.ErrorFlag);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "files.bbs"}));
@@ -223,7 +223,7 @@ TEST_F(FilesBbsTest, FailedAppendLeavesTheListAsItWas) {
   } full_disk(dos_);
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run(full_disk);
+  StoreContext run = Run(full_disk);
   UpdateFilesBbs(run, ticket);
   EXPECT_TRUE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "BAR.ZIP b\r\n");
@@ -270,7 +270,7 @@ TEST_F(FilesBbsTest, FailedAppendNeverCutsAnotherWritersLines) {
     } racing(dos_, area + "FILES.BBS", c);
     StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
     ticket.Desc = "new";
-    RunContext run = Run(racing);
+    StoreContext run = Run(racing);
     UpdateFilesBbs(run, ticket);
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), c.list_after);
@@ -280,7 +280,7 @@ TEST_F(FilesBbsTest, FailedAppendNeverCutsAnotherWritersLines) {
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
   StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run();
+  StoreContext run = Run();
   UpdateFilesBbs(run, ticket);
 
   EXPECT_TRUE(ticket.ErrorFlag);
@@ -298,7 +298,7 @@ TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   WriteFileBytes(area + "FILES.BAK", "old");
   StoreTicket ticket = MakeTicket("AREA", "A.ZIP");
   ticket.Desc = "new";
-  RunContext run = Run(dos);
+  StoreContext run = Run(dos);
   UpdateFilesBbs(run, ticket);
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(std::count_if(dos.changes.begin(), dos.changes.end(),
@@ -325,7 +325,7 @@ TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
     SCOPED_TRACE(fail_at);
     WriteFileBytes(area + "FILES.BBS", list);
     FaultyDos failing(dos_, fail_at, kDosReadFault, true, FaultScope::kReadsAndCommits);
-    RunContext run = Run(failing);
+    StoreContext run = Run(failing);
     StoreTicket ticket = MakeTicket("AREA", "F1.ZIP");
     ticket.Desc = "new";
     UpdateFilesBbs(run, ticket, {"F0.ZIP"});
@@ -361,7 +361,7 @@ TEST_F(FilesBbsTest, FullDiskNamesTheListAndItsReason) {
     if (c.list != nullptr) WriteFileBytes(area + "FILES.BBS", c.list);
     const std::size_t logged = LogLines().size();
     FaultyDos full_disk(dos_, 1, kDosDiskFull, true, FaultScope::kWrites);
-    RunContext run = Run(full_disk);
+    StoreContext run = Run(full_disk);
     StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
     ticket.Desc = "new";
     UpdateFilesBbs(run, ticket);
@@ -392,7 +392,7 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       WriteFileBytes(area + "FILES.BBS", list);
       HostDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
-      RunContext run = Run(faulty);
+      StoreContext run = Run(faulty);
       StoreTicket ticket = MakeTicket("AREA", "NEW.ZIP");
       ticket.Desc = "new";
       UpdateFilesBbs(run, ticket, {"F0.ZIP"});

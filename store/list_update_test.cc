@@ -75,8 +75,11 @@ TEST_F(ListUpdateTest, EveryShapeOfListComesOutAsTheModelWritesIt) {
       SCOPED_TRACE(testing::Message() << c.label << (with_session ? ", session" : ""));
       WriteFileBytes(area + "FILES.BBS", c.list);
       StoreSession session;
-      RunContext run = Run();
-      if (with_session) run.store = &session;
+      StoreContext run = Run();
+      if (with_session) {
+        run.areas = &session.areas;
+        run.journal = &session.journal;
+      }
       StoreTarget target;
       ASSERT_TRUE(ResolveStoreTarget(run, "AREA", c.file_name, target));
       ModelEntry first = kFirst;
@@ -103,8 +106,9 @@ TEST_F(ListUpdateTest, ListChangedByAnotherProcessIsReadAgain) {
   const std::string area = MakeArea("AREA");
   WriteFileBytes(area + "FILES.BBS", "A.ZIP a\r\n");
   StoreSession session;
-  RunContext run = Run();
-  run.store = &session;
+  StoreContext run = Run();
+  run.areas = &session.areas;
+  run.journal = &session.journal;
   const std::string desc = "new";
   const ListEntry entry{desc, {}};
   StoreTarget target;

@@ -9,12 +9,12 @@
 #include "store/file_copy.h"
 #include "store/host_refusal.h"
 #include "store/staged_file.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
 namespace {
 
-StoreStatus Fail(RunContext& run, const std::string& message) {
-  run.log.LogError(message);
+StoreStatus Fail(const StoreContext& store, const std::string& message) {
+  store.log.LogError(message);
   return StoreStatus::kFailed;
 }
 
@@ -30,19 +30,19 @@ std::string NameOf(const std::string& native_path) {
 // may be replaced only when it is an ordinary, writable file: kDone. kFailed,
 // logged, when it must stay; kUnfinished, logged, when the host would not
 // tell.
-StoreStatus MayReplace(RunContext& run, const StoreTarget& target,
+StoreStatus MayReplace(const StoreContext& store, const StoreTarget& target,
                        const std::string& short_target) {
-  run.log.LogLine(">>> Fileecho " + target.area + " already has file " + target.file_name +
-                  " - overwriting.");
+  store.log.LogLine(">>> Fileecho " + target.area + " already has file " + target.file_name +
+                    " - overwriting.");
   const std::string line =
       "Cannot erase file " + target.file_name + " in a fileecho " + target.area + " !";
   std::uint16_t attributes = 0;
-  const DosStatus status = run.dos.GetFileAttributes(short_target, attributes);
-  if (status != kDosOk) return WaitForNode(run, line, short_target, status);
+  const DosStatus status = store.dos.GetFileAttributes(short_target, attributes);
+  if (status != kDosOk) return WaitForNode(store, line, short_target, status);
   if ((attributes & kAttrArchive) != 0 && (attributes & kAttrReadOnly) == 0)
     return StoreStatus::kDone;
-  run.log.LogError(line);
-  run.log.LogLine("Maybe it has R/O attribute.");
+  store.log.LogError(line);
+  store.log.LogLine("Maybe it has R/O attribute.");
   return StoreStatus::kFailed;
 }
 
@@ -53,104 +53,105 @@ std::string ReadErrorLine(const StoreTarget& target) {
 // After a complete copy the inbound file is let go. A read-only one cannot
 // be, ever: the file is then stored, and stays in the inbound too. Any other
 // refusal may pass, so the ticket waits and the next run moves it again.
-StoreStatus LetSourceGo(RunContext& run, const StoreTarget& target,
+StoreStatus LetSourceGo(const StoreContext& store, const StoreTarget& target,
                         const std::string& short_source) {
-  DosStatus status = run.dos.CommitDirectory(target.directory);
-  if (status == kDosOk) status = run.dos.EraseFile(short_source);
+  DosStatus status = store.dos.CommitDirectory(target.directory);
+  if (status == kDosOk) status = store.dos.EraseFile(short_source);
   if (status == kDosOk) {
-    NoteDirectoryChanged(run, DirectoryOf(short_source));
+    NoteDirectoryChanged(store, DirectoryOf(short_source));
     return StoreStatus::kDone;
   }
   const std::string line = "Cannot erase file " + target.file_name + " in the inbound !";
   std::uint16_t attributes = 0;
-  if (run.dos.GetFileAttributes(short_source, attributes) == kDosOk &&
+  if (store.dos.GetFileAttributes(short_source, attributes) == kDosOk &&
       (attributes & kAttrReadOnly) != 0) {
-    run.log.LogError(line);
-    run.log.LogLine("Maybe it has R/O attribute.");
+    store.log.LogError(line);
+    store.log.LogLine("Maybe it has R/O attribute.");
     return StoreStatus::kDone;
   }
-  return WaitForNode(run, line, short_source, status);
+  return WaitForNode(store, line, short_source, status);
 }
 
 // Copies the source into the area under a temporary name, puts the complete
 // copy in place and lets the source go once both are on disk. Whatever the
 // host refuses on the way leaves the inbound file and the ticket waiting.
-StoreStatus CopyIntoArea(RunContext& run, const StoreTarget& target,
+StoreStatus CopyIntoArea(const StoreContext& store, const StoreTarget& target,
                          const std::string& short_source, const std::string& target_path,
                          InstallMode mode) {
-  run.log.LogLine(">>> Copying file, instead of renaming.");
-  CopyBuffer buffer(run.dos);
+  store.log.LogLine(">>> Copying file, instead of renaming.");
+  CopyBuffer buffer(store.dos);
   if (!buffer.ok())
-    return WaitForNode(run, "Not enough memory available for copy.", short_source,
+    return WaitForNode(store, "Not enough memory available for copy.", short_source,
                        kDosNotEnoughMemory);
   // Reading needs no write permission: a read-only inbound file is copied.
-  DosFile from(run.dos);
+  DosFile from(store.dos);
   const DosStatus opened = from.OpenRegular(short_source, OpenMode::kRead);
-  if (opened != kDosOk) return WaitForNode(run, ReadErrorLine(target), short_source, opened);
+  if (opened != kDosOk) return WaitForNode(store, ReadErrorLine(target), short_source, opened);
   // Nothing is made in the area for a source that cannot be read.
-  StagedFile to(run, target.directory, kCopyTemporary);
+  StagedFile to(store, target.directory, kCopyTemporary);
   const DosStatus created = to.Create();
-  if (created != kDosOk) return WaitForNode(run, ReadErrorLine(target), to.path(), created);
+  if (created != kDosOk) return WaitForNode(store, ReadErrorLine(target), to.path(), created);
   DosStatus failure = kDosOk;
   const CopyResult result = CopyFileData(from, to.file(), buffer, &failure);
   if (result == CopyResult::kReadError)
-    return WaitForNode(run, ReadErrorLine(target), short_source, failure);
+    return WaitForNode(store, ReadErrorLine(target), short_source, failure);
   if (result == CopyResult::kWriteError)
-    return WaitForNode(run, "DOS reported error while moving file to fileecho directory !",
+    return WaitForNode(store, "DOS reported error while moving file to fileecho directory !",
                        to.path(), failure);
   const DosStatus installed = to.Install(target_path, mode);
   if (installed != kDosOk)
-    return WaitForNode(run, "Cannot move file to fileecho directory !", target_path, installed);
+    return WaitForNode(store, "Cannot move file to fileecho directory !", target_path, installed);
   // The inbound file is the only other copy: it goes only once the area's
   // new name for the copy is on disk too.
   from.Close();
-  return LetSourceGo(run, target, short_source);
+  return LetSourceGo(store, target, short_source);
 }
 
-StoreStatus Moved(RunContext& run, const StoreTarget& target, const std::string& short_source) {
-  NoteDirectoryChanged(run, DirectoryOf(short_source));
-  NoteDirectoryChanged(run, target.directory);
+StoreStatus Moved(const StoreContext& store, const StoreTarget& target,
+                  const std::string& short_source) {
+  NoteDirectoryChanged(store, DirectoryOf(short_source));
+  NoteDirectoryChanged(store, target.directory);
   return StoreStatus::kDone;
 }
 
 }  // namespace
 
-bool MoveIntoFoundArea(RunContext& run, const StoreTarget& target) {
+bool MoveIntoFoundArea(const StoreContext& store, const StoreTarget& target) {
   const std::string& source = target.source;
-  if (run.settings.FilesPath[0] != run.settings.EchosPath[0] || source.empty() ||
+  if (store.files_path[0] != store.echos_path[0] || source.empty() ||
       DirectoryOf(source) == target.directory)
     return false;
-  if (run.dos.Rename(source, target.directory + "/" + target.file_name) != kDosOk) return false;
-  Moved(run, target, source);
+  if (store.dos.Rename(source, target.directory + "/" + target.file_name) != kDosOk) return false;
+  Moved(store, target, source);
   return true;
 }
 
-StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced) {
-  const std::string source = run.settings.FilesPath + target.file_name;
+StoreStatus PlaceFile(const StoreContext& store, const StoreTarget& target, bool* replaced) {
+  const std::string source = store.files_path + target.file_name;
   const std::string target_path = target.directory + "/" + target.file_name;
   const std::string short_source =
-      target.source.empty() ? ShortPathName(run.dos, source) : target.source;
+      target.source.empty() ? ShortPathName(store.dos, source) : target.source;
   // An area that is the inbound itself (an inbound lying directly under the
   // fileecho root) would take the file for its own older copy.
   if (short_source.empty() || DirectoryOf(short_source) == target.directory)
-    return Fail(run, "Cannot move file to fileecho directory !");
+    return Fail(store, "Cannot move file to fileecho directory !");
   if (replaced != nullptr) *replaced = false;
 
   // Trees that begin alike are taken to share a file system; when they do
   // not after all, the rename says so and the file is copied instead. The
   // rename never replaces: a file new in its area is moved without a look
   // for an older copy, and only a refused rename asks whether there is one.
-  const bool same_tree = run.settings.FilesPath[0] == run.settings.EchosPath[0];
+  const bool same_tree = store.files_path[0] == store.echos_path[0];
   DosStatus status = kDosNotSameDevice;
   if (same_tree) {
-    status = run.dos.Rename(short_source, target_path);
-    if (status == kDosOk) return Moved(run, target, short_source);
+    status = store.dos.Rename(short_source, target_path);
+    if (status == kDosOk) return Moved(store, target, short_source);
   }
-  const std::string short_target = ShortPathName(run.dos, target_path);
+  const std::string short_target = ShortPathName(store.dos, target_path);
   const bool replace = !short_target.empty();
   if (replaced != nullptr) *replaced = replace;
   if (replace) {
-    const StoreStatus may = MayReplace(run, target, short_target);
+    const StoreStatus may = MayReplace(store, target, short_target);
     if (may != StoreStatus::kDone) return may;
   }
   // An older copy spelled otherwise (arc.zip for ARC.ZIP) is not replaced:
@@ -164,11 +165,11 @@ StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced
   }
   if (same_tree && replace) {
     status = mode == InstallMode::kReplace
-                 ? run.dos.ReplaceFile(short_source, target_path)
-                 : run.dos.ReplaceFileAsSpelled(short_source, target_path);
-    if (status == kDosOk) return Moved(run, target, short_source);
+                 ? store.dos.ReplaceFile(short_source, target_path)
+                 : store.dos.ReplaceFileAsSpelled(short_source, target_path);
+    if (status == kDosOk) return Moved(store, target, short_source);
   }
   if (status != kDosNotSameDevice)
-    return WaitForNode(run, "Cannot move file to fileecho directory !", target_path, status);
-  return CopyIntoArea(run, target, short_source, target_path, mode);
+    return WaitForNode(store, "Cannot move file to fileecho directory !", target_path, status);
+  return CopyIntoArea(store, target, short_source, target_path, mode);
 }

@@ -5,8 +5,8 @@
 #ifndef KORVEN_STORE_PLACE_FILE_H_
 #define KORVEN_STORE_PLACE_FILE_H_
 
-#include "config/run_context.h"
 #include "store/area_paths.h"
+#include "store/store_context.h"
 #include "store/store_status.h"
 
 // Moves FilesPath + file name to the target's area. kFailed, logged, when
@@ -20,13 +20,14 @@
 // beside it, where the host tells the two apart, for EraseOtherSpellings
 // once the list names the new file. replaced, when given, tells whether
 // an older file of the name was in the area.
-StoreStatus PlaceFile(RunContext& run, const StoreTarget& target, bool* replaced = nullptr);
+StoreStatus PlaceFile(const StoreContext& store, const StoreTarget& target,
+                      bool* replaced = nullptr);
 
 // The move alone, into an area this run has found already: the no-replace
 // rename, which looks at the area itself. True when the file is in the
 // area; false, with nothing logged or changed, for whatever the rename
 // refuses (no area there now, an older copy, another file system), which
 // PlaceFile then meets in full.
-bool MoveIntoFoundArea(RunContext& run, const StoreTarget& target);
+bool MoveIntoFoundArea(const StoreContext& store, const StoreTarget& target);
 
 #endif  // KORVEN_STORE_PLACE_FILE_H_

@@ -118,7 +118,7 @@ void SpellEchosPathApart(Settings& settings) {
 TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
@@ -136,7 +136,7 @@ TEST_F(PlaceFileTest, OlderFileSpelledOtherwiseIsKeptBesideByRenameAndByCopy) {
     WriteFileBytes(area + "foo.zip", "old contents");
     WriteFileBytes(Inbound("foo.zip"), "new");
     HostDos dos;
-    RunContext run = Run(dos);
+    StoreContext run = Run(dos);
     StoreTicket ticket = MakeTicket(copy ? "COPIED" : "RENAMED", "FOO.ZIP");
     PlaceFile(run, ticket);
 
@@ -168,7 +168,7 @@ TEST_F(PlaceFileTest, ReadOnlyOlderFileStopsBeforeAnythingMoves) {
   WriteFileBytes(area + "FOO.ZIP", "old");
   SetReadOnly(area + "FOO.ZIP", true);
   WriteFileBytes(Inbound("FOO.ZIP"), "new");
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
@@ -192,7 +192,7 @@ TEST_F(PlaceFileTest, CopyMovesEveryByte) {
     const std::string bytes = Bytes(size);
     WriteFileBytes(Inbound("foo.zip"), bytes);
     HostDos dos;
-    RunContext run = Run(dos);
+    StoreContext run = Run(dos);
     StoreTicket ticket = MakeTicket("SIZE" + std::to_string(size), "FOO.ZIP");
     PlaceFile(run, ticket);
 
@@ -207,7 +207,7 @@ TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
   MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
   FailingRenameDos cross_device = InboundRenamesFail(dos_, kDosNotSameDevice);
-  RunContext run = Run(cross_device);
+  StoreContext run = Run(cross_device);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
@@ -226,7 +226,7 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
     if (copy) SpellEchosPathApart(settings_);
     WriteFileBytes(Inbound("foo.zip"), "only copy");
     HostDos dos;
-    RunContext run = Run(dos);
+    StoreContext run = Run(dos);
     StoreTicket ticket = MakeTicket("IN", "FOO.ZIP");
     PlaceFile(run, ticket);
 
@@ -249,7 +249,7 @@ TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
     const std::string area = MakeArea(area_tag);
     WriteFileBytes(Inbound("foo.zip"), bytes);
     LowMemoryDos low_memory(dos_, free_memory);
-    RunContext run = Run(low_memory);
+    StoreContext run = Run(low_memory);
     StoreTicket ticket = MakeTicket(area_tag, "FOO.ZIP");
     PlaceFile(run, ticket);
 
@@ -261,7 +261,8 @@ TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
 }
 
 // The store steps of one file, as the ticket processor calls them.
-StoreStatus PlaceInto(RunContext& run, const std::string& area, const std::string& file_name) {
+StoreStatus PlaceInto(const StoreContext& run, const std::string& area,
+                      const std::string& file_name) {
   StoreTarget target;
   if (!ResolveStoreTarget(run, area, file_name, target)) return StoreStatus::kFailed;
   return PlaceFile(run, target);
@@ -327,7 +328,7 @@ TEST_F(PlaceFileTest, HostRefusalsLeaveTheFileAndLetTheTicketWait) {
     if (c.copy) SpellEchosPathApart(settings_);
     WriteFileBytes(Inbound("foo.zip"), "new");
     const std::size_t logged = LogLines().size();
-    RunContext run = Run(c.dos);
+    StoreContext run = Run(c.dos);
     EXPECT_EQ(PlaceInto(run, "NEWFILES", "FOO.ZIP"), StoreStatus::kUnfinished);
 
     const std::vector<std::string> log = LogLines();
@@ -348,7 +349,7 @@ TEST_F(PlaceFileTest, ReadOnlySourceIsCopiedAndStaysInTheInbound) {
   const std::string area = MakeArea("NEWFILES");
   WriteFileBytes(Inbound("foo.zip"), "data");
   SetReadOnly(Inbound("foo.zip"), true);
-  RunContext run = Run();
+  StoreContext run = Run();
   EXPECT_EQ(PlaceInto(run, "NEWFILES", "FOO.ZIP"), StoreStatus::kDone);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             ">>> Copying file, instead of renaming.",
@@ -367,31 +368,13 @@ TEST_F(PlaceFileTest, CopyCountsPastTwoGibibytes) {
   WriteFileBytes(Inbound("foo.zip"), "x");
   const std::int64_t size = (std::int64_t{1} << 32) + 5;
   HugeSourceDos huge(dos_, size);
-  RunContext run = Run(huge);
+  StoreContext run = Run(huge);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(huge.written(), size);
   EXPECT_FALSE(PathExists(Inbound("foo.zip")));
-}
-
-TEST_F(PlaceFileTest, NamesThatAreNoNameMoveNothing) {
-  MakeArea("NEWFILES");
-  WriteFileBytes(Inbound("foo.zip"), "data");
-  struct Case {
-    std::string area, file_name;
-  };
-  for (const Case& c : {Case{"..", "FOO.ZIP"}, Case{"NEWFILES/..", "FOO.ZIP"},
-                        Case{"NEWFILES", "../IN/FOO.ZIP"}, Case{"", "FOO.ZIP"}}) {
-    RunContext run = Run();
-    StoreTicket ticket = MakeTicket(c.area, c.file_name);
-    PlaceFile(run, ticket);
-    EXPECT_TRUE(ticket.ErrorFlag) << c.area << " " << c.file_name;
-  }
-  EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "data");
-  EXPECT_EQ(ListDir(node_.files()), (std::vector<std::string>{"NEWFILES"}));
-  EXPECT_TRUE(ListDir(AreaPath("NEWFILES")).empty());
 }
 
 // Fails each host call of one copy in turn, once or for good: the file is
@@ -407,7 +390,7 @@ TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
       WriteFileBytes(Inbound("foo.zip"), bytes);
       HostDos dos;
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
-      RunContext run = Run(faulty);
+      StoreContext run = Run(faulty);
       StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
       PlaceFile(run, ticket);
 
@@ -435,7 +418,7 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
   ASSERT_EQ(settings_.FilesPath[0], settings_.EchosPath[0]);
   const std::string bytes = Bytes(kCopyBufferSize + 99);
   WriteFileBytes(Inbound("foo.zip"), bytes);
-  RunContext run = Run();
+  StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   PlaceFile(run, ticket);
 
@@ -455,7 +438,7 @@ TEST_F(PlaceFileTest, InboundFileIsErasedOnlyAfterTheCopyIsOnStableStorage) {
   WriteFileBytes(area + "foo.zip", "old contents");
   WriteFileBytes(Inbound("foo.zip"), "new");
   RecordingDos recording(dos_, node_.root());
-  RunContext run = Run(recording);
+  StoreContext run = Run(recording);
   StoreTicket ticket = MakeTicket("COPIED", "FOO.ZIP");
   PlaceFile(run, ticket);
 

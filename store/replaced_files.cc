@@ -6,65 +6,64 @@
 #include "dos/paths.h"
 #include "dos/text.h"
 #include "store/host_refusal.h"
-#include "store/store_session.h"
+#include "store/store_journal.h"
 
-std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& target,
+std::vector<std::string> FindReplacedFiles(const StoreContext& store, const StoreTarget& target,
                                            const std::string& mask) {
   std::vector<std::string> names;
-  // A mask naming another directory matches nothing in this one.
-  if (!IsPlainName(mask)) return names;
   const std::string own_name = UpperCp866(target.file_name);
   LongFindData find;
   DosStatus status =
-      run.dos.LongFindFirst(target.directory + "/" + mask, FindScope::kOrdinaryFiles, find);
+      store.dos.LongFindFirst(target.directory + "/" + mask, FindScope::kOrdinaryFiles, find);
   while (status == kDosOk) {
     if (!IsReservedFileName(find.LongName) && UpperCp866(find.LongName) != own_name)
       names.push_back(find.LongName);
-    status = run.dos.LongFindNext(find);
+    status = store.dos.LongFindNext(find);
   }
-  run.dos.LongFindClose(find);
+  store.dos.LongFindClose(find);
   return names;
 }
 
-void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
+void EraseReplacedFiles(const StoreContext& store, const StoreTarget& target,
                         const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    run.log.LogLine(">>> Deleting " + name + ".");
-    NoteDirectoryChanged(run, target.directory);
-    if (run.dos.EraseFile(target.directory + "/" + name) != kDosOk)
-      run.log.LogError("Cannot delete file " + name + ".");
+    store.log.LogLine(">>> Deleting " + name + ".");
+    NoteDirectoryChanged(store, target.directory);
+    if (store.dos.EraseFile(target.directory + "/" + name) != kDosOk)
+      store.log.LogError("Cannot delete file " + name + ".");
   }
 }
 
-StoreStatus EraseOtherSpellings(RunContext& run, const StoreTarget& target) {
+StoreStatus EraseOtherSpellings(const StoreContext& store, const StoreTarget& target) {
   const std::string own_name = UpperCp866(target.file_name);
   bool spelled_so = false;
   std::vector<std::string> others;
   LongFindData find;
   // A name with wildcards in it may match other names: only those of the
   // file's own name in another letter case count.
-  DosStatus status = run.dos.LongFindFirst(target.directory + "/" + target.file_name,
-                                           FindScope::kOrdinaryFiles, find);
+  DosStatus status = store.dos.LongFindFirst(target.directory + "/" + target.file_name,
+                                             FindScope::kOrdinaryFiles, find);
   while (status == kDosOk) {
     if (find.LongName == target.file_name)
       spelled_so = true;
     else if (UpperCp866(find.LongName) == own_name)
       others.push_back(find.LongName);
-    status = run.dos.LongFindNext(find);
+    status = store.dos.LongFindNext(find);
   }
-  run.dos.LongFindClose(find);
+  store.dos.LongFindClose(find);
   if (status != kDosNoMoreFiles) {
-    LogHostRefusal(run, target.directory, status);
+    LogHostRefusal(store.log, target.directory, status);
     return StoreStatus::kUnfinished;
   }
   if (!spelled_so) return StoreStatus::kDone;
   for (const std::string& name : others) {
     const std::string path = target.directory + "/" + name;
-    NoteDirectoryChanged(run, target.directory);
+    NoteDirectoryChanged(store, target.directory);
     // Only that spelling: gone meanwhile, its name must not find the new file.
-    status = run.dos.EraseFileAsSpelled(path);
+    status = store.dos.EraseFileAsSpelled(path);
     if (status == kDosFileNotFound) continue;
-    if (status != kDosOk) return WaitForNode(run, "Cannot delete file " + name + ".", path, status);
+    if (status != kDosOk)
+      return WaitForNode(store, "Cannot delete file " + name + ".", path, status);
   }
   return StoreStatus::kDone;
 }

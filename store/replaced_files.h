@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
 #include "store/area_paths.h"
+#include "store/store_context.h"
 #include "store/store_status.h"
 
 // The ordinary files of the target's area that mask matches, in the order
 // the search gives them, but for the area's own files, the store's
 // temporary ones and the target's own file (letter case ignored), which
-// its placement replaces. Nothing is logged or changed.
-std::vector<std::string> FindReplacedFiles(RunContext& run, const StoreTarget& target,
+// its placement replaces. Nothing is logged or changed. Precondition: mask
+// is a plain name, so it matches in the area alone.
+std::vector<std::string> FindReplacedFiles(const StoreContext& store, const StoreTarget& target,
                                            const std::string& mask);
 // Erases each of names from the target's area, each with its ">>> Deleting"
 // line; an erase that fails is logged and the others go on.
-void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
+void EraseReplacedFiles(const StoreContext& store, const StoreTarget& target,
                         const std::vector<std::string>& names);
 
 // Erases the older copies of the target's own file spelled otherwise than
@@ -29,6 +30,6 @@ void EraseReplacedFiles(RunContext& run, const StoreTarget& target,
 // there, so that the area keeps a copy. kUnfinished, logged with the path
 // and the host's reason, when the search or an erase is refused: the
 // ticket waits, and its next run erases them.
-StoreStatus EraseOtherSpellings(RunContext& run, const StoreTarget& target);
+StoreStatus EraseOtherSpellings(const StoreContext& store, const StoreTarget& target);
 
 #endif  // KORVEN_STORE_REPLACED_FILES_H_

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "config/run_context.h"
 #include "dos/dos_file.h"
+#include "store/store_context.h"
 
 // The temporary names, one per kind of file, in the directory of the file
 // they become.
@@ -28,7 +28,7 @@ enum class InstallMode {
 class StagedFile {
  public:
   // directory: native, without a trailing "/".
-  StagedFile(RunContext& run, const std::string& directory, const char* temporary_name);
+  StagedFile(const StoreContext& store, const std::string& directory, const char* temporary_name);
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
   // Closes and erases the temporary file unless it was put in place.
@@ -41,13 +41,13 @@ class StagedFile {
   const std::string& path() const { return path_; }
   // Forces the data to stable storage; needed before the file replaces the
   // only other copy of what it holds.
-  DosStatus Commit() { return run_.dos.CommitFile(file_.handle()); }
+  DosStatus Commit() { return store_.dos.CommitFile(file_.handle()); }
   // Closes the file (if still open) and renames it to target as mode says.
   // The directory is noted as changed.
   DosStatus Install(const std::string& target, InstallMode mode);
 
  private:
-  RunContext& run_;
+  const StoreContext& store_;
   std::string directory_;
   std::string path_;
   DosFile file_;

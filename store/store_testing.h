@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "config/run_context.h"
 #include "config/settings.h"
 #include "dos/text.h"
 #include "log/session_log.h"
@@ -19,8 +18,12 @@
 #include "store/files_bbs.h"
 #include "store/place_file.h"
 #include "store/replaced_files.h"
+#include "store/store.h"
+#include "store/store_context.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
+
+inline const std::string kNoInboundFile;
 
 // The values of a ticket that the store steps take, and the flag the ticket
 // processor would set from their outcome.
@@ -30,18 +33,37 @@ struct StoreTicket {
   std::string FileName;
   std::string Desc;
   std::array<std::string, 100> LDesc;
+  std::string Replaces;
   bool ErrorFlag = false;
 };
 
+// The store's request for the ticket's file, as the ticket processor makes
+// it for a checked ticket: replaces allowed, no CRC, the inbound file as
+// the check found it (or to be looked up by the store).
+inline StoreRequest RequestFor(const StoreTicket& ticket,
+                               const std::string& inbound_file = kNoInboundFile) {
+  return StoreRequest{
+      .area = ticket.Area,
+      .area_desc = ticket.AreaDesc,
+      .file_name = ticket.FileName,
+      .inbound_file = inbound_file,
+      .entry = ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)},
+      .replaces = ticket.Replaces,
+      .may_replace = true,
+  };
+}
+
 // The store steps called as the ticket processor calls them.
-inline void CreateFileecho(RunContext& run, StoreTicket& ticket) {
-  if (CreateFileecho(run, ticket.Area, ticket.AreaDesc) != StoreStatus::kDone)
+inline void CreateFileecho(const StoreContext& run, StoreTicket& ticket) {
+  AreaRefusal refusal;
+  if (CreateFileecho(run, TargetOf(run, ticket.Area, ticket.FileName), ticket.AreaDesc, refusal) !=
+      StoreStatus::kDone)
     ticket.ErrorFlag = true;
 }
-inline bool ResolveTarget(RunContext& run, StoreTicket& ticket, StoreTarget& target) {
+inline bool ResolveTarget(const StoreContext& run, StoreTicket& ticket, StoreTarget& target) {
   return ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
 }
-inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
+inline void PlaceFile(const StoreContext& run, StoreTicket& ticket) {
   StoreTarget target;
   if (!ResolveTarget(run, ticket, target)) {
     run.log.LogError("Cannot move file to fileecho directory !");
@@ -50,7 +72,7 @@ inline void PlaceFile(RunContext& run, StoreTicket& ticket) {
     ticket.ErrorFlag = true;
   }
 }
-inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket,
+inline void UpdateFilesBbs(const StoreContext& run, StoreTicket& ticket,
                            const std::vector<std::string>& replaced = {}) {
   StoreTarget target;
   const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
@@ -65,8 +87,11 @@ inline void UpdateFilesBbs(RunContext& run, StoreTicket& ticket,
 class StoreTest : public ::testing::Test {
  protected:
   // The run over the real host, or over a double wrapping dos_.
-  RunContext Run() { return node_.run; }
-  RunContext Run(Dos& dos) { return node_.RunOver(dos); }
+  StoreContext Run() { return Run(dos_); }
+  StoreContext Run(Dos& dos) {
+    return StoreContext{dos, log_, settings_.FilesPath, settings_.EchosPath,
+                        settings_.CreateEchoInfo};
+  }
 
   std::vector<std::string> LogLines() const { return node_.LogLines(); }
   std::string Inbound(const std::string& name) const { return node_.in() + name; }

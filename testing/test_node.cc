@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "crc/crc32.h"
 #include "dos/text.h"
-#include "ticket/crc32.h"
 
 TestNode::TestNode() {
   MakeDirs(in());

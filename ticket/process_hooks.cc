@@ -42,10 +42,6 @@ bool PartMatches(std::string_view mask, std::string_view name) {
   return true;
 }
 
-std::string StoredFilePath(RunContext& run, const Ticket& ticket) {
-  return ShortPathName(run.dos, run.settings.EchosPath + ticket.Area + "/" + ticket.FileName);
-}
-
 }  // namespace
 
 bool MaskMatches(const std::string& mask, const std::string& name) {
@@ -55,8 +51,8 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
          PartMatches(mask_parts.extension, name_parts.extension);
 }
 
-std::string ExpandCommand(RunContext& run, const std::string& command_template,
-                          const Ticket& ticket) {
+std::string ExpandCommand(const std::string& command_template, const Ticket& ticket,
+                          const std::string& stored_path) {
   std::string result;
   bool escape = false;
   for (char ch : command_template) {
@@ -73,7 +69,7 @@ std::string ExpandCommand(RunContext& run, const std::string& command_template,
     } else if (ch == '1') {
       result += ticket.FileName;
     } else if (ch == '2') {
-      result += StoredFilePath(run, ticket);
+      result += stored_path;
     } else {
       // An unknown sequence keeps the character, drops the "%" and stays an
       // escape: "%x1" gives "x" and the file name, as templates written for
@@ -86,7 +82,7 @@ std::string ExpandCommand(RunContext& run, const std::string& command_template,
   return Cut(result);
 }
 
-void RunProcessHooks(RunContext& run, const Ticket& ticket) {
+void RunProcessHooks(RunContext& run, const Ticket& ticket, const std::string& stored_path) {
   const bool plain = IsPlainShellWord(ticket.FileName) && IsPlainShellWord(ticket.Area);
   for (const ProcessEntry& row : run.settings.Processes) {
     if (!MaskMatches(UpperCp866(row.Mask), UpperCp866(ticket.FileName))) continue;
@@ -96,7 +92,7 @@ void RunProcessHooks(RunContext& run, const Ticket& ticket) {
                        " of fileecho " + ticket.Area + ": characters unsafe for the shell.");
       continue;
     }
-    const std::string command = ExpandCommand(run, row.Command, ticket);
+    const std::string command = ExpandCommand(row.Command, ticket, stored_path);
     run.log.LogLine(">>> Executing command \"" + command + "\".");
     // The command may write to the log itself, and may take long: what the
     // run has to say comes first.

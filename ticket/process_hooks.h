@@ -12,12 +12,13 @@
 // character the shell would interpret or begins with "-", no command runs:
 // each matching row gets a line naming its mask and the file instead.
 // Never touches ErrorFlag.
-void RunProcessHooks(RunContext& run, const Ticket& ticket);
+// stored_path: the stored file's native path, as the store gives it.
+void RunProcessHooks(RunContext& run, const Ticket& ticket, const std::string& stored_path);
 // Mask and name both upper-cased already.
 bool MaskMatches(const std::string& mask, const std::string& name);
-// "%%" -> "%", "%1" -> FileName, "%2" -> the stored file's path (empty when
-// it is missing); a dangling "%" writes nothing. Cut to 255 characters.
-std::string ExpandCommand(RunContext& run, const std::string& command_template,
-                          const Ticket& ticket);
+// "%%" -> "%", "%1" -> FileName, "%2" -> stored_path; a dangling "%"
+// writes nothing. Cut to 255 characters.
+std::string ExpandCommand(const std::string& command_template, const Ticket& ticket,
+                          const std::string& stored_path);
 
 #endif  // KORVEN_TICKET_PROCESS_HOOKS_H_

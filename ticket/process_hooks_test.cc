@@ -72,6 +72,8 @@ class ProcessHooksTest : public ::testing::Test {
     node_.settings.Processes[row] = ProcessEntry{mask, command};
   }
   std::string Marker() const { return node_.root() + "marker"; }
+  // The stored file's path, as the store hands it to the hooks.
+  std::string Stored() const { return node_.files() + "news/arc.zip"; }
   // A command that appends its arguments to the marker file.
   std::string Record(const std::string& arguments) const { return AppendHook(arguments, Marker()); }
 
@@ -102,18 +104,17 @@ TEST_F(ProcessHooksTest, ExpandsTheTemplateSequences) {
       {"%x%", "x%"},
   };
   for (const ExpandCase& c : cases) {
-    EXPECT_EQ(AsHostCompares(ExpandCommand(node_.run, c.command_template, ticket_)),
+    EXPECT_EQ(AsHostCompares(ExpandCommand(c.command_template, ticket_, Stored())),
               AsHostCompares(c.expected))
         << "template: " << c.command_template;
   }
 }
 
-TEST_F(ProcessHooksTest, ExpansionIsCutTo255AndAMissingFileGivesAnEmptyPath) {
+TEST_F(ProcessHooksTest, ExpansionIsCutTo255AndNoStoredPathGivesAnEmptyOne) {
   std::string many;
   for (int i = 0; i < 60; ++i) many += "%1 ";
-  EXPECT_EQ(ExpandCommand(node_.run, many, ticket_).size(), kShortStringMax);
-  ticket_.FileName = "GONE.ZIP";
-  EXPECT_EQ(ExpandCommand(node_.run, "[%2]", ticket_), "[]");
+  EXPECT_EQ(ExpandCommand(many, ticket_, Stored()).size(), kShortStringMax);
+  EXPECT_EQ(ExpandCommand("[%2]", ticket_, ""), "[]");
 }
 
 TEST_F(ProcessHooksTest, RunsEveryMatchingRowInOrder) {
@@ -121,7 +122,7 @@ TEST_F(ProcessHooksTest, RunsEveryMatchingRowInOrder) {
   SetRow(1, "*.ARJ", Record("never"));
   SetRow(3, "ARC.*", Record("second %2"));
   SetRow(49, "*.*", Record("last"));
-  RunProcessHooks(node_.run, ticket_);
+  RunProcessHooks(node_.run, ticket_, Stored());
   const std::string stored = node_.files() + "news/arc.zip";
   EXPECT_EQ(AsHostCompares(ReadFileBytes(Marker())),
             AsHostCompares(std::string("first ARC.ZIP") + kHookLineEnd + "second " + stored +
@@ -150,7 +151,7 @@ TEST_F(ProcessHooksTest, LogsTheExitCodeOfEveryCommand) {
     expected.push_back(">>> Executing command \"" + command + "\".");
     expected.push_back(">>> Exit code: " + std::to_string(code) + ".");
   }
-  RunProcessHooks(node_.run, ticket_);
+  RunProcessHooks(node_.run, ticket_, Stored());
   EXPECT_EQ(node_.LogLines(), expected);
 }
 
@@ -159,7 +160,7 @@ TEST_F(ProcessHooksTest, AFailedStartLogsItsStatusAndTheNextRowRuns) {
   SetRow(1, "*.*", Record("two"));
   FaultyDos faulty(node_.host, 1, kDosFileNotFound);
   RunContext run = node_.RunOver(faulty);
-  RunProcessHooks(run, ticket_);
+  RunProcessHooks(run, ticket_, Stored());
   EXPECT_EQ(ReadFileBytes(Marker()), std::string("two") + kHookLineEnd);
   EXPECT_THAT(node_.LogLines(),
               ElementsAre(">>> Executing command \"" + Record("one") + "\".", ">>> Exit code: 2.",
@@ -202,7 +203,7 @@ TEST_F(ProcessHooksTest, ValuesTheShellWouldInterpretRunNoCommand) {
     for (bool in_area : {false, true}) {
       Ticket ticket = ticket_;
       (in_area ? ticket.Area : ticket.FileName) = value;
-      RunProcessHooks(node_.run, ticket);
+      RunProcessHooks(node_.run, ticket, Stored());
       EXPECT_FALSE(PathExists(Marker())) << (in_area ? "area: " : "file: ") << value;
     }
   }
@@ -214,10 +215,10 @@ TEST_F(ProcessHooksTest, ACommandNotRunForAnUnsafeNameIsLoggedWithItsMask) {
   SetRow(1, "*.ARJ", TouchHook(Marker()));
   SetRow(2, "R*.*", TouchHook(Marker()));
   ticket_.FileName = "R&D.ZIP";
-  RunProcessHooks(node_.run, ticket_);
+  RunProcessHooks(node_.run, ticket_, Stored());
   ticket_.FileName = "PLAIN.ZIP";
   ticket_.Area = "R&D";
-  RunProcessHooks(node_.run, ticket_);
+  RunProcessHooks(node_.run, ticket_, Stored());
   EXPECT_FALSE(PathExists(Marker()));
   const std::string why = ": characters unsafe for the shell.";
   EXPECT_THAT(node_.LogLines(),
@@ -236,7 +237,7 @@ TEST_F(ProcessHooksTest, PlainNamesOfEveryAllowedCharacterRun) {
   SetRow(0, "*.*", Record("%1"));
   ticket_.FileName = "AZ09._-+@,=\x80\xff.ZIP";
   ticket_.Area = "N-E_W.S+@,=\xa0";
-  RunProcessHooks(node_.run, ticket_);
+  RunProcessHooks(node_.run, ticket_, Stored());
   if (kWindowsHost) {
     // cmd.exe writes the name in the console's code page, which need not be
     // 866: that the command ran is what can be checked.

@@ -1,134 +1,38 @@
 #include "ticket/process_ticket.h"
 
-#include <cstdint>
 #include <span>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "dos/paths.h"
-#include "store/area_paths.h"
-#include "store/fileecho.h"
-#include "store/files_bbs.h"
 #include "store/host_refusal.h"
-#include "store/place_file.h"
-#include "store/replaced_files.h"
-#include "store/store_session.h"
+#include "store/store.h"
 #include "ticket/process_hooks.h"
+#include "ticket/store_context_of.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
 #include "ticket/ticket_story.h"
 
 namespace {
 
-// A sender's file may not take a name that belongs to the area or to the
-// store, and an inbound entry that is no ordinary file (a link, a
-// directory, a device) is never moved.
-bool MayStore(RunContext& run, const Ticket& ticket) {
-  if (IsReservedFileName(ticket.FileName)) {
-    run.log.LogError("File name " + ticket.FileName + " is reserved in fileechos, refused !");
-    return false;
-  }
-  if (ticket.FileStored || ticket.FileReadAsRegular) return true;
-  std::uint16_t attributes = 0;
-  if (run.dos.GetFileAttributes(run.settings.FilesPath + ticket.FileName, attributes) == kDosOk &&
-      (attributes & kAttrArchive) != 0)
-    return true;
-  run.log.LogError("File " + ticket.FileName + " is no ordinary file, refused !");
-  return false;
-}
-
-// Logs what the ticket replaces; true when its REPLACES is to be followed.
-bool FollowsReplaces(RunContext& run, const Ticket& ticket) {
-  if (ticket.Replaces.empty()) return false;
-  run.log.LogLine(">>> Replacing " + ticket.Replaces + " by " + ticket.FileName + ".");
-  if (!run.settings.ReplacesAllowed && !ticket.LinkMayReplace) {
-    run.log.LogLine(">>> Replaces are NOT allowed.");
-    return false;
-  }
-  return true;
-}
-
-std::string MovingLine(const Ticket& ticket) {
-  return ">>> Moving file " + ticket.FileName + " to fileecho " + ticket.Area + ".";
-}
-
-// A file without REPLACES whose area this run has found before goes there by
-// the rename alone, which looks at the area itself: no lookup of the area
-// first. Anything the rename refuses takes the full way, logged as ever.
-bool MovedIntoFoundArea(RunContext& run, const Ticket& ticket, StoreTarget& target) {
-  if (run.store == nullptr || !ticket.Replaces.empty() || !IsPlainName(ticket.FileName))
-    return false;
-  const std::string* directory = run.store->FoundArea(ticket.Area);
-  if (directory == nullptr) return false;
-  StoreTarget found{ticket.Area, ticket.FileName, *directory, ticket.FilePath};
-  if (!MoveIntoFoundArea(run, found)) return false;
-  run.log.LogLine(MovingLine(ticket));
-  target = std::move(found);
-  return true;
-}
-
-// Makes the area when it is new and moves the file in; target is resolved
-// on the way. replacing: the ticket's REPLACES is to be followed;
-// older_copy: the area held a file of the name already.
-StoreStatus BringFileIn(RunContext& run, const Ticket& ticket, StoreTarget& target, bool& replacing,
-                        bool& older_copy) {
-  if (MovedIntoFoundArea(run, ticket, target)) return StoreStatus::kDone;
-  // An area that resolves exists: only when it does not is it looked for.
-  bool resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
-  if (!resolved && !FileechoExists(run, ticket.Area)) {
-    run.log.LogLine(">>> Creating new fileecho: " + ticket.Area);
-    const StoreStatus created = CreateFileecho(run, ticket.Area, ticket.AreaDesc);
-    if (created != StoreStatus::kDone) return created;
-    resolved = ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
-  }
-  replacing = FollowsReplaces(run, ticket);
-  run.log.LogLine(MovingLine(ticket));
-  // No area directory to be found, though one was made or is there: the
-  // tree's fault, so the ticket waits.
-  if (!resolved)
-    return WaitForNode(run, "Cannot move file to fileecho directory !",
-                       AreaDirectory(run.settings, ticket.Area), kDosPathNotFound);
-  target.source = ticket.FilePath;
-  return PlaceFile(run, target, &older_copy);
-}
-
-// The fileecho store's steps in their fixed order; a step that does not
-// end kDone skips every later one. The files the ticket replaces go last,
-// once the new file is in place and the list names it instead of them:
-// a step that fails leaves them and their entries as they were.
-StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
-  if (!MayStore(run, ticket)) return StoreStatus::kFailed;
-  StoreTarget target;
-  bool replacing = false;
-  // An older copy may be spelled otherwise than the stored file and stay
-  // beside it until the list names the new one; so may one that a run
-  // stopped short of erasing.
-  bool older_copy = ticket.FileStored;
-  if (ticket.FileStored) {
-    // Stored by an earlier run, which may have stopped before the list or
-    // the replaced files were done.
-    if (!ResolveStoreTarget(run, ticket.Area, ticket.FileName, target))
-      return StoreStatus::kUnfinished;
-    replacing = FollowsReplaces(run, ticket);
-  } else {
-    const StoreStatus placed = BringFileIn(run, ticket, target, replacing, older_copy);
-    if (placed != StoreStatus::kDone) return placed;
-  }
-  const std::vector<std::string> replaced =
-      replacing ? FindReplacedFiles(run, target, ticket.Replaces) : std::vector<std::string>();
-  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
-  const StoreStatus listed = UpdateFilesBbs(run, target, entry, replaced);
-  // A stored file that its list does not name yet is finished by the next
-  // run, which knows it by the ticket's CRC; without one it never could.
-  if (listed == StoreStatus::kUnfinished && ticket.Crc.empty()) return StoreStatus::kFailed;
-  if (listed != StoreStatus::kDone) return listed;
-  EraseReplacedFiles(run, target, replaced);
-  // The ticket waits for an older copy the host would not erase, but only
-  // when the next run can know the stored file by the ticket's CRC.
-  if (older_copy && EraseOtherSpellings(run, target) != StoreStatus::kDone && !ticket.Crc.empty())
-    return StoreStatus::kUnfinished;
-  RunProcessHooks(run, ticket);
-  return StoreStatus::kDone;
+// Stores the checked ticket's file and runs the commands for it; path: the
+// stored file's.
+StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket, std::string& path) {
+  const StoreRequest request{
+      .area = ticket.Area,
+      .area_desc = ticket.AreaDesc,
+      .file_name = ticket.FileName,
+      .inbound_file = ticket.FilePath,
+      .entry = ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)},
+      .replaces = ticket.Replaces,
+      .may_replace = run.settings.ReplacesAllowed || ticket.LinkMayReplace,
+      .read_as_regular = ticket.FileReadAsRegular,
+      .already_stored = ticket.FileStored,
+      .known_by_crc = !ticket.Crc.empty(),
+  };
+  const StoreResult stored = StoreFile(StoreContextOf(run), request);
+  if (stored.status == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
+  path = stored.path;
+  return stored.status;
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
@@ -157,12 +61,13 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
 
 bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
   TicketStory story(run);
+  std::string stored_path;
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
   // A ticket read only in part is no ticket with missing values: it waits.
   if (ticket.ReadStatus != kDosOk) {
     run.log.LogError("Cannot read TIC file " + ticket.TicketName + ticket.TicketExt + " !");
-    LogHostRefusal(run, ticket_path, ticket.ReadStatus);
+    LogHostRefusal(run.log, ticket_path, ticket.ReadStatus);
     story.Waits(ticket);
     return true;
   }
@@ -172,7 +77,7 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
   }
   if (!ticket.ErrorFlag) {
     if (story.RefusedDuplicate(ticket, ticket_file)) return true;
-    const StoreStatus stored = StoreTicketFile(run, ticket);
+    const StoreStatus stored = StoreTicketFile(run, ticket, stored_path);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) {
       story.Waits(ticket);
@@ -180,7 +85,7 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
     }
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
   }
-  story.Ends(ticket);
+  story.Ends(ticket, stored_path);
   DisposeTicket(run, ticket, &ticket_file);
   return true;
 }
@@ -202,6 +107,6 @@ void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket) 
   // A ticket left under its own name is read again by the next run.
   if (disposed != kDosOk) {
     run.log.LogError("Cannot erase or rename " + ticket.TicketName + ticket.TicketExt + " !");
-    LogHostRefusal(run, refused, disposed);
+    LogHostRefusal(run.log, refused, disposed);
   }
 }

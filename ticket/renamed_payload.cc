@@ -6,7 +6,7 @@
 #include "dos/dos.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 #include "ticket/ticket_reader.h"
 
 namespace {

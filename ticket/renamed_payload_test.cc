@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "crc/crc32.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/test_node.h"
-#include "ticket/crc32.h"
 #include "ticket/ticket_check.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dos/dos_file.h"
 #include "store/area_paths.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 #include "ticket/ticket_check.h"
 
 namespace {
@@ -25,7 +25,8 @@ bool SizeMatches(Dos& dos, const std::string& path, const std::string& size_text
 
 bool StoredByEarlierRun(RunContext& run, Ticket& ticket) {
   if (ticket.Crc.empty()) return false;
-  const std::string path = AreaDirectory(run.settings, ticket.Area) + "/" + ticket.FileName;
+  const std::string path =
+      AreaDirectory(run.settings.EchosPath, ticket.Area) + "/" + ticket.FileName;
   if (!SizeMatches(run.dos, path, ticket.Size)) return false;
   // A file that is not there, or cannot be read, has no CRC: only a whole
   // read counts.

@@ -8,9 +8,11 @@
 #include "store/area_paths.h"
 #include "store/host_refusal.h"
 #include "store/store_session.h"
-#include "ticket/crc32.h"
+#include "ticket/file_crc32.h"
 #include "ticket/link_check.h"
+#include "ticket/native_inbound.h"
 #include "ticket/renamed_payload.h"
+#include "ticket/store_context_of.h"
 #include "ticket/stored_copy.h"
 
 namespace {
@@ -32,8 +34,8 @@ void ReportMissingValue(RunContext& run, const char* keyword, Ticket& ticket) {
 // name as the ticket spells it (a rename resolves the letter case when that
 // finds nothing), which costs no look of its own.
 std::string InboundFile(RunContext& run, const Ticket& ticket, bool read_whole) {
-  if (read_whole && run.store != nullptr) {
-    const std::string& inbound = run.store->NativeInbound(run);
+  if (read_whole && run.native_inbound != nullptr) {
+    const std::string& inbound = run.native_inbound->Of(run.dos, run.settings.FilesPath);
     if (!inbound.empty()) return inbound + ticket.FileName;
   }
   return ShortPathName(run.dos, run.settings.FilesPath + ticket.FileName);
@@ -73,7 +75,7 @@ bool IsOtherThanOrdinaryFile(RunContext& run, const std::string& path) {
 void ReportUnreadableFile(RunContext& run, const Ticket& ticket, const std::string& file,
                           DosStatus status) {
   run.log.LogError("Cannot read file " + ticket.FileName + " for its CRC !");
-  LogHostRefusal(run, file, status);
+  LogHostRefusal(run.log, file, status);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "dos/text.h"
 #include "record/record.h"
-#include "store/area_paths.h"
 #include "store/host_refusal.h"
 
 namespace {
@@ -133,11 +132,11 @@ void TicketStory::Waits(const Ticket& ticket) {
   Add(ticket, entry);
 }
 
-void TicketStory::Ends(const Ticket& ticket) {
+void TicketStory::Ends(const Ticket& ticket, const std::string& stored_path) {
   if (!kept_ || !run_.record->Kept()) return;
   RecordEntry entry = Entry(ticket, ticket.ErrorFlag ? "set-aside" : "stored");
   if (!ticket.ErrorFlag) {
-    entry.Add("stored", AreaDirectory(run_.settings, ticket.Area) + "/" + ticket.FileName);
+    entry.Add("stored", stored_path);
     entry.Add("desc", ticket.Desc);
     for (std::size_t i = 0; i < ticket.LDescCount && i < ticket.LDesc.size(); ++i)
       entry.Add("ldesc", ticket.LDesc[i]);
@@ -186,7 +185,7 @@ bool TicketStory::RefusedDuplicate(Ticket& ticket, DosFile& ticket_file) {
     const DosStatus erased = run_.dos.EraseFile(ticket.FilePath);
     if (erased != kDosOk) {
       run_.log.LogError("Cannot erase duplicate file " + ticket.FileName + " !");
-      LogHostRefusal(run_, ticket.FilePath, erased);
+      LogHostRefusal(run_.log, ticket.FilePath, erased);
       return true;
     }
   }
@@ -195,7 +194,7 @@ bool TicketStory::RefusedDuplicate(Ticket& ticket, DosFile& ticket_file) {
                                  : run_.dos.EraseFile(ticket.TicketPath);
   if (disposed != kDosOk) {
     run_.log.LogError("Cannot erase or rename " + TicketFileName(ticket) + " !");
-    LogHostRefusal(run_, ticket.TicketPath, disposed);
+    LogHostRefusal(run_.log, ticket.TicketPath, disposed);
   }
   return true;
 }

@@ -27,8 +27,8 @@ class TicketStory {
   // ticket's last one said the same.
   void Waits(const Ticket& ticket);
   // The ticket is about to be erased or saved as NAME.TI!: its entry, with
-  // the file's place and list entry when it was stored.
-  void Ends(const Ticket& ticket);
+  // the file's place (stored_path) and list entry when it was stored.
+  void Ends(const Ticket& ticket, const std::string& stored_path = std::string());
 
   // True when the ticket's file is a duplicate: the first arrival's entry
   // is logged, with the ticket's own entry made, and the inbound file and

@@ -1,9 +1,10 @@
 // CRC-32 by carry-less multiplication: strides of the data are folded into
-// four lanes (of 128 bits, or of 256 bits with VPCLMULQDQ), the lanes into
-// one, and that one is reduced to the 32-bit register by Barrett reduction.
+// four lanes (of 128 bits, or of 256 or 512 bits with VPCLMULQDQ), the lanes
+// into one, and that one is reduced to the 32-bit register by Barrett
+// reduction.
 // The register goes in and comes out as it is, without the conditioning a
 // finished CRC-32 gets.
-#include "ticket/crc32_kernels.h"
+#include "crc/crc32_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,6 +13,8 @@ namespace {
 
 // Constants of the reflected polynomial 04C11DB7h: x^n mod P(x), bit-reflected
 // and shifted left by one, for the fold distances below.
+constexpr long long kFold2048Low = 0x11542778a;   // n = 2048 + 32
+constexpr long long kFold2048High = 0x1322d1430;  // n = 2048 - 32
 constexpr long long kFold1024Low = 0x1e88ef372;   // n = 1024 + 32
 constexpr long long kFold1024High = 0x14a7fe880;  // n = 1024 - 32
 constexpr long long kFold512Low = 0x154442bd4;    // n = 512 + 32
@@ -27,9 +30,11 @@ constexpr long long kBarrettMu = 0x1f7011641;     // x^64 / P(x) reflected
 // Below these the narrower way is as quick as setting up the lanes.
 constexpr std::size_t kMinFoldBytes = 64;
 constexpr std::size_t kMinWideFoldBytes = 256;
+constexpr std::size_t kMinWidestFoldBytes = 1024;
 
 #define KORVEN_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
 #define KORVEN_VPCLMUL_TARGET __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
+#define KORVEN_VPCLMUL512_TARGET __attribute__((target("vpclmulqdq,avx512f,avx2,pclmul,sse4.1")))
 
 KORVEN_CLMUL_TARGET inline __m128i Load(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -126,6 +131,60 @@ KORVEN_VPCLMUL_TARGET std::uint32_t WideFoldBlocks(std::uint32_t crc, const unsi
   return Reduce(x);
 }
 
+KORVEN_VPCLMUL512_TARGET inline __m512i WidestLoad(const unsigned char* p) {
+  return _mm512_loadu_si512(p);
+}
+
+// Fold on all four 128-bit quarters at once.
+KORVEN_VPCLMUL512_TARGET inline __m512i WidestFold(__m512i lane, __m512i constants, __m512i next) {
+  const __m512i low = _mm512_clmulepi64_epi128(lane, constants, 0x00);
+  const __m512i high = _mm512_clmulepi64_epi128(lane, constants, 0x11);
+  return _mm512_ternarylogic_epi64(low, high, next, 0x96);  // low ^ high ^ next
+}
+
+// The same constants in every quarter.
+KORVEN_VPCLMUL512_TARGET inline __m512i EveryQuarter(long long high, long long low) {
+  return _mm512_set_epi64(high, low, high, low, high, low, high, low);
+}
+
+// count is at least 256 and a multiple of 16.
+KORVEN_VPCLMUL512_TARGET std::uint32_t WidestFoldBlocks(std::uint32_t crc, const unsigned char* p,
+                                                        std::size_t count) {
+  __m512i z0 = _mm512_xor_si512(WidestLoad(p),
+                                _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i z1 = WidestLoad(p + 64);
+  __m512i z2 = WidestLoad(p + 128);
+  __m512i z3 = WidestLoad(p + 192);
+  p += 256;
+  count -= 256;
+  const __m512i fold2048 = EveryQuarter(kFold2048High, kFold2048Low);
+  for (; count >= 256; p += 256, count -= 256) {
+    z0 = WidestFold(z0, fold2048, WidestLoad(p));
+    z1 = WidestFold(z1, fold2048, WidestLoad(p + 64));
+    z2 = WidestFold(z2, fold2048, WidestLoad(p + 128));
+    z3 = WidestFold(z3, fold2048, WidestLoad(p + 192));
+  }
+  const __m512i fold512 = EveryQuarter(kFold512High, kFold512Low);
+  z0 = WidestFold(z0, fold512, z1);
+  z0 = WidestFold(z0, fold512, z2);
+  z0 = WidestFold(z0, fold512, z3);
+  for (; count >= 64; p += 64, count -= 64) z0 = WidestFold(z0, fold512, WidestLoad(p));
+  // The low half carried onto the high half, then as in the 256-bit lanes.
+  // (The masked extracts keep GCC 12 from warning about its own headers.)
+  const __m256i fold256 = _mm256_set_epi64x(kFold256High, kFold256Low, kFold256High, kFold256Low);
+  __m256i y = WideFold(_mm512_maskz_extracti64x4_epi64(0xFF, z0, 0), fold256,
+                       _mm512_maskz_extracti64x4_epi64(0xFF, z0, 1));
+  if (count >= 32) {
+    y = WideFold(y, fold256, WideLoad(p));
+    p += 32;
+    count -= 32;
+  }
+  const __m128i fold128 = _mm_set_epi64x(kFold128High, kFold128Low);
+  __m128i x = Fold(_mm256_castsi256_si128(y), fold128, _mm256_extracti128_si256(y, 1));
+  if (count >= 16) x = Fold(x, fold128, Load(p));
+  return Reduce(x);
+}
+
 }  // namespace
 
 bool Crc32ClmulSupported() {
@@ -155,6 +214,19 @@ std::uint32_t Crc32WideClmul(std::uint32_t crc, const void* data, std::size_t co
   return Crc32Slice8(crc, p + folded, count - folded);
 }
 
+bool Crc32Clmul512Supported() {
+  __builtin_cpu_init();
+  return Crc32WideClmulSupported() && __builtin_cpu_supports("avx512f");
+}
+
+std::uint32_t Crc32Clmul512(std::uint32_t crc, const void* data, std::size_t count) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  if (count < kMinWidestFoldBytes) return Crc32WideClmul(crc, p, count);
+  const std::size_t folded = count & ~std::size_t{15};
+  crc = WidestFoldBlocks(crc, p, folded);
+  return Crc32Slice8(crc, p + folded, count - folded);
+}
+
 #else  // no carry-less multiplication on this processor family
 
 bool Crc32ClmulSupported() { return false; }
@@ -166,6 +238,12 @@ std::uint32_t Crc32Clmul(std::uint32_t crc, const void* data, std::size_t count)
 bool Crc32WideClmulSupported() { return false; }
 
 std::uint32_t Crc32WideClmul(std::uint32_t crc, const void* data, std::size_t count) {
+  return Crc32Slice8(crc, data, count);
+}
+
+bool Crc32Clmul512Supported() { return false; }
+
+std::uint32_t Crc32Clmul512(std::uint32_t crc, const void* data, std::size_t count) {
   return Crc32Slice8(crc, data, count);
 }
 

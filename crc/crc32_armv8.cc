@@ -1,7 +1,7 @@
 // CRC-32 by the ARMv8 CRC32 instructions, which fold the same reflected
 // polynomial EDB88320h into the register without conditioning it, eight
 // bytes at a time.
-#include "ticket/crc32_kernels.h"
+#include "crc/crc32_kernels.h"
 
 #if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #include <arm_acle.h>

@@ -5,7 +5,7 @@
 // which are made once.
 #include <array>
 
-#include "ticket/crc32_kernels.h"
+#include "crc/crc32_kernels.h"
 
 namespace {
 
