@@ -11,6 +11,7 @@ void Record::Start(SessionLog& log, const DosDateTime& now) {
   kept_ = true;
   writing_ = true;
   files_.Prune(now, days_);
+  files_.KnowFiles();
 }
 
 bool Record::StartReading() {

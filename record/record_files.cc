@@ -144,14 +144,41 @@ std::string RecordFiles::Problem() const {
   return std::string();
 }
 
+std::uint32_t RecordFiles::SlotOf(std::string_view name) const {
+  return NameHash(name) % kFileCount;
+}
+
+void RecordFiles::KnowFiles() {
+  present_.assign(kFileCount, false);
+  LongFindData find;
+  for (DosStatus status = dos_.LongFindFirst(directory_ + "*.TXT", FindScope::kEveryEntry, find);
+       status == kDosOk; status = dos_.LongFindNext(find)) {
+    const std::string& name = find.LongName;
+    std::uint32_t slot = 0;
+    bool hex = name.size() == 7;
+    for (std::size_t i = 0; hex && i < 3; ++i) {
+      const std::size_t digit = std::string_view("0123456789ABCDEF").find(name[i]);
+      hex = digit != std::string_view::npos;
+      slot = slot * 16 + static_cast<std::uint32_t>(digit);
+    }
+    // Any other name, in any letter case, might be one of them.
+    if (!hex) {
+      present_.assign(kFileCount, true);
+      break;
+    }
+    present_[slot] = true;
+  }
+  dos_.LongFindClose(find);
+}
+
 std::string RecordFiles::FileOf(std::string_view name) const {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::uint32_t slot = NameHash(name) % kFileCount;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::uint32_t slot = SlotOf(name);
   std::string file = directory_;
   file += kHex[(slot >> 8) & 15];
   file += kHex[(slot >> 4) & 15];
   file += kHex[slot & 15];
-  return file + ".txt";
+  return file + ".TXT";
 }
 
 bool RecordFiles::Append(std::string_view name, const RecordEntry& entry) {
@@ -167,6 +194,7 @@ bool RecordFiles::Append(std::string_view name, const RecordEntry& entry) {
   if (!whole && written > 0 && dos_.FileSize(handle, end) == kDosOk)
     dos_.TruncateFile(handle, end - static_cast<std::int64_t>(written));
   if (dos_.CloseFile(handle) != kDosOk) whole = false;
+  if (!present_.empty()) present_[SlotOf(name)] = true;
   return whole;
 }
 
@@ -190,6 +218,7 @@ bool RecordFiles::Read(std::string_view name, std::vector<RecordEntry>& entries,
                        std::size_t* damaged) {
   entries.clear();
   if (damaged != nullptr) *damaged = 0;
+  if (!present_.empty() && !present_[SlotOf(name)]) return true;
   std::string text;
   bool missing = false;
   if (!ReadWhole(FileOf(name), text, missing)) return missing;
@@ -229,7 +258,7 @@ void RecordFiles::Prune(const DosDateTime& now, int days) {
   const long long oldest = RecordDay(today) - days;
   std::vector<std::string> names;
   LongFindData find;
-  for (DosStatus status = dos_.LongFindFirst(directory_ + "*.txt", FindScope::kOrdinaryFiles, find);
+  for (DosStatus status = dos_.LongFindFirst(directory_ + "*.TXT", FindScope::kOrdinaryFiles, find);
        status == kDosOk; status = dos_.LongFindNext(find))
     names.push_back(find.LongName);
   dos_.LongFindClose(find);

@@ -9,6 +9,7 @@
 #define KORVEN_RECORD_RECORD_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,12 @@ class RecordFiles {
   bool Read(std::string_view name, std::vector<RecordEntry>& entries,
             std::size_t* damaged = nullptr);
 
+  // Lists the record's files once, so that a later Read of a name whose
+  // file is not there costs no call to the host; files this object makes
+  // are added. Only for a writer that holds the node: another run's new
+  // files would be missed.
+  void KnowFiles();
+
   // Once a day (the date of the last pruning is kept in "record/PRUNED"),
   // drops from every file the entries whose time is more than days before
   // today. A file that cannot be rewritten keeps its entries.
@@ -62,12 +69,15 @@ class RecordFiles {
 
  private:
   bool ReadWhole(const std::string& path, std::string& text, bool& missing);
+  std::uint32_t SlotOf(std::string_view name) const;
   bool WriteAnew(const std::string& path, const std::string& text);
 
   Dos& dos_;
   std::string state_directory_;
   std::string directory_;  // state_directory_ + "record/"
   RecordState state_ = RecordState::kMissing;
+  // After KnowFiles: which of the 4096 files are there.
+  std::vector<bool> present_;
 };
 
 // The record's time of a moment: "YYYY-MM-DD HH:MM:SS", local time.

@@ -6,6 +6,7 @@
 #include "dos/text.h"
 #include "record/record.h"
 #include "store/host_refusal.h"
+#include "ticket/ticket_check.h"
 
 namespace {
 
@@ -158,7 +159,11 @@ const RecordEntry* TicketStory::DuplicateOf(const Ticket& ticket) {
   if (!kept_ || !run_.record->Kept() || Trim(ticket.Crc).empty() || ticket.FileStored ||
       !ticket.FileReadAsRegular)
     return nullptr;
-  size_ = InboundSize(run_.dos, ticket.FilePath);
+  // The size its ticket gives, which the CRC just vouched for; the file's
+  // own when the ticket gives none.
+  std::int64_t claimed = 0;
+  size_ = ParseFileSize(ticket.Size, claimed) ? std::to_string(claimed)
+                                              : InboundSize(run_.dos, ticket.FilePath);
   return size_.empty() ? nullptr : FirstArrival(ticket, size_);
 }
 
