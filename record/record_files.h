@@ -1,6 +1,6 @@
 // The record's files in the node's state directory: "record/VERSION" says
 // whose record it is, and each name's entries go to one of 4096 files,
-// "record/XYZ.txt", chosen by a hash of the name in upper case, so that a
+// "record/XYZ.TXT", chosen by a hash of the name in upper case, so that a
 // question about one name reads one small file, whatever the record's
 // size. Entries are appended, one line in one write, and only ever removed
 // by the daily pruning, which writes a file anew under a temporary name and
