@@ -50,6 +50,37 @@ std::string NativeDirectory(const StoreContext& store, const std::string& path) 
   return native;
 }
 
+// The area made under its temporary name, its descriptor written into it,
+// and renamed into place.
+StoreStatus CreateDescribedArea(const StoreContext& store, const StoreTarget& target,
+                                const std::string& area_desc, AreaRefusal& refusal) {
+  const std::string staged = store.echos_path + kAreaTemporary;
+  NoteTemporaryFile(store);
+  RemoveStagedArea(store);
+  const DosStatus made = store.dos.LongMakeDir(staged);
+  if (made != kDosOk) return FolderRefused(store, staged, made, refusal);
+  const DosStatus described = WriteEchoInfo(store, staged, target.area, area_desc);
+  if (described != kDosOk) {
+    // No area appears without its descriptor: the staged one goes, and the
+    // ticket waits for a node that can make both.
+    RemoveStagedArea(store);
+    store.log.LogError("Cannot create fileecho descriptor file !");
+    refusal.Check(staged + "/ECHOINFO.TXT", described);
+    refusal.descriptor = true;
+    return StoreStatus::kUnfinished;
+  }
+  const DosStatus renamed = store.dos.Rename(staged, target.path);
+  if (renamed != kDosOk) {
+    RemoveStagedArea(store);
+    return FolderRefused(store, target.path, renamed, refusal);
+  }
+  NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
+  const std::string native = NativeDirectory(store, target.path);
+  NoteDirectoryChanged(store, native);
+  NoteFileChanged(store, native + "/ECHOINFO.TXT");
+  return StoreStatus::kDone;
+}
+
 }  // namespace
 
 bool FileechoExists(const StoreContext& store, const StoreTarget& target) {
@@ -66,37 +97,9 @@ void RemoveStagedArea(const StoreContext& store) {
 
 StoreStatus CreateFileecho(const StoreContext& store, const StoreTarget& target,
                            const std::string& area_desc, AreaRefusal& refusal) {
-  const std::string& directory = target.path;
-  if (!store.create_echo_info) {
-    const DosStatus made = store.dos.LongMakeDir(directory);
-    if (made != kDosOk) return FolderRefused(store, directory, made, refusal);
-    NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
-    return StoreStatus::kDone;
-  }
-
-  const std::string staged = store.echos_path + kAreaTemporary;
-  NoteTemporaryFile(store);
-  RemoveStagedArea(store);
-  const DosStatus made = store.dos.LongMakeDir(staged);
-  if (made != kDosOk) return FolderRefused(store, staged, made, refusal);
-  const DosStatus described = WriteEchoInfo(store, staged, target.area, area_desc);
-  if (described != kDosOk) {
-    // No area appears without its descriptor: the staged one goes, and the
-    // ticket waits for a node that can make both.
-    RemoveStagedArea(store);
-    store.log.LogError("Cannot create fileecho descriptor file !");
-    refusal.Check(staged + "/ECHOINFO.TXT", described);
-    refusal.descriptor = true;
-    return StoreStatus::kUnfinished;
-  }
-  const DosStatus renamed = store.dos.Rename(staged, directory);
-  if (renamed != kDosOk) {
-    RemoveStagedArea(store);
-    return FolderRefused(store, directory, renamed, refusal);
-  }
+  if (store.create_echo_info) return CreateDescribedArea(store, target, area_desc, refusal);
+  const DosStatus made = store.dos.LongMakeDir(target.path);
+  if (made != kDosOk) return FolderRefused(store, target.path, made, refusal);
   NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
-  const std::string native = NativeDirectory(store, directory);
-  NoteDirectoryChanged(store, native);
-  NoteFileChanged(store, native + "/ECHOINFO.TXT");
   return StoreStatus::kDone;
 }

@@ -14,6 +14,13 @@ namespace {
 
 using FileechoTest = StoreTest;
 
+// The area step alone, for the ticket's new area.
+StoreStatus MakeNewArea(const StoreContext& store, const StoreTicket& ticket) {
+  AreaRefusal refusal;
+  return CreateFileecho(store, TargetOf(store, ticket.Area, ticket.FileName), ticket.AreaDesc,
+                        refusal);
+}
+
 // FOO.ZIP of the inbound stored into the new area NEWFILES.
 StoreStatus StoreNew(const StoreContext& store) {
   StoreTicket ticket;
@@ -43,7 +50,7 @@ TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
   ticket.AreaDesc = "New Files";
-  CreateFileecho(run, ticket);
+  ticket.ErrorFlag = MakeNewArea(run, ticket) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(AreaPath("NEWFILES") + "ECHOINFO.TXT"),
@@ -58,7 +65,7 @@ TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
 TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("VERY.LONG.AREA.TAG", "FOO.ZIP");
-  CreateFileecho(run, ticket);
+  ticket.ErrorFlag = MakeNewArea(run, ticket) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   std::vector<std::string> lines =
@@ -72,7 +79,7 @@ TEST_F(FileechoTest, WithoutEchoInfoTheDirectoryStaysEmpty) {
   settings_.CreateEchoInfo = false;
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  CreateFileecho(run, ticket);
+  ticket.ErrorFlag = MakeNewArea(run, ticket) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_TRUE(IsDirectory(AreaPath("NEWFILES")));

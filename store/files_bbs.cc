@@ -241,6 +241,25 @@ ListIndex& IndexToFill(const StoreContext& store, const std::string& list_path, 
   return store.areas != nullptr ? store.areas->NewListIndex(list_path) : local;
 }
 
+// Changes the list open as list for appending: the entry is appended, or
+// the list rewritten when it may hold an entry to drop or is not in the
+// form a rewrite writes. False, with refusal filled, when that failed.
+bool ChangeList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
+                DosFile& list, const ListEntry& entry, const std::vector<std::string>& replaced,
+                ListIndex& local, HostRefusal& refusal) {
+  ListIndex* index = IndexOf(store, list_path, list, local, refusal);
+  if (index == nullptr) return false;
+  std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
+  for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
+  bool rewrite = !index->rewritten_form;
+  for (const std::string& name : dropped) rewrite = rewrite || index->MayList(name);
+  // A list with nothing to drop, in the form a rewrite writes, only grows.
+  if (!rewrite)
+    return AppendEntry(store, list, list_path, target.file_name, entry, *index, refusal);
+  list.Close();
+  return RewriteList(store, target, list_path, dropped, entry, *index, refusal);
+}
+
 }  // namespace
 
 StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
@@ -263,21 +282,7 @@ StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
     case ListState::kWritable:
       break;
   }
-  ListIndex* index = IndexOf(store, list_path, list, local, refusal);
-  std::unordered_set<std::string> dropped{UpperCp866(target.file_name)};
-  for (const std::string& name : replaced) dropped.insert(UpperCp866(name));
-  bool written = false;
-  if (index != nullptr) {
-    bool rewrite = !index->rewritten_form;
-    for (const std::string& name : dropped) rewrite = rewrite || index->MayList(name);
-    // A list with nothing to drop, in the form a rewrite writes, only grows.
-    if (rewrite) {
-      list.Close();
-      written = RewriteList(store, target, list_path, dropped, entry, *index, refusal);
-    } else {
-      written = AppendEntry(store, list, list_path, target.file_name, entry, *index, refusal);
-    }
-  }
+  const bool written = ChangeList(store, target, list_path, list, entry, replaced, local, refusal);
   if (written) return StoreStatus::kDone;
   // What the run knew of the list may be wrong now: the next ticket reads it.
   if (store.areas != nullptr) store.areas->DropListIndex(list_path);

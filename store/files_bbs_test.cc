@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ TEST_F(FilesBbsTest, NewListStartsWithHeaderOnlyWithEchoInfo) {
     StoreTicket ticket = MakeTicket(echo_info ? "WITH" : "WITHOUT", "FOO.ZIP");
     ticket.Desc = "Some file";
     StoreContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
     EXPECT_FALSE(ticket.ErrorFlag);
     std::vector<std::string> expected = {"FOO.ZIP Some file"};
@@ -47,7 +48,7 @@ TEST_F(FilesBbsTest, EntryIsCutContinuationLinesAreNotAndEmptySlotsAreSkipped) {
   ticket.LDesc[2] = std::string(255, 'l');
   ticket.LDesc[99] = "last";
   StoreContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_EQ(CrLfLines(ReadFileBytes(area + "FILES.BBS")),
             (std::vector<std::string>{("FOO.ZIP " + ticket.Desc).substr(0, 255), " >first",
@@ -66,7 +67,7 @@ TEST_F(FilesBbsTest, WithoutDescriptionTheNameAloneIsListed) {
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.LDesc[0] = "long description";
     StoreContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_FALSE(ticket.ErrorFlag);
   }
   for (const char* area : {"NEW", "OLD"})
@@ -82,7 +83,7 @@ TEST_F(FilesBbsTest, ResentFileMovesToTheEndWithoutItsOldLines) {
   ticket.Desc = "new";
   ticket.LDesc[0] = "new more";
   StoreContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"),
@@ -99,7 +100,7 @@ TEST_F(FilesBbsTest, StaleEntryGoesWhetherOrNotTheFileWasInTheArea) {
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   StoreContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "FOO.ZIP new\r\n");
 }
@@ -134,7 +135,7 @@ TEST_F(FilesBbsTest, LeftoverBackupNeitherBlocksNorIsTouched) {
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   StoreContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_TRUE(LogLines().empty());
@@ -156,7 +157,7 @@ TEST_F(FilesBbsTest, ReadOnlyListIsNeverModified) {
     StoreTicket ticket = MakeTicket(names_the_file ? "NAMED" : "OTHER", "FOO.ZIP");
     ticket.Desc = "new";
     StoreContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), list);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS", "FOO.ZIP"}));
@@ -181,7 +182,7 @@ TEST_F(FilesBbsTest, ListThatIsNoOrdinaryFileIsNeverWritten) {
     StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
     ticket.Desc = "new";
     StoreContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ListDir(AreaPath(area)), std::vector<std::string>{"FILES.BBS"});
   }
@@ -199,7 +200,7 @@ TEST_F(FilesBbsTest, ListSpelledInLowerCaseKeepsItsSpelling) {
     StoreTicket ticket = MakeTicket(rewritten ? "REWRITTEN" : "APPENDED", "FOO.ZIP");
     ticket.Desc = "new";
     StoreContext run = Run();
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_FALSE(ticket.ErrorFlag);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FOO.ZIP", "files.bbs"}));
     EXPECT_EQ(ReadFileBytes(area + "files.bbs"),
@@ -224,7 +225,7 @@ TEST_F(FilesBbsTest, FailedAppendLeavesTheListAsItWas) {
   StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
   ticket.Desc = "new";
   StoreContext run = Run(full_disk);
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
   EXPECT_TRUE(ticket.ErrorFlag);
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "BAR.ZIP b\r\n");
 }
@@ -271,20 +272,28 @@ TEST_F(FilesBbsTest, FailedAppendNeverCutsAnotherWritersLines) {
     StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
     ticket.Desc = "new";
     StoreContext run = Run(racing);
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), c.list_after);
   }
 }
 
+// An area gone after it was found (removed by another process) gets no
+// list, and the ticket waits.
 TEST_F(FilesBbsTest, MissingAreaCannotGetAList) {
   StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
   ticket.Desc = "new";
+  MakeArea("GONE");
+  const StoreTarget target = Target(ticket);
+  std::filesystem::remove(AreaPath("GONE"));
   StoreContext run = Run();
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, target, EntryOf(ticket)) != StoreStatus::kDone;
 
   EXPECT_TRUE(ticket.ErrorFlag);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"!!! Error - Cannot create FILES.BBS file !"}));
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "!!! Error - Cannot create FILES.BBS file !");
+  EXPECT_TRUE(lines[1].ends_with(" - the ticket waits for the next run.")) << lines[1];
   EXPECT_EQ(ListDir(node_.files()), std::vector<std::string>{});
 }
 
@@ -299,7 +308,7 @@ TEST_F(FilesBbsTest, ListWithoutTheEntryIsNotRewritten) {
   StoreTicket ticket = MakeTicket("AREA", "A.ZIP");
   ticket.Desc = "new";
   StoreContext run = Run(dos);
-  UpdateFilesBbs(run, ticket);
+  ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(std::count_if(dos.changes.begin(), dos.changes.end(),
                           [](const std::string& change) { return change.starts_with("replace "); }),
@@ -328,7 +337,8 @@ TEST_F(FilesBbsTest, ReadErrorLeavesTheListAsItWas) {
     StoreContext run = Run(failing);
     StoreTicket ticket = MakeTicket("AREA", "F1.ZIP");
     ticket.Desc = "new";
-    UpdateFilesBbs(run, ticket, {"F0.ZIP"});
+    ticket.ErrorFlag =
+        UpdateFilesBbs(run, Target(ticket), EntryOf(ticket), {"F0.ZIP"}) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_TRUE(ReadFileBytes(area + "FILES.BBS") == list);
     EXPECT_EQ(ListDir(area), (std::vector<std::string>{"FILES.BBS"}));
@@ -364,7 +374,7 @@ TEST_F(FilesBbsTest, FullDiskNamesTheListAndItsReason) {
     StoreContext run = Run(full_disk);
     StoreTicket ticket = MakeTicket("AREA", "FOO.ZIP");
     ticket.Desc = "new";
-    UpdateFilesBbs(run, ticket);
+    ticket.ErrorFlag = UpdateFilesBbs(run, Target(ticket), EntryOf(ticket)) != StoreStatus::kDone;
     EXPECT_TRUE(ticket.ErrorFlag);
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ(AsHostCompares(std::vector<std::string>(lines.begin() + logged, lines.end())),
@@ -395,7 +405,8 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
       StoreContext run = Run(faulty);
       StoreTicket ticket = MakeTicket("AREA", "NEW.ZIP");
       ticket.Desc = "new";
-      UpdateFilesBbs(run, ticket, {"F0.ZIP"});
+      ticket.ErrorFlag =
+          UpdateFilesBbs(run, Target(ticket), EntryOf(ticket), {"F0.ZIP"}) != StoreStatus::kDone;
       const bool removed = !ticket.ErrorFlag;
 
       const std::string now = ReadFileBytes(area + "FILES.BBS");

@@ -107,6 +107,17 @@ StoreStatus CopyIntoArea(const StoreContext& store, const StoreTarget& target,
   return LetSourceGo(store, target, short_source);
 }
 
+// How the file goes in over what its place holds now (short_target, empty
+// for nothing). An older copy spelled otherwise (arc.zip for ARC.ZIP) is not
+// replaced: the file goes in beside it under its own spelling, so that it
+// and its entry are spelled alike, and the older copy goes once the list
+// names the new one.
+InstallMode ModeOver(const StoreTarget& target, const std::string& short_target) {
+  if (short_target.empty()) return InstallMode::kNew;
+  return NameOf(short_target) == target.file_name ? InstallMode::kReplace
+                                                  : InstallMode::kReplaceAsSpelled;
+}
+
 StoreStatus Moved(const StoreContext& store, const StoreTarget& target,
                   const std::string& short_source) {
   NoteDirectoryChanged(store, DirectoryOf(short_source));
@@ -127,10 +138,10 @@ bool MoveIntoFoundArea(const StoreContext& store, const StoreTarget& target) {
 }
 
 StoreStatus PlaceFile(const StoreContext& store, const StoreTarget& target, bool* replaced) {
-  const std::string source = store.files_path + target.file_name;
   const std::string target_path = target.directory + "/" + target.file_name;
   const std::string short_source =
-      target.source.empty() ? ShortPathName(store.dos, source) : target.source;
+      target.source.empty() ? ShortPathName(store.dos, store.files_path + target.file_name)
+                            : target.source;
   // An area that is the inbound itself (an inbound lying directly under the
   // fileecho root) would take the file for its own older copy.
   if (short_source.empty() || DirectoryOf(short_source) == target.directory)
@@ -148,25 +159,14 @@ StoreStatus PlaceFile(const StoreContext& store, const StoreTarget& target, bool
     if (status == kDosOk) return Moved(store, target, short_source);
   }
   const std::string short_target = ShortPathName(store.dos, target_path);
-  const bool replace = !short_target.empty();
-  if (replaced != nullptr) *replaced = replace;
-  if (replace) {
+  if (replaced != nullptr) *replaced = !short_target.empty();
+  if (!short_target.empty()) {
     const StoreStatus may = MayReplace(store, target, short_target);
     if (may != StoreStatus::kDone) return may;
   }
-  // An older copy spelled otherwise (arc.zip for ARC.ZIP) is not replaced:
-  // the file goes in beside it under its own spelling, so that it and its
-  // entry are spelled alike, and the older copy goes once the list names
-  // the new one.
-  InstallMode mode = InstallMode::kNew;
-  if (replace) {
-    mode = NameOf(short_target) == target.file_name ? InstallMode::kReplace
-                                                    : InstallMode::kReplaceAsSpelled;
-  }
-  if (same_tree && replace) {
-    status = mode == InstallMode::kReplace
-                 ? store.dos.ReplaceFile(short_source, target_path)
-                 : store.dos.ReplaceFileAsSpelled(short_source, target_path);
+  const InstallMode mode = ModeOver(target, short_target);
+  if (same_tree && mode != InstallMode::kNew) {
+    status = InstallAs(store.dos, short_source, target_path, mode);
     if (status == kDosOk) return Moved(store, target, short_source);
   }
   if (status != kDosNotSameDevice)

@@ -120,7 +120,7 @@ TEST_F(PlaceFileTest, SameFirstCharacterRenames) {
   WriteFileBytes(Inbound("foo.zip"), "data");
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
+  ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_FALSE(PathExists(Inbound("foo.zip")));
@@ -138,7 +138,7 @@ TEST_F(PlaceFileTest, OlderFileSpelledOtherwiseIsKeptBesideByRenameAndByCopy) {
     HostDos dos;
     StoreContext run = Run(dos);
     StoreTicket ticket = MakeTicket(copy ? "COPIED" : "RENAMED", "FOO.ZIP");
-    PlaceFile(run, ticket);
+    ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
     EXPECT_FALSE(ticket.ErrorFlag);
     // The new file takes the ticket's spelling; an older copy spelled
@@ -170,7 +170,7 @@ TEST_F(PlaceFileTest, ReadOnlyOlderFileStopsBeforeAnythingMoves) {
   WriteFileBytes(Inbound("FOO.ZIP"), "new");
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
+  ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
   EXPECT_TRUE(ticket.ErrorFlag);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
@@ -194,7 +194,7 @@ TEST_F(PlaceFileTest, CopyMovesEveryByte) {
     HostDos dos;
     StoreContext run = Run(dos);
     StoreTicket ticket = MakeTicket("SIZE" + std::to_string(size), "FOO.ZIP");
-    PlaceFile(run, ticket);
+    ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
     EXPECT_FALSE(ticket.ErrorFlag);
     EXPECT_FALSE(PathExists(Inbound("foo.zip")));
@@ -209,7 +209,7 @@ TEST_F(PlaceFileTest, RenameAcrossFileSystemsFallsBackToCopy) {
   FailingRenameDos cross_device = InboundRenamesFail(dos_, kDosNotSameDevice);
   StoreContext run = Run(cross_device);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
+  ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{">>> Copying file, instead of renaming."}));
@@ -228,7 +228,7 @@ TEST_F(PlaceFileTest, AreaThatIsTheInboundKeepsTheFile) {
     HostDos dos;
     StoreContext run = Run(dos);
     StoreTicket ticket = MakeTicket("IN", "FOO.ZIP");
-    PlaceFile(run, ticket);
+    ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
     EXPECT_TRUE(ticket.ErrorFlag);
     EXPECT_EQ(ReadFileBytes(Inbound("foo.zip")), "only copy");
@@ -251,7 +251,7 @@ TEST_F(PlaceFileTest, CopyNeedsOnlyOneTransferBlockOfMemory) {
     LowMemoryDos low_memory(dos_, free_memory);
     StoreContext run = Run(low_memory);
     StoreTicket ticket = MakeTicket(area_tag, "FOO.ZIP");
-    PlaceFile(run, ticket);
+    ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
     EXPECT_FALSE(ticket.ErrorFlag);
     EXPECT_TRUE(ReadFileBytes(area + "FOO.ZIP") == bytes);
@@ -370,7 +370,7 @@ TEST_F(PlaceFileTest, CopyCountsPastTwoGibibytes) {
   HugeSourceDos huge(dos_, size);
   StoreContext run = Run(huge);
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
+  ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(huge.written(), size);
@@ -392,7 +392,7 @@ TEST_F(PlaceFileTest, FaultSweepOverACopyLosesNothing) {
       FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
       StoreContext run = Run(faulty);
       StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-      PlaceFile(run, ticket);
+      ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
       if (PathExists(Inbound("foo.zip"))) {
         EXPECT_TRUE(ReadFileBytes(Inbound("foo.zip")) == bytes);
@@ -420,7 +420,7 @@ TEST_F(PlaceFileTest, MovesAcrossRealFileSystems) {
   WriteFileBytes(Inbound("foo.zip"), bytes);
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("NEWFILES", "FOO.ZIP");
-  PlaceFile(run, ticket);
+  ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{">>> Copying file, instead of renaming."}));
@@ -440,7 +440,7 @@ TEST_F(PlaceFileTest, InboundFileIsErasedOnlyAfterTheCopyIsOnStableStorage) {
   RecordingDos recording(dos_, node_.root());
   StoreContext run = Run(recording);
   StoreTicket ticket = MakeTicket("COPIED", "FOO.ZIP");
-  PlaceFile(run, ticket);
+  ticket.ErrorFlag = PlaceFile(run, Target(ticket)) != StoreStatus::kDone;
 
   EXPECT_FALSE(ticket.ErrorFlag);
   EXPECT_EQ(recording.changes, (std::vector<std::string>{

@@ -2,6 +2,19 @@
 
 #include "store/store_journal.h"
 
+DosStatus InstallAs(Dos& dos, const std::string& from, const std::string& target,
+                    InstallMode mode) {
+  switch (mode) {
+    case InstallMode::kNew:
+      break;
+    case InstallMode::kReplace:
+      return dos.ReplaceFile(from, target);
+    case InstallMode::kReplaceAsSpelled:
+      return dos.ReplaceFileAsSpelled(from, target);
+  }
+  return dos.Rename(from, target);
+}
+
 StagedFile::StagedFile(const StoreContext& store, const std::string& directory,
                        const char* temporary_name)
     : store_(store),
@@ -28,17 +41,7 @@ DosStatus StagedFile::Create() {
 DosStatus StagedFile::Install(const std::string& target, InstallMode mode) {
   DosStatus status = file_.Close();
   if (status != kDosOk) return status;
-  switch (mode) {
-    case InstallMode::kNew:
-      status = store_.dos.Rename(path_, target);
-      break;
-    case InstallMode::kReplace:
-      status = store_.dos.ReplaceFile(path_, target);
-      break;
-    case InstallMode::kReplaceAsSpelled:
-      status = store_.dos.ReplaceFileAsSpelled(path_, target);
-      break;
-  }
+  status = InstallAs(store_.dos, path_, target, mode);
   if (status != kDosOk) return status;
   created_ = false;
   NoteDirectoryChanged(store_, directory_);

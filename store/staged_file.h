@@ -25,6 +25,9 @@ enum class InstallMode {
   kReplaceAsSpelled,
 };
 
+// Renames from to target as mode says; the host's status.
+DosStatus InstallAs(Dos& dos, const std::string& from, const std::string& target, InstallMode mode);
+
 class StagedFile {
  public:
   // directory: native, without a trailing "/".

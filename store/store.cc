@@ -1,6 +1,7 @@
 #include "store/store.h"
 
-#include <span>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,7 @@ namespace {
 
 // A sender's file may not take a name that belongs to the area or to the
 // store, and an inbound entry that is no ordinary file (a link, a
-// directory, a device) is never moved.
-// kDone, or kFailed, logged.
+// directory, a device) is never moved: kFailed, logged.
 StoreStatus MayStore(const StoreContext& store, const StoreRequest& request) {
   if (IsReservedFileName(request.file_name)) {
     store.log.LogError("File name " + request.file_name + " is reserved in fileechos, refused !");

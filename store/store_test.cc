@@ -51,6 +51,46 @@ TEST_F(StoreFileTest, TheStoredPathComesBackHoweverTheFileCameIn) {
   session.journal.Finish(store);
 }
 
+// Refuses to create any file: no list can be made.
+class NoCreateDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus CreateNewFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
+};
+
+// A file stored but not listed waits for the next run only when that run
+// can know it by the ticket's CRC; without one, the ticket is saved.
+TEST_F(StoreFileTest, AnUnlistedFileWaitsOnlyWhenItsCrcCanFindItAgain) {
+  NoCreateDos no_create(dos_);
+  const StoreContext store = Run(no_create);
+  for (bool known_by_crc : {true, false}) {
+    SCOPED_TRACE(known_by_crc ? "with CRC" : "without");
+    const std::string tag = known_by_crc ? "CRC" : "NOCRC";
+    MakeArea(tag);
+    WriteFileBytes(Inbound("FOO.ZIP"), "x");
+    const StoreTicket ticket = MakeTicket(tag, "FOO.ZIP");
+    StoreRequest request = RequestFor(ticket);
+    request.known_by_crc = known_by_crc;
+    const StoreResult result = StoreFile(store, request);
+    EXPECT_EQ(result.status, known_by_crc ? StoreStatus::kUnfinished : StoreStatus::kFailed);
+    EXPECT_TRUE(result.path.empty());
+    EXPECT_EQ(ListDir(AreaPath(tag)), std::vector<std::string>{"FOO.ZIP"});
+  }
+}
+
+// A ticket an earlier run stored the file of, whose area is gone now,
+// waits rather than making the area again without the file.
+TEST_F(StoreFileTest, AStoredFileWhoseAreaIsGoneWaits) {
+  const StoreContext store = Run();
+  const StoreTicket ticket = MakeTicket("GONE", "FOO.ZIP");
+  StoreRequest request = RequestFor(ticket);
+  request.already_stored = true;
+  request.known_by_crc = true;
+  EXPECT_EQ(StoreFile(store, request).status, StoreStatus::kUnfinished);
+  EXPECT_TRUE(ListDir(node_.files()).empty());
+  EXPECT_TRUE(LogLines().empty());
+}
+
 // The store's precondition, guarded once: a tag, file name or mask that
 // could lead out of its directory is refused before anything is looked at
 // or made, though the fileecho root + tag may name an existing directory.

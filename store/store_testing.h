@@ -1,5 +1,5 @@
-// Test support for the fileecho store: the store steps called as the ticket
-// processor calls them, and a fixture over the shared test node.
+// Test support for the fileecho store: a ticket's values, the request the
+// ticket processor makes of them, and a fixture over the shared test node.
 #ifndef KORVEN_STORE_STORE_TESTING_H_
 #define KORVEN_STORE_STORE_TESTING_H_
 
@@ -53,35 +53,9 @@ inline StoreRequest RequestFor(const StoreTicket& ticket,
   };
 }
 
-// The store steps called as the ticket processor calls them.
-inline void CreateFileecho(const StoreContext& run, StoreTicket& ticket) {
-  AreaRefusal refusal;
-  if (CreateFileecho(run, TargetOf(run, ticket.Area, ticket.FileName), ticket.AreaDesc, refusal) !=
-      StoreStatus::kDone)
-    ticket.ErrorFlag = true;
-}
-inline bool ResolveTarget(const StoreContext& run, StoreTicket& ticket, StoreTarget& target) {
-  return ResolveStoreTarget(run, ticket.Area, ticket.FileName, target);
-}
-inline void PlaceFile(const StoreContext& run, StoreTicket& ticket) {
-  StoreTarget target;
-  if (!ResolveTarget(run, ticket, target)) {
-    run.log.LogError("Cannot move file to fileecho directory !");
-    ticket.ErrorFlag = true;
-  } else if (PlaceFile(run, target) != StoreStatus::kDone) {
-    ticket.ErrorFlag = true;
-  }
-}
-inline void UpdateFilesBbs(const StoreContext& run, StoreTicket& ticket,
-                           const std::vector<std::string>& replaced = {}) {
-  StoreTarget target;
-  const ListEntry entry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
-  if (!ResolveTarget(run, ticket, target)) {
-    run.log.LogError("Cannot create FILES.BBS file !");
-    ticket.ErrorFlag = true;
-  } else if (UpdateFilesBbs(run, target, entry, replaced) != StoreStatus::kDone) {
-    ticket.ErrorFlag = true;
-  }
+// What the ticket's list entry says.
+inline ListEntry EntryOf(const StoreTicket& ticket) {
+  return ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)};
 }
 
 class StoreTest : public ::testing::Test {
@@ -91,6 +65,14 @@ class StoreTest : public ::testing::Test {
   StoreContext Run(Dos& dos) {
     return StoreContext{dos, log_, settings_.FilesPath, settings_.EchosPath,
                         settings_.CreateEchoInfo};
+  }
+
+  // The ticket's file in its existing area, resolved over the real host as
+  // the entry point resolves it, for a test of one step.
+  StoreTarget Target(const StoreTicket& ticket) {
+    StoreTarget target;
+    EXPECT_TRUE(ResolveStoreTarget(Run(), ticket.Area, ticket.FileName, target)) << ticket.Area;
+    return target;
   }
 
   std::vector<std::string> LogLines() const { return node_.LogLines(); }
