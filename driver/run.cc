@@ -152,6 +152,7 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
     unprotected.FilesPath = insecure;
     HandleTicketsOf(dos, log, unprotected, false, record.get());
   }
+  if (record) record->Finish(log);
   return RunOutcome::kDone;
 }
 

@@ -1,13 +1,15 @@
 // The record as a run keeps it: opened once the run holds the node, each
-// ticket's entries added as its handling ends. A record that cannot be
-// kept is said in the log once, and the run stores files as ever without
-// it.
+// ticket's entries added to the run's journal as its handling ends, in one
+// write each, and moved into their files once, at the run's end. A record
+// that cannot be kept is said in the log once, and the run stores files
+// as ever without it.
 #ifndef KORVEN_RECORD_RECORD_H_
 #define KORVEN_RECORD_RECORD_H_
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "dos/dos.h"
 #include "log/session_log.h"
@@ -17,9 +19,14 @@ class Record {
  public:
   // state_directory: StatePath with its separator; days: RecordDays.
   Record(Dos& dos, const std::string& state_directory, int days);
+  ~Record();
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
 
-  // Opens the record, making it in a state directory that has none, and
-  // prunes it once a day. One line in the log when it cannot be kept.
+  // Opens the record, making it in a state directory that has none, prunes
+  // it once a day, moves what a killed run's journal holds into the files
+  // and opens this run's journal. One line in the log when it cannot be
+  // kept.
   void Start(SessionLog& log, const DosDateTime& now);
   // Opens the record to read only, for a run that changes nothing: Add
   // then adds nothing. False when it cannot be read, with Problem saying why.
@@ -28,18 +35,29 @@ class Record {
   int Days() const { return days_; }
   RecordFiles& Files() { return files_; }
 
-  // Adds entry to the file of each name given. The host's first refusal
-  // (a full disk) is logged, and the run keeps no more entries.
-  void Add(SessionLog& log, std::initializer_list<std::string_view> names,
-           const RecordEntry& entry);
+  // Adds entry to the journal. The host's first refusal (a full disk) is
+  // logged, and the run keeps no more entries.
+  void Add(SessionLog& log, const RecordEntry& entry);
+  // Adds to entries those of this run (and, read only, of a killed run's
+  // journal) that name's file will hold, oldest first.
+  void AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const;
+  // At the run's end: the journal's entries go into their files, and the
+  // journal goes. A refusal is logged; the entries wait in the journal for
+  // the next run.
+  void Finish(SessionLog& log);
 
  private:
   void Stop(SessionLog& log, const std::string& problem);
+  void Remember(const RecordEntry& entry);
 
+  Dos& dos_;
   RecordFiles files_;
   int days_;
   bool kept_ = false;
   bool writing_ = false;
+  DosHandle journal_ = kNoHandle;
+  // This run's entries by the upper-cased name of their file.
+  std::unordered_map<std::string, std::vector<RecordEntry>> entries_;
 };
 
 #endif  // KORVEN_RECORD_RECORD_H_

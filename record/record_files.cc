@@ -1,6 +1,8 @@
 #include "record/record_files.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "dos/dos_file.h"
 #include "dos/text.h"
@@ -50,6 +52,23 @@ int VersionOf(const std::string& text) {
     version = version * 10 + (ch - '0');
   }
   return version;
+}
+
+// Every whole entry of text, in order; damaged counts the lines passed over.
+void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std::size_t* damaged) {
+  std::size_t start = 0;
+  RecordEntry entry;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    // A last line without its line feed was cut short.
+    const bool whole = end != std::string::npos;
+    if (!whole) end = text.size();
+    if (whole && DecodeEntry(std::string_view(text).substr(start, end - start), entry))
+      entries.push_back(std::move(entry));
+    else if (damaged != nullptr)
+      ++*damaged;
+    start = end + 1;
+  }
 }
 
 bool WriteFileText(Dos& dos, const std::string& path, const std::string& text) {
@@ -182,9 +201,49 @@ std::string RecordFiles::FileOf(std::string_view name) const {
 }
 
 bool RecordFiles::Append(std::string_view name, const RecordEntry& entry) {
-  const std::string line = EncodeEntry(entry);
+  return AppendLines(name, EncodeEntry(entry));
+}
+
+bool RecordFiles::AppendLines(std::string_view name, const std::string& lines) {
+  if (!AppendToFile(FileOf(name), lines)) return false;
+  if (!present_.empty()) present_[SlotOf(name)] = true;
+  return true;
+}
+
+const std::string& RecordFiles::KeyOf(const RecordEntry& entry) {
+  if (entry.Get("k") == "ticket" && !entry.Get("file").empty()) return entry.Get("file");
+  return entry.Get("tic");
+}
+
+void RecordFiles::ReadJournal(std::vector<RecordEntry>& entries, std::size_t* damaged) {
+  entries.clear();
+  std::string text;
+  bool missing = false;
+  if (ReadWhole(JournalPath(), text, missing)) ParseLines(text, entries, damaged);
+}
+
+bool RecordFiles::FoldJournal() {
+  std::string text;
+  bool missing = false;
+  if (!ReadWhole(JournalPath(), text, missing)) return missing;
+  std::vector<RecordEntry> entries;
+  ParseLines(text, entries, nullptr);
+  // One write per file, its entries in the journal's order.
+  std::map<std::string, std::pair<std::string, std::string>> files;
+  for (const RecordEntry& entry : entries) {
+    const std::string& key = KeyOf(entry);
+    auto& [name, lines] = files[FileOf(key)];
+    name = key;
+    lines += EncodeEntry(entry);
+  }
+  for (const auto& [file, name_and_lines] : files)
+    if (!AppendLines(name_and_lines.first, name_and_lines.second)) return false;
+  return dos_.EraseFile(JournalPath()) == kDosOk;
+}
+
+bool RecordFiles::AppendToFile(const std::string& path, const std::string& line) {
   DosHandle handle = kNoHandle;
-  if (dos_.OpenOrCreateAppending(FileOf(name), handle) != kDosOk) return false;
+  if (dos_.OpenOrCreateAppending(path, handle) != kDosOk) return false;
   std::size_t written = 0;
   bool whole =
       dos_.WriteFile(handle, line.data(), line.size(), written) == kDosOk && written == line.size();
@@ -194,7 +253,6 @@ bool RecordFiles::Append(std::string_view name, const RecordEntry& entry) {
   if (!whole && written > 0 && dos_.FileSize(handle, end) == kDosOk)
     dos_.TruncateFile(handle, end - static_cast<std::int64_t>(written));
   if (dos_.CloseFile(handle) != kDosOk) whole = false;
-  if (!present_.empty()) present_[SlotOf(name)] = true;
   return whole;
 }
 
@@ -222,19 +280,7 @@ bool RecordFiles::Read(std::string_view name, std::vector<RecordEntry>& entries,
   std::string text;
   bool missing = false;
   if (!ReadWhole(FileOf(name), text, missing)) return missing;
-  std::size_t start = 0;
-  RecordEntry entry;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    // A last line without its line feed was cut short.
-    const bool whole = end != std::string::npos;
-    if (!whole) end = text.size();
-    if (whole && DecodeEntry(std::string_view(text).substr(start, end - start), entry))
-      entries.push_back(std::move(entry));
-    else if (damaged != nullptr)
-      ++*damaged;
-    start = end + 1;
-  }
+  ParseLines(text, entries, damaged);
   return true;
 }
 

@@ -49,6 +49,22 @@ class RecordFiles {
   // a short write left is cut off again, so no half entry stays behind the
   // next.
   bool Append(std::string_view name, const RecordEntry& entry);
+  // The same for whole lines already written as entries.
+  bool AppendLines(std::string_view name, const std::string& lines);
+
+  // The name whose file keeps entry: a ticket entry's file (its ticket
+  // when it names none), the ticket of a ticket-name line.
+  static const std::string& KeyOf(const RecordEntry& entry);
+
+  // The journal of the run under way, or of one that was killed:
+  // "record/JOURNAL.TXT", whose entries a run moves into their files at its
+  // end. Every whole entry in it, oldest first; none when there is none.
+  std::string JournalPath() const { return directory_ + "JOURNAL.TXT"; }
+  void ReadJournal(std::vector<RecordEntry>& entries, std::size_t* damaged = nullptr);
+  // Moves the journal's entries into their files, in one write per file,
+  // and erases it. False, with the journal kept, when the host refused;
+  // an entry moved twice by a run killed halfway is read once.
+  bool FoldJournal();
 
   // Every whole entry of name's file, oldest first; damaged counts the
   // lines passed over. False when the file is there but cannot be read; a
@@ -69,6 +85,7 @@ class RecordFiles {
 
  private:
   bool ReadWhole(const std::string& path, std::string& text, bool& missing);
+  bool AppendToFile(const std::string& path, const std::string& text);
   std::uint32_t SlotOf(std::string_view name) const;
   bool WriteAnew(const std::string& path, const std::string& text);
 

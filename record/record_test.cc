@@ -10,6 +10,7 @@
 #include "record/json_text.h"
 #include "record/record_entry.h"
 #include "record/record_files.h"
+#include "record/story.h"
 #include "testing/test_hosts.h"
 
 namespace {
@@ -134,28 +135,71 @@ class HalfWriteDos : public ForwardingDos {
   }
 };
 
+RecordEntry TicketEntry(const std::string& file, const std::string& n) {
+  return EntryOf({{"k", "ticket"}, {"t", "2026-12-20 11:00:00"}, {"file", file}, {"n", n}});
+}
+
 TEST_F(RecordFilesTest, AShortWriteLeavesNoHalfEntryAndTheRunSaysSoOnce) {
   MakeDirs(state);
   RecordFiles files(host, state);
   ASSERT_EQ(files.Open(true), RecordState::kUsable);
-  ASSERT_TRUE(files.Append("A.ZIP", EntryOf({{"t", "2026-12-20 11:00:00"}})));
+  ASSERT_TRUE(files.Append("A.ZIP", TicketEntry("A.ZIP", "1")));
   const std::string before = ReadFileBytes(files.FileOf("A.ZIP"));
 
   HalfWriteDos full(host);
   SessionLog log(host);
   log.SetLogDirectory(dir.path());
   ASSERT_EQ(log.Open(), LogStatus::kOk);
-  Record kept(full, state, 90);
-  kept.Start(log, kTestTime);
-  ASSERT_TRUE(kept.Kept());
-  kept.Add(log, {"A.ZIP"}, EntryOf({{"n", "2"}}));
-  kept.Add(log, {"A.ZIP"}, EntryOf({{"n", "3"}}));
-  EXPECT_FALSE(kept.Kept());
+  {
+    Record kept(full, state, 90);
+    kept.Start(log, kTestTime);
+    ASSERT_TRUE(kept.Kept());
+    kept.Add(log, TicketEntry("A.ZIP", "2"));
+    kept.Add(log, TicketEntry("A.ZIP", "3"));
+    EXPECT_FALSE(kept.Kept());
+    kept.Finish(log);
+  }
   log.Close();
   EXPECT_EQ(ReadFileBytes(files.FileOf("A.ZIP")), before);
+  EXPECT_FALSE(PathExists(files.JournalPath()));
   EXPECT_THAT(
       CrLfLines(ReadFileBytes(dir / "KORVEN.LOG")),
-      ElementsAre("!!! Error - Record not kept: " + files.FileOf("A.ZIP") + " cannot be written."));
+      ElementsAre("!!! Error - Record not kept: " + files.JournalPath() + " cannot be written."));
+}
+
+TEST_F(RecordFilesTest, TheJournalIsReadUntilMovedAndAKilledMoveCountsOnce) {
+  MakeDirs(state);
+  RecordFiles files(host, state);
+  ASSERT_EQ(files.Open(true), RecordState::kUsable);
+  SessionLog log(host);
+  {
+    Record run(host, state, 90);
+    run.Start(log, kTestTime);
+    run.Add(log, TicketEntry("A.ZIP", "1"));
+    run.Add(log, EntryOf({{"k", "tic"}, {"tic", "T1.TIC"}, {"file", "A.ZIP"}}));
+    EXPECT_FALSE(PathExists(files.FileOf("A.ZIP")));
+    std::vector<RecordEntry> seen;
+    run.AddEntriesOf("a.zip", seen);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(FindStory(files, "A.ZIP").entries.size(), 1u);
+    run.Finish(log);
+  }
+  EXPECT_FALSE(PathExists(files.JournalPath()));
+  ASSERT_TRUE(PathExists(files.FileOf("A.ZIP")));
+  ASSERT_TRUE(PathExists(files.FileOf("T1.TIC")));
+
+  // A run killed while it moved its journal: the entry is in its file and
+  // still in the journal; the next run moves it again, and it reads once.
+  WriteFileBytes(files.JournalPath(), ReadFileBytes(files.FileOf("A.ZIP")));
+  EXPECT_EQ(FindStory(files, "A.ZIP").entries.size(), 1u);
+  {
+    Record next(host, state, 90);
+    next.Start(log, kTestTime);
+    EXPECT_TRUE(next.Kept());
+    next.Finish(log);
+  }
+  EXPECT_FALSE(PathExists(files.JournalPath()));
+  EXPECT_EQ(FindStory(files, "A.ZIP").entries.size(), 1u);
 }
 
 TEST_F(RecordFilesTest, PruningDropsOldEntriesOnceADay) {

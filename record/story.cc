@@ -1,6 +1,7 @@
 #include "record/story.h"
 
 #include <algorithm>
+#include <set>
 
 #include "dos/text.h"
 
@@ -12,11 +13,34 @@ bool SameName(const std::string& a, const std::string& b) { return UpperCp866(a)
 
 }  // namespace
 
+namespace {
+
+// The entries of name's file, and those of the journal that go there: an
+// entry a killed run moved already comes once.
+bool ReadEntriesOf(RecordFiles& files, const std::vector<RecordEntry>& journal,
+                   const std::string& name, std::vector<RecordEntry>& entries,
+                   std::size_t& damaged) {
+  std::vector<RecordEntry> found;
+  const bool readable = files.Read(name, found, &damaged);
+  for (const RecordEntry& entry : journal)
+    if (SameName(RecordFiles::KeyOf(entry), name)) found.push_back(entry);
+  entries.clear();
+  std::set<std::string> lines;
+  for (RecordEntry& entry : found)
+    if (lines.insert(EncodeEntry(entry)).second) entries.push_back(std::move(entry));
+  return readable;
+}
+
+}  // namespace
+
 Story FindStory(RecordFiles& files, const std::string& name) {
   Story story;
-  std::vector<RecordEntry> entries;
+  std::vector<RecordEntry> journal;
   std::size_t damaged = 0;
-  story.readable = files.Read(name, entries, &damaged);
+  files.ReadJournal(journal, &damaged);
+  story.damaged += damaged;
+  std::vector<RecordEntry> entries;
+  story.readable = ReadEntriesOf(files, journal, name, entries, damaged);
   story.damaged += damaged;
   std::vector<std::string> named_files;
   for (RecordEntry& entry : entries) {
@@ -29,7 +53,7 @@ Story FindStory(RecordFiles& files, const std::string& name) {
       story.entries.push_back(std::move(entry));
   }
   for (const std::string& file : named_files) {
-    if (!files.Read(file, entries, &damaged)) story.readable = false;
+    if (!ReadEntriesOf(files, journal, file, entries, damaged)) story.readable = false;
     story.damaged += damaged;
     for (RecordEntry& entry : entries)
       if (entry.Get("k") == "ticket" && SameName(entry.Get("tic"), name) &&

@@ -77,8 +77,9 @@ RecordEntry TicketStory::Entry(const Ticket& ticket, const char* result) {
 const std::vector<RecordEntry>& TicketStory::Earlier(const Ticket& ticket) {
   if (!read_) {
     read_ = true;
-    run_.record->Files().Read(ticket.FileName.empty() ? TicketFileName(ticket) : ticket.FileName,
-                              earlier_);
+    const std::string key = ticket.FileName.empty() ? TicketFileName(ticket) : ticket.FileName;
+    run_.record->Files().Read(key, earlier_);
+    run_.record->AddEntriesOf(key, earlier_);
   }
   return earlier_;
 }
@@ -107,20 +108,16 @@ const RecordEntry* TicketStory::FirstArrival(const Ticket& ticket, const std::st
 
 void TicketStory::Add(const Ticket& ticket, const RecordEntry& entry) {
   const std::string tic = TicketFileName(ticket);
-  if (ticket.FileName.empty()) {
-    run_.record->Add(run_.log, {tic}, entry);
-    return;
-  }
   // The ticket's name leads to its file's entries: one line the first time
   // the record meets the ticket.
-  const bool known = LastOfTicket(ticket) != nullptr;
-  run_.record->Add(run_.log, {ticket.FileName}, entry);
+  const bool known = ticket.FileName.empty() || LastOfTicket(ticket) != nullptr;
+  run_.record->Add(run_.log, entry);
   if (known || SameName(tic, ticket.FileName)) return;
   RecordEntry pointer;
   pointer.Add("k", "tic");
   pointer.Add("tic", tic);
   pointer.Add("file", ticket.FileName);
-  run_.record->Add(run_.log, {tic}, pointer);
+  run_.record->Add(run_.log, pointer);
 }
 
 void TicketStory::Waits(const Ticket& ticket) {
