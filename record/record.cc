@@ -38,9 +38,10 @@ void Record::Remember(const RecordEntry& entry) {
   entries_[UpperCp866(RecordFiles::KeyOf(entry))].push_back(entry);
 }
 
-void Record::Add(SessionLog& log, const RecordEntry& entry) {
+void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries) {
   if (!kept_ || !writing_) return;
-  const std::string line = EncodeEntry(entry);
+  std::string line;
+  for (const RecordEntry* entry : entries) line += EncodeEntry(*entry);
   std::size_t written = 0;
   const bool whole = dos_.WriteFile(journal_, line.data(), line.size(), written) == kDosOk &&
                      written == line.size();
@@ -52,7 +53,7 @@ void Record::Add(SessionLog& log, const RecordEntry& entry) {
     Stop(log, files_.JournalPath() + " cannot be written");
     return;
   }
-  Remember(entry);
+  for (const RecordEntry* entry : entries) Remember(*entry);
 }
 
 void Record::AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const {

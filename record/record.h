@@ -6,6 +6,7 @@
 #ifndef KORVEN_RECORD_RECORD_H_
 #define KORVEN_RECORD_RECORD_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,9 +36,9 @@ class Record {
   int Days() const { return days_; }
   RecordFiles& Files() { return files_; }
 
-  // Adds entry to the journal. The host's first refusal (a full disk) is
-  // logged, and the run keeps no more entries.
-  void Add(SessionLog& log, const RecordEntry& entry);
+  // Adds the entries to the journal, in one write. The host's first
+  // refusal (a full disk) is logged, and the run keeps no more entries.
+  void Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries);
   // Adds to entries those of this run (and, read only, of a killed run's
   // journal) that name's file will hold, oldest first.
   void AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const;

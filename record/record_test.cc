@@ -154,8 +154,9 @@ TEST_F(RecordFilesTest, AShortWriteLeavesNoHalfEntryAndTheRunSaysSoOnce) {
     Record kept(full, state, 90);
     kept.Start(log, kTestTime);
     ASSERT_TRUE(kept.Kept());
-    kept.Add(log, TicketEntry("A.ZIP", "2"));
-    kept.Add(log, TicketEntry("A.ZIP", "3"));
+    const RecordEntry second = TicketEntry("A.ZIP", "2"), third = TicketEntry("A.ZIP", "3");
+    kept.Add(log, {&second});
+    kept.Add(log, {&third});
     EXPECT_FALSE(kept.Kept());
     kept.Finish(log);
   }
@@ -175,8 +176,9 @@ TEST_F(RecordFilesTest, TheJournalIsReadUntilMovedAndAKilledMoveCountsOnce) {
   {
     Record run(host, state, 90);
     run.Start(log, kTestTime);
-    run.Add(log, TicketEntry("A.ZIP", "1"));
-    run.Add(log, EntryOf({{"k", "tic"}, {"tic", "T1.TIC"}, {"file", "A.ZIP"}}));
+    const RecordEntry entry = TicketEntry("A.ZIP", "1");
+    const RecordEntry pointer = EntryOf({{"k", "tic"}, {"tic", "T1.TIC"}, {"file", "A.ZIP"}});
+    run.Add(log, {&entry, &pointer});
     EXPECT_FALSE(PathExists(files.FileOf("A.ZIP")));
     std::vector<RecordEntry> seen;
     run.AddEntriesOf("a.zip", seen);

@@ -111,13 +111,15 @@ void TicketStory::Add(const Ticket& ticket, const RecordEntry& entry) {
   // The ticket's name leads to its file's entries: one line the first time
   // the record meets the ticket.
   const bool known = ticket.FileName.empty() || LastOfTicket(ticket) != nullptr;
-  run_.record->Add(run_.log, entry);
-  if (known || SameName(tic, ticket.FileName)) return;
+  if (known || SameName(tic, ticket.FileName)) {
+    run_.record->Add(run_.log, {&entry});
+    return;
+  }
   RecordEntry pointer;
   pointer.Add("k", "tic");
   pointer.Add("tic", tic);
   pointer.Add("file", ticket.FileName);
-  run_.record->Add(run_.log, pointer);
+  run_.record->Add(run_.log, {&entry, &pointer});
 }
 
 void TicketStory::Waits(const Ticket& ticket) {
