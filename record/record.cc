@@ -1,5 +1,7 @@
 #include "record/record.h"
 
+#include <utility>
+
 #include "dos/text.h"
 
 Record::Record(Dos& dos, const std::string& state_directory, int days)
@@ -40,8 +42,12 @@ void Record::Remember(const RecordEntry& entry) {
 
 void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries) {
   if (!kept_ || !writing_) return;
+  std::vector<std::string> encoded;
   std::string line;
-  for (const RecordEntry* entry : entries) line += EncodeEntry(*entry);
+  for (const RecordEntry* entry : entries) {
+    encoded.push_back(EncodeEntry(*entry));
+    line += encoded.back();
+  }
   std::size_t written = 0;
   const bool whole = dos_.WriteFile(journal_, line.data(), line.size(), written) == kDosOk &&
                      written == line.size();
@@ -53,7 +59,11 @@ void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entr
     Stop(log, files_.JournalPath() + " cannot be written");
     return;
   }
-  for (const RecordEntry* entry : entries) Remember(*entry);
+  std::size_t k = 0;
+  for (const RecordEntry* entry : entries) {
+    Remember(*entry);
+    journal_lines_.emplace_back(RecordFiles::KeyOf(*entry), std::move(encoded[k++]));
+  }
 }
 
 void Record::AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const {
@@ -67,7 +77,7 @@ void Record::Finish(SessionLog& log) {
   const bool closed = dos_.CloseFile(journal_) == kDosOk;
   journal_ = kNoHandle;
   if (!writing_) return;
-  if (!closed || !files_.FoldJournal())
+  if (!closed || !files_.FoldJournal(journal_lines_))
     log.LogError("Record not kept: " + files_.JournalPath() +
                  " cannot be moved into the record; the next run does it.");
 }

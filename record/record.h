@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/dos.h"
@@ -59,6 +60,8 @@ class Record {
   DosHandle journal_ = kNoHandle;
   // This run's entries by the upper-cased name of their file.
   std::unordered_map<std::string, std::vector<RecordEntry>> entries_;
+  // This run's journal as written: each line with the name of its file.
+  std::vector<std::pair<std::string, std::string>> journal_lines_;
 };
 
 #endif  // KORVEN_RECORD_RECORD_H_

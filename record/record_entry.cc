@@ -16,8 +16,16 @@ int HexValue(char ch) {
   return -1;
 }
 
+bool IsPlain(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte >= 0x20 && byte != 0x7f && ch != '\\';
+}
+
 void AppendEscaped(std::string& line, std::string_view value) {
-  for (char ch : value) {
+  std::size_t plain = 0;
+  while (plain < value.size() && IsPlain(value[plain])) ++plain;
+  line.append(value.substr(0, plain));
+  for (char ch : value.substr(plain)) {
     const auto byte = static_cast<unsigned char>(ch);
     if (ch == '\\') {
       line += "\\\\";
@@ -39,6 +47,10 @@ void AppendEscaped(std::string& line, std::string_view value) {
 
 // False for an escape that EncodeEntry never writes.
 bool Unescape(std::string_view text, std::string& value) {
+  if (text.find('\\') == std::string_view::npos) {
+    value.assign(text);
+    return true;
+  }
   value.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {

@@ -228,17 +228,23 @@ bool RecordFiles::FoldJournal() {
   if (!ReadWhole(JournalPath(), text, missing)) return missing;
   std::vector<RecordEntry> entries;
   ParseLines(text, entries, nullptr);
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const RecordEntry& entry : entries) lines.emplace_back(KeyOf(entry), EncodeEntry(entry));
+  return FoldJournal(lines);
+}
+
+bool RecordFiles::FoldJournal(const std::vector<std::pair<std::string, std::string>>& lines) {
   // One write per file, its entries in the journal's order.
-  std::map<std::string, std::pair<std::string, std::string>> files;
-  for (const RecordEntry& entry : entries) {
-    const std::string& key = KeyOf(entry);
-    auto& [name, lines] = files[FileOf(key)];
+  std::map<std::uint32_t, std::pair<std::string, std::string>> files;
+  for (const auto& [key, line] : lines) {
+    auto& [name, text] = files[SlotOf(key)];
     name = key;
-    lines += EncodeEntry(entry);
+    text += line;
   }
-  for (const auto& [file, name_and_lines] : files)
-    if (!AppendLines(name_and_lines.first, name_and_lines.second)) return false;
-  return dos_.EraseFile(JournalPath()) == kDosOk;
+  for (const auto& [slot, name_and_text] : files)
+    if (!AppendLines(name_and_text.first, name_and_text.second)) return false;
+  const DosStatus erased = dos_.EraseFile(JournalPath());
+  return erased == kDosOk || erased == kDosFileNotFound;
 }
 
 bool RecordFiles::AppendToFile(const std::string& path, const std::string& line) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dos.h"
@@ -65,6 +66,8 @@ class RecordFiles {
   // and erases it. False, with the journal kept, when the host refused;
   // an entry moved twice by a run killed halfway is read once.
   bool FoldJournal();
+  // The same for the journal's entries already at hand, as (name, line).
+  bool FoldJournal(const std::vector<std::pair<std::string, std::string>>& lines);
 
   // Every whole entry of name's file, oldest first; damaged counts the
   // lines passed over. False when the file is there but cannot be read; a
