@@ -3,10 +3,12 @@
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
 set(KORVEN_CONFIG_SOURCES
+  config/areas.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
   config/ftn_address.cc
+  config/hub_settings.cc
   config/links.cc
   config/settings.cc
 )
@@ -20,6 +22,7 @@ set(KORVEN_CRC_SOURCES
 set(KORVEN_DOS_SOURCES
   dos/dos_file.cc
   dos/dos_status_reason.cc
+  dos/file_view.cc
   dos/parallel_read.cc
   dos/paths.cc
   dos/text.cc
@@ -30,11 +33,12 @@ set(KORVEN_DOS_SOURCES
 set(KORVEN_POSIX_DOS_SOURCES
   dos/background_closer.cc
   dos/directory_watch.cc
-  dos/dos_status.cc
-  dos/host_memory.cc
-  dos/host_processors.cc
   dos/name_resolver.cc
   dos/posix_dos.cc
+  dos/posix_file_view.cc
+  dos/posix_memory.cc
+  dos/posix_processors.cc
+  dos/posix_status.cc
 )
 # The Windows host's text and path rules call no system service, so the
 # tests check them on every host.
@@ -65,6 +69,7 @@ set(KORVEN_DRIVER_SOURCES
   driver/dry_run.cc
   driver/exit_code.cc
   driver/file_wait.cc
+  driver/hatch.cc
   driver/inbound_lock.cc
   driver/queries.cc
   driver/retry.cc
@@ -75,6 +80,16 @@ set(KORVEN_DRIVER_SOURCES
 )
 set(KORVEN_LOG_SOURCES
   log/session_log.cc
+)
+set(KORVEN_OUTBOUND_SOURCES
+  outbound/busy_flag.cc
+  outbound/flow_file.cc
+  outbound/flow_names.cc
+  outbound/forward_plan.cc
+  outbound/forward_ticket.cc
+  outbound/forwarding.cc
+  outbound/link_copy.cc
+  outbound/written_ticket.cc
 )
 set(KORVEN_RECORD_SOURCES
   record/json_text.cc
@@ -115,6 +130,7 @@ set(KORVEN_SOURCES
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
+  ${KORVEN_OUTBOUND_SOURCES}
   ${KORVEN_RECORD_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
@@ -122,6 +138,7 @@ set(KORVEN_SOURCES
 
 # Tests and the helpers only they use.
 set(KORVEN_CONFIG_TEST_SOURCES
+  config/hub_settings_test.cc
   config/control_file_search_test.cc
   config/control_file_test.cc
   config/ftn_address_test.cc
@@ -153,6 +170,8 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/arrival_order_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
+  driver/forwarding_e2e_test.cc
+  driver/hatch_test.cc
   driver/hostile_tree_test.cc
   driver/inbounds_test.cc
   driver/korven_e2e_test.cc
@@ -173,6 +192,9 @@ set(KORVEN_DRIVER_TEST_SOURCES
 )
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
+)
+set(KORVEN_OUTBOUND_TEST_SOURCES
+  outbound/outbound_test.cc
 )
 set(KORVEN_RECORD_TEST_SOURCES
   record/record_test.cc
@@ -217,6 +239,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_OUTBOUND_TEST_SOURCES}
   ${KORVEN_RECORD_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}

@@ -6,7 +6,7 @@
 // on processors without, and each kernel alone over a block in the cache,
 // the ceiling it puts on FileCrc32. Prints the median GB/s of the repetitions
 // (--benchmark_repetitions=N) and whether FileCrc32 is at least twice the
-// zlib loop and at least 0.8 of the reads alone. The file goes to
+// zlib loop and at least 0.8 of the reads alone (0.9 on one processor). The file goes to
 // KORVEN_BENCH_DIR, or /tmp, and is removed at the end.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -23,8 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "crc/crc32.h"
 #include "crc/crc32_kernels.h"
 #include "dos/dos_file.h"
+#include "dos/host_processors.h"
 #include "dos/parallel_read.h"
 #include "dos/posix_dos.h"
 #include "ticket/file_crc32.h"
@@ -222,15 +224,6 @@ int main(int argc, char** argv) {
       CountBytes(state);
     };
   };
-  auto file_crc = [&](benchmark::State& state) {
-    for (auto _ : state) {
-      if (FileCrc32(dos, path) != file_register) {
-        state.SkipWithError("wrong register");
-        break;
-      }
-    }
-    CountBytes(state);
-  };
   // A kernel alone, over one block that stays in the cache, as many times
   // as the file has blocks: the most FileCrc32 could get from it.
   auto kernel_in_cache = [&](CrcFold fold) {
@@ -257,7 +250,8 @@ int main(int argc, char** argv) {
   Register("ReadOnly", read_only);
   Register("ReadOnlyParallel", read_only_parallel);
   Register("ZlibLoop", zlib_loop);
-  Register("FileCrc32", file_crc);
+  // FileCrc32 folds with Crc32Block.
+  Register("FileCrc32", file_crc_with(Crc32Block));
   // On a processor with VPCLMULQDQ FileCrc32 uses 256-bit or 512-bit lanes;
   // the 128-bit kernel shows what processors without it get.
   const bool narrow_too = Crc32WideClmulSupported();
@@ -288,7 +282,10 @@ int main(int argc, char** argv) {
   }
   const double crc = reporter.Median("FileCrc32");
   PrintGoal("FileCrc32 / zlib loop:", crc / zlib, 2.0);
-  PrintGoal("FileCrc32 / read alone:", crc / read, 0.8);
+  // On one processor nothing overlaps the reads: the file is folded where
+  // the page cache holds it, which must come close to the reads alone.
+  const double wanted = ProcessorsTheProcessMayUse() == 1 ? 0.9 : 0.8;
+  PrintGoal("FileCrc32 / read alone:", crc / read, wanted);
   if (narrow_too && reporter.Median("FileCrc32Clmul128") > 0) {
     const double narrow = reporter.Median("FileCrc32Clmul128");
     PrintGoal("128-bit kernel / zlib loop:", narrow / zlib, 2.0);

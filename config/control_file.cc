@@ -12,6 +12,21 @@ constexpr std::size_t kReadBlock = 4096;
 
 bool IsSkippedBeforeLine(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; }
 
+// A content line as an entry: the name before the first space, the rest
+// trimmed; a line of one word is a value alone.
+ControlEntry EntryOf(const std::string& line, std::size_t line_number) {
+  ControlEntry entry;
+  entry.Line = line_number;
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) {
+    entry.Value = line;
+  } else {
+    entry.Name = line.substr(0, space);
+    entry.Value = Trim(std::string_view(line).substr(space + 1));
+  }
+  return entry;
+}
+
 }  // namespace
 
 ControlFile::ControlFile(Dos& dos, const std::string& path) : path_(path), file_(dos) {
@@ -83,7 +98,8 @@ void ControlFile::CloseUntilNextSearch() {
   reopen_at_next_search_ = true;
 }
 
-void ControlFile::FindSection(const std::string& name) {
+template <typename Load>
+void ControlFile::Search(const std::string& name, Load load) {
   if (reopen_at_next_search_) {
     reopen_at_next_search_ = false;
     Reopen();
@@ -98,7 +114,7 @@ void ControlFile::FindSection(const std::string& name) {
   std::size_t line_number = 0;
   while (NextLine(line, line_number)) {
     if (Folded(line) == header) {
-      LoadSection();
+      load();
       // The section runs to the end of the file: every line was read.
       if (Status == kCtlOk) headers_complete_ = true;
       CloseUntilNextSearch();
@@ -113,6 +129,25 @@ void ControlFile::FindSection(const std::string& name) {
   Status = kCtlSectionNotFound;
 }
 
+void ControlFile::FindSection(const std::string& name) {
+  Search(name, [this] { LoadSection(); });
+}
+
+void ControlFile::FindSectionRows(const std::string& name, std::vector<ControlEntry>& rows) {
+  rows.clear();
+  Search(name, [this, &rows] {
+    std::string line;
+    std::size_t line_number = 0;
+    bool in_section = true;
+    // Read to the end all the same, so that every header is known.
+    while (NextLine(line, line_number)) {
+      if (line.starts_with('[')) in_section = false;
+      if (line.empty() || !in_section) continue;
+      rows.push_back(EntryOf(line, line_number));
+    }
+  });
+}
+
 void ControlFile::LoadSection() {
   ControlEntries& entries = *entries_;
   entries.fill(ControlEntry{});
@@ -123,15 +158,7 @@ void ControlFile::LoadSection() {
   // read and dropped.
   while (NextLine(line, line_number)) {
     if (line.empty() || count == kMaxEntries) continue;
-    ControlEntry& entry = entries[count++];
-    entry.Line = line_number;
-    std::size_t space = line.find(' ');
-    if (space == std::string::npos) {
-      entry.Value = line;
-    } else {
-      entry.Name = line.substr(0, space);
-      entry.Value = Trim(std::string_view(line).substr(space + 1));
-    }
+    entries[count++] = EntryOf(line, line_number);
   }
 }
 

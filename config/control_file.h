@@ -60,6 +60,10 @@ class ControlFile {
   // file into the table. Status 0; 2 when the file is not open; 3 on a read
   // error; 4 when no such header exists (the table keeps what it held).
   void FindSection(const std::string& name);
+  // The same, but the lines up to the next header go into rows, as many as
+  // there are, and the table keeps what it held: for sections of one row
+  // per link or area.
+  void FindSectionRows(const std::string& name, std::vector<ControlEntry>& rows);
   // The value of the first entry called name, upper-cased while FoldCase is
   // on. Status 0, or 5 with the empty text when no entry has the name.
   std::string GetVariable(const std::string& name);
@@ -96,6 +100,9 @@ class ControlFile {
   // line_number is the line's number in the file.
   bool NextLine(std::string& line, std::size_t& line_number);
   void LoadSection();
+  // Finds the header "[name]", then reads the section through load.
+  template <typename Load>
+  void Search(const std::string& name, Load load);
   std::string Folded(const std::string& text) const;
 
   std::string path_;

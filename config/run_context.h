@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class ForwardingSession;
 class NativeInbound;
 class Record;
 class RenamedPayloads;
@@ -28,6 +29,9 @@ struct RunContext {
   // The inbound's native path once looked up; looked up for each ticket
   // when null.
   NativeInbound* native_inbound = nullptr;
+  // The run's passing on of stored files; none on a run that passes
+  // nothing on, and in tests of a single step.
+  ForwardingSession* forwarding = nullptr;
   // The node's record of what happened to each ticket; none when StatePath
   // is not set.
   Record* record = nullptr;

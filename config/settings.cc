@@ -11,14 +11,14 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]", "[AREAS]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH",
-                                       "STATEPATH"};
+constexpr const char* kPathsNames[] = {"LOGPATH",   "FILESPATH", "INSECUREPATH",
+                                       "ECHOSPATH", "OUTBOUND",  "STATEPATH"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
                                       "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
-                                      "RECORDDAYS"};
+                                      "ADDRESS",         "RECORDDAYS"};
 
 // Longest FileWaitHours and RecordDays accepted: 999999 hours are more than
 // a century.
@@ -67,7 +67,7 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc] and [Processes]");
+               "sections are [Paths], [Links], [Misc], [Processes] and [Areas]");
   }
   return found;
 }
@@ -205,7 +205,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath, EchosPath and StatePath");
+                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound and StatePath");
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -240,6 +240,8 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     }
     settings.InsecurePaths.push_back(path);
   }
+  settings.Hub = HubSettings{};
+  if (!ReadOutbound(dos_, control, log, settings.Hub)) unusable = true;
   // The record is optional: a state directory that cannot be used is the
   // run's to say, and never stops it.
   const std::string state_path = control.GetValueAsWritten("StatePath");
@@ -250,9 +252,10 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   // that cannot be read must not leave every ticket trusted: the run ends
   // and the tickets wait for the next one.
   settings.Links = LinkList{};
-  control.FindSection("Links");
+  std::vector<ControlEntry> rows;
+  control.FindSectionRows("Links", rows);
   if (control.Status == kCtlOk) {
-    ReadLinks(*control.Entries(), file, log, settings.Links);
+    ReadLinks(rows, file, log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -265,7 +268,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase, FileWaitHours and RecordDays");
+                       "KeepLongNameCase, FileWaitHours, Address and RecordDays");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
@@ -275,6 +278,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
                     settings.FileWaitHours);
     ReadWholeNumber(control, log, "RecordDays", 1, kDefaultRecordDays,
                     "a whole number of days, at least 1", settings.RecordDays);
+    if (!ReadAddresses(control, log, settings.Hub)) unusable = true;
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -287,5 +291,6 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
   }
+  if (!ReadAreaSection(control, settings.Links, log, settings.Hub)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

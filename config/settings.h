@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/control_file.h"
+#include "config/hub_settings.h"
 #include "config/links.h"
 #include "dos/dos.h"
 #include "dos/text.h"
@@ -39,6 +40,9 @@ struct Settings {
   int FileWaitHours = 0;
   // A file name that is not 8.3 keeps the letter case the ticket gives it.
   bool KeepLongNameCase = false;
+  // Our addresses, the outbound and the areas passed on; all empty on a
+  // node that only receives.
+  HubSettings Hub;
   // The directory of the node's record, ending with a separator; empty: no
   // record is kept.
   std::string StatePath;

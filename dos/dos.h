@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dos/dos_status.h"
@@ -47,6 +48,10 @@ constexpr DosHandle kNoHandle = -1;
 
 // kAppend: read and write, every write landing at the file's end.
 enum class OpenMode { kRead, kReadWrite, kAppend };
+
+// Takes a piece of a file that ViewFileAt hands out: its bytes, valid
+// until the call returns.
+using FileViewConsumer = std::function<void(const unsigned char* data, std::size_t count)>;
 
 // What every host promises, whichever speed-ups it runs with:
 // - Paths are Korven's ("/" or "\" between names). Every service that takes
@@ -113,6 +118,16 @@ class Dos {
   // other service is called.
   virtual DosStatus ReadFileAt(DosHandle handle, std::int64_t offset, void* buffer,
                                std::size_t count, std::size_t& got) = 0;
+  // Hands bytes [offset, offset + count) of the file to use, in pieces of
+  // increasing offset that together cover them, each valid only during its
+  // call: the host may hand out the page cache's own bytes (the file
+  // mapped) instead of copying them. The position is not promised. kDosOk
+  // once every piece was handed over; kDosReadFault when the file ends
+  // before offset + count (the end ReadFile would see), found before any
+  // piece or, when the file is cut meanwhile, after pieces that then held
+  // zeros past the cut; otherwise the failing read's status.
+  virtual DosStatus ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                               const FileViewConsumer& use) = 0;
   // Writes at the position (kAppend: at the file's end as it is then) and
   // moves the position past it; written tells how much landed, also when
   // the write fails part way (a full disk).
@@ -167,6 +182,11 @@ class Dos {
   // that entry is the one replaced, and the name takes the new spelling.
   virtual DosStatus ReplaceFileAsSpelled(const std::string& old_name,
                                          const std::string& new_name) = 0;
+  // Makes new_name a second name of the ordinary file existing (a hard
+  // link): 80 when any entry has the name, 17 when the two lie on different
+  // file systems (or the file system has no such links), where the caller
+  // copies.
+  virtual DosStatus LinkFile(const std::string& existing, const std::string& new_name) = 0;
   // Removes an empty directory; fails when it holds anything.
   virtual DosStatus LongRemoveDir(const std::string& path) = 0;
   // Forces a directory's entries (names made, renamed, erased) to stable
@@ -189,6 +209,8 @@ class Dos {
   virtual DosStatus ExecuteCommand(const std::string& command, int& exit_code) = 0;
 
   virtual DosDateTime Now() = 0;
+  // The same moment as seconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t SecondsSince1970() = 0;
   // Waits about milliseconds; a stop request cuts the wait short.
   virtual void Sleep(int milliseconds) = 0;
   // The memory the process may still take, in bytes.

@@ -295,6 +295,25 @@ TYPED_TEST(HostContractTest, MakeDirFailsWhenTakenInAnyCase) {
   EXPECT_EQ(ListDir(tmp.path()), (std::vector<std::string>{"NEWS", "file"}));
 }
 
+// A second name keeps the file when the first is erased, never takes a
+// name in use, and is refused across file systems for the caller to copy.
+TYPED_TEST(HostContractTest, LinkGivesASecondNameOfTheSameFile) {
+  TempDir& tmp = this->tmp_;
+  Dos& host = this->host_;
+  WriteFileBytes(tmp / "Area.ZIP", "data");
+  MakeDirs(tmp / "out");
+  EXPECT_EQ(host.LinkFile(tmp / "area.zip", tmp / "out/AREA.ZIP"), kDosOk);
+  EXPECT_EQ(host.LinkFile(tmp / "area.zip", tmp / "out/area.zip"), kDosFileExists);
+  EXPECT_EQ(host.LinkFile(tmp / "missing", tmp / "out/missing"), kDosFileNotFound);
+  EXPECT_EQ(host.EraseFile(tmp / "Area.ZIP"), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "out/AREA.ZIP"), "data");
+  const std::string other = OtherFileSystemParent(tmp.path());
+  if (other.empty()) return;
+  TempDir elsewhere(other);
+  EXPECT_EQ(host.LinkFile(tmp / "out/AREA.ZIP", elsewhere / "AREA.ZIP"), kDosNotSameDevice);
+  EXPECT_FALSE(PathExists(elsewhere / "AREA.ZIP"));
+}
+
 TYPED_TEST(HostContractTest, RenamesNeverReplaceAndReplacesDoInOneStep) {
   TempDir& tmp = this->tmp_;
   auto& dos = this->host_;
@@ -520,6 +539,61 @@ TYPED_TEST(HostContractTest, ReadsStopAtTheFilesEnd) {
   ASSERT_EQ(dos.TruncateFile(writer.handle(), 6), kDosOk);
   EXPECT_EQ(this->Read(writer.handle()), std::string("\0\0", 2)) << "a cut leaves the position";
   EXPECT_EQ(ReadFileBytes(tmp / "file"), std::string("0123\0\0", 6));
+}
+
+// A view hands the bytes asked for from any offset, in pieces that follow
+// each other; a range past the end hands nothing. A file cut while it is
+// viewed is a read fault, never the end of the process.
+TYPED_TEST(HostContractTest, ViewsHandTheBytesAskedForAndReportAFileCut) {
+  TempDir& tmp = this->tmp_;
+  auto& dos = this->host_;
+  std::string bytes(3 * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  WriteFileBytes(tmp / "file", bytes);
+  DosFile reader(dos);
+  ASSERT_EQ(reader.Open(tmp / "FILE", OpenMode::kRead), kDosOk);
+  std::string seen;
+  auto view = [&](std::int64_t offset, std::size_t count) {
+    seen.clear();
+    return dos.ViewFileAt(reader.handle(), offset, count,
+                          [&seen](const unsigned char* data, std::size_t n) {
+                            seen.append(reinterpret_cast<const char*>(data), n);
+                          });
+  };
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  const struct {
+    std::int64_t offset;
+    std::size_t count;
+    DosStatus status;
+  } cases[] = {
+      {0, bytes.size(), kDosOk}, {4097, 300000, kDosOk},       {size - 3, 3, kDosOk},
+      {size, 0, kDosOk},         {size - 2, 3, kDosReadFault}, {size + 1, 1, kDosReadFault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + " count " + std::to_string(c.count));
+    EXPECT_EQ(view(c.offset, c.count), c.status);
+    const std::string wanted =
+        c.status == kDosOk ? bytes.substr(static_cast<std::size_t>(c.offset), c.count) : "";
+    EXPECT_TRUE(seen == wanted) << seen.size() << " bytes seen";
+  }
+
+  DosFile cutter(dos);
+  ASSERT_EQ(cutter.Open(tmp / "file", OpenMode::kReadWrite), kDosOk);
+  std::uint64_t sum = 0;
+  const DosStatus cut = dos.ViewFileAt(reader.handle(), 0, bytes.size(),
+                                       [&](const unsigned char* data, std::size_t n) {
+                                         if (sum == 0) {
+                                           EXPECT_EQ(dos.TruncateFile(cutter.handle(), 0), kDosOk);
+                                         }
+                                         for (std::size_t i = 0; i < n; ++i) sum += data[i] + 1u;
+                                       });
+  EXPECT_EQ(cut, kDosReadFault);
+  EXPECT_GT(sum, 0u);
+
+  const DosHandle closed = reader.handle();
+  ASSERT_EQ(reader.Close(), kDosOk);
+  EXPECT_EQ(dos.ViewFileAt(closed, 0, 10, [](const unsigned char*, std::size_t) {}),
+            kDosInvalidHandle);
 }
 
 // Another run, or logrotate's copytruncate, changes the file while it is

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "dos/host_memory.h"
+#include "dos/posix_file_view.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
 
@@ -349,6 +350,13 @@ DosStatus PosixDos::ReadFileAt(DosHandle handle, std::int64_t offset, void* buff
       data, count, got);
 }
 
+DosStatus PosixDos::ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                               const FileViewConsumer& use) {
+  auto opened = opened_.find(handle);
+  const std::int64_t end = opened == opened_.end() ? -1 : opened->second.end;
+  return ViewMappedFile(*this, handle, end, offset, count, use);
+}
+
 DosStatus PosixDos::WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                               std::size_t& written) {
   opened_.erase(handle);
@@ -532,6 +540,8 @@ DosDateTime PosixDos::Now() {
                      local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+std::int64_t PosixDos::SecondsSince1970() { return static_cast<std::int64_t>(::time(nullptr)); }
+
 std::uint64_t PosixDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
 
 std::string PosixDos::ProgramPath() {
@@ -675,6 +685,27 @@ DosStatus PosixDos::CreateNewFile(const std::string& path, DosHandle& handle) {
   if (fd < 0) return LastError();
   resolver_.Added(native);
   handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::LinkFile(const std::string& existing, const std::string& new_name) {
+  const std::string from = resolver_.ResolveExisting(existing);
+  if (from.empty()) return MissingStatus(resolver_, existing);
+  const std::string to = resolver_.ResolveForCreate(new_name);
+  if (to.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return kDosFileExists;
+  if (::lstat(from.c_str(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  resolver_.BeforeChange(to);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return kDosFileExists;
+    // A file system without hard links is met as another device: the
+    // caller copies.
+    if (errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP) return kDosNotSameDevice;
+    return LastError();
+  }
+  resolver_.Added(to);
   return kDosOk;
 }
 

@@ -4,16 +4,55 @@ namespace {
 
 constexpr char kConfigPrefix[] = "--config=";
 
+Arguments BadUsage(const std::string& problem) {
+  Arguments arguments;
+  arguments.action = Action::kBadUsage;
+  arguments.problem = problem;
+  return arguments;
+}
+
+// The words after "hatch"; -c and --config read as ever.
+Arguments ParseHatch(Arguments arguments, const std::vector<std::string>& words, std::size_t i) {
+  arguments.action = Action::kHatch;
+  HatchRequest& hatch = arguments.hatch;
+  std::size_t names = 0;
+  for (; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool takes_value = word == "--desc" || word == "--ldesc" || word == "--replaces" ||
+                             word == "-c" || word == "--config";
+    if (takes_value && i + 1 == words.size()) return BadUsage("option " + word + " needs a value");
+    if (word == "--desc") {
+      hatch.desc = words[++i];
+    } else if (word == "--ldesc") {
+      hatch.ldesc.push_back(words[++i]);
+    } else if (word == "--replaces") {
+      hatch.replaces = words[++i];
+    } else if (word == "-c" || word == "--config") {
+      arguments.control_file = words[++i];
+    } else if (word.starts_with(kConfigPrefix)) {
+      arguments.control_file = word.substr(sizeof kConfigPrefix - 1);
+    } else if (word.starts_with("-") || names == 2) {
+      return BadUsage("hatch does not take " + word);
+    } else {
+      (names++ == 0 ? hatch.area : hatch.file) = word;
+    }
+  }
+  if (names < 2) return BadUsage("hatch needs an area and a file");
+  return arguments;
+}
+
 }  // namespace
 
 Arguments ParseArguments(const std::vector<std::string>& words) {
   Arguments arguments;
-  bool first_word = true;
+  bool word_seen = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (word == "hatch" && !word_seen && arguments.action == Action::kRun)
+      return ParseHatch(arguments, words, i + 1);
     const bool query_word =
-        first_word && !word.starts_with("-") && arguments.action == Action::kRun;
-    if (!word.starts_with("-")) first_word = false;
+        !word_seen && !word.starts_with("-") && arguments.action == Action::kRun;
+    if (!word.starts_with("-")) word_seen = true;
     if (query_word && word == "status") {
       arguments.action = Action::kStatus;
       continue;

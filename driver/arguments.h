@@ -11,6 +11,7 @@ enum class Action {
   kRun,
   kCheck,
   kRetry,
+  kHatch,
   kShowHelp,
   kShowVersion,
   kBadUsage,
@@ -20,6 +21,15 @@ enum class Action {
   kDryRun,
 };
 
+// "hatch AREA FILE [--desc TEXT] [--ldesc TEXT]... [--replaces MASK]".
+struct HatchRequest {
+  std::string area;
+  std::string file;
+  std::string desc;
+  std::vector<std::string> ldesc;
+  std::string replaces;
+};
+
 struct Arguments {
   Action action = Action::kRun;
   // From -c FILE or --config FILE; none: the control file is searched for.
@@ -27,6 +37,7 @@ struct Arguments {
   std::string problem;  // what is wrong, for kBadUsage
   // For kRetry: the set-aside tickets to bring back; none: all of them.
   std::vector<std::string> retry_names;
+  HatchRequest hatch;  // for kHatch
   // For kExplain the name asked about, for kPending the link.
   std::string subject;
   // --json: the queries answer in JSON.
@@ -38,12 +49,15 @@ struct Arguments {
 // take the next word (the last one given counts), --config=FILE its own
 // value. An option that lacks its file name is bad usage. --check asks for
 // a check of the configuration in place of a run. --retry asks for kRetry,
-// and every later word that is no option names a ticket to retry. Other
-// words are ignored. A query (status, explain NAME, pending LINK) is asked
-// for only by the first word that is no option, so that the words a mailer
-// passes never turn a run into one; explain and pending without their word
-// are bad usage. --json switches the queries to JSON; --dry-run asks what
-// a run would do.
+// and every later word that is no option names a ticket to retry. "hatch"
+// as the first word that is no option asks for kHatch: the next two such
+// words are the area and the file, --desc, --ldesc (repeated) and
+// --replaces take the next word, and any other option or word, or a
+// missing area or file, is bad usage. Other words are ignored. A query
+// (status, explain NAME, pending LINK) is asked for only by the first word
+// that is no option, so that the words a mailer passes never turn a run
+// into one; explain and pending without their word are bad usage. --json
+// switches the queries to JSON; --dry-run asks what a run would do.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

@@ -3,7 +3,6 @@
 // slipped back into the common path shows here rather than in a benchmark.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ int CallsOfARun(int tickets, int listed) {
   EXPECT_EQ(RunInProcess(node), 0);
   for (int i = 0; i < tickets; ++i, ++number) AddTicket(node, number, number % 2 ? "NEWS" : "SOFT");
   HostDos host;
-  FaultyDos counting(host, INT_MAX);
+  CountingDos counting(host);
   EXPECT_EQ(RunInProcess(node, counting), 0);
   EXPECT_TRUE(ListDir(node.in()).empty());
   return counting.calls();

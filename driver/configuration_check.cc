@@ -45,6 +45,26 @@ std::vector<std::string> Areas(Dos& dos, const std::string& root) {
   return areas;
 }
 
+// Shown only on a node that has any of them, so a leaf's check reads as
+// before.
+void ShowHubSettings(Dos& dos, const HubSettings& hub) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  for (const FtnAddress& address : hub.Addresses) show("Address: " + FtnAddressText(address));
+  if (!hub.Outbound.empty()) show("Outbound: " + hub.Outbound);
+  if (!hub.Areas.Active()) return;
+  show("Areas passed on: " + IntToText(static_cast<std::int32_t>(hub.Areas.Areas.size())));
+  for (const ConfiguredArea& area : hub.Areas.Areas) {
+    std::string line = "  " + area.Name + (area.Passthrough ? " Passthrough" : "");
+    for (const AreaLink& link : area.Links)
+      line += std::string(" ") +
+              (!link.SendsToUs     ? ">"
+               : !link.TakesFromUs ? "<"
+                                   : "") +
+              FtnAddressText(link.Address);
+    show(line);
+  }
+}
+
 void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settings,
                   const std::string& control_file) {
   auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
@@ -68,8 +88,12 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
     show("Links: " + IntToText(static_cast<std::int32_t>(settings.Links.Links.size())));
     // Passwords are never shown: the output may end up in a mail or a ticket.
     for (const Link& link : settings.Links.Links)
-      show("  " + FtnAddressText(link.Address) + (link.MayReplace ? " R" : ""));
+      show("  " + FtnAddressText(link.Address) + (link.MayReplace ? " R" : "") +
+           (link.LinkFlavour != Flavour::kNormal ? std::string(" ") + FlavourName(link.LinkFlavour)
+                                                 : "") +
+           (link.Paused ? " Paused" : ""));
   }
+  ShowHubSettings(dos, settings.Hub);
   std::vector<std::string> processes;
   for (const ProcessEntry& entry : settings.Processes)
     if (!entry.Mask.empty()) processes.push_back("  " + entry.Mask + " " + entry.Command);

@@ -100,9 +100,8 @@ int DryRun(Dos& dos, const std::string& control_file) {
   for (const std::string& inbound : inbounds) {
     Settings of_inbound = *settings;
     of_inbound.FilesPath = inbound;
-    RunContext run{check,   log,         of_inbound,
-                   nullptr, nullptr,     inbound != settings->FilesPath,
-                   nullptr, record.get()};
+    RunContext run{check,   log,     of_inbound,  nullptr, nullptr, inbound != settings->FilesPath,
+                   nullptr, nullptr, record.get()};
     const std::deque<ArrivedTicket> tickets = TicketsInArrivalOrder(check, inbound);
     if (tickets.empty()) log.LogLine("No .TIC files.");
     for (const ArrivedTicket& arrived : tickets) TellTicket(run, arrived);

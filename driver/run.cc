@@ -17,6 +17,7 @@
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "outbound/forwarding.h"
 #include "record/record.h"
 #include "store/run_mark.h"
 #include "store/store_session.h"
@@ -93,13 +94,16 @@ void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool f
   RenamedPayloads renamed_payloads;
   StoreSession store;
   NativeInbound native_inbound;
-  RunContext run{dos,    log,         settings,        &renamed_payloads,
-                 &store, !files_path, &native_inbound, record};
+  ForwardingSession forwarding;
+  RunContext run{dos,     log,   settings, &renamed_payloads, &store, !files_path, &native_inbound,
+                 nullptr, record};
+  if (settings.Hub.Areas.Active()) run.forwarding = &forwarding;
   if (files_path) RunMark::RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
   store.journal.Finish(StoreContextOf(run));
+  if (run.forwarding != nullptr) forwarding.Finish(run);
 }
 
 // Where a node with more than one inbound or control file tells its runs

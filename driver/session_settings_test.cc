@@ -227,7 +227,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
-        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath and StatePath"}},
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound and "
+        "StatePath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
@@ -405,8 +406,8 @@ TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
   EXPECT_EQ(LinesAfterStart(),
             (Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2",
                      ">>> " + dir_.path() +
-                         "KORVEN.CTL, line 7: a [Links] row reads ADDRESS PASSWORD or ADDRESS "
-                         "PASSWORD R"}));
+                         "KORVEN.CTL, line 7: a [Links] row reads ADDRESS PASSWORD, then R, "
+                         "Paused and one of Normal, Crash, Hold, Direct, Immediate"}));
 }
 
 // Fails each host call of the settings read in turn: a run that goes on

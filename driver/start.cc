@@ -9,6 +9,7 @@
 #include "driver/configuration_check.h"
 #include "driver/dry_run.h"
 #include "driver/exit_code.h"
+#include "driver/hatch.h"
 #include "driver/queries.h"
 #include "driver/run.h"
 #include "version/build_info.h"
@@ -35,6 +36,8 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
            std::string("       korven --check [-c FILE]"),
+           std::string("       korven hatch [-c FILE] AREA FILE [--desc TEXT] [--ldesc TEXT]..."),
+           std::string("                    [--replaces MASK]"),
            std::string("       korven [-c FILE] --dry-run"),
            std::string("       korven [-c FILE] status|explain NAME|pending LINK [--json]"),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
@@ -46,6 +49,9 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("      --check        read the control file, show what it says and every"),
            std::string("                     mistake in it, and exit (3 on a mistake) without"),
            std::string("                     touching the node"),
+           std::string("      hatch AREA FILE  store a copy of FILE in AREA of [Areas] and pass"),
+           std::string("                     it on to the area's links, with the description"),
+           std::string("                     and the REPLACES mask given"),
            std::string("      --dry-run      say what a run would do with every waiting ticket,"),
            std::string("                     touching nothing"),
            std::string("  status             the waiting and set-aside tickets, and why"),
@@ -112,6 +118,7 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kRun:
     case Action::kCheck:
     case Action::kRetry:
+    case Action::kHatch:
     case Action::kStatus:
     case Action::kExplain:
     case Action::kPending:
@@ -124,6 +131,8 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
   switch (arguments.action) {
     case Action::kCheck:
       return CheckConfiguration(dos, *control_file);
+    case Action::kHatch:
+      return HatchFile(dos, *control_file, arguments.hatch);
     case Action::kStatus:
       return ShowStatus(dos, *control_file, arguments.json);
     case Action::kExplain:

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -233,7 +232,7 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
 class ScanSpotter : public ForwardingDos {
  public:
   // Through the Dos itself: ForwardingDos's copy would forward past it.
-  explicit ScanSpotter(FaultyDos& target)
+  explicit ScanSpotter(CountingDos& target)
       : ForwardingDos(static_cast<Dos&>(target)), counter_(target) {}
   DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override {
@@ -243,14 +242,14 @@ class ScanSpotter : public ForwardingDos {
   int calls_before_scan = 0;
 
  private:
-  FaultyDos& counter_;
+  CountingDos& counter_;
 };
 
 int CallsBeforeScan() {
   TestNode node;
   BuildNode(node);
   HostDos real;
-  FaultyDos counting(real, std::numeric_limits<int>::max());
+  CountingDos counting(real);
   ScanSpotter spotter(counting);
   RunInProcess(node, spotter);
   return spotter.calls_before_scan;

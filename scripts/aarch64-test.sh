@@ -12,6 +12,7 @@
 # container, it stops and says so: register qemu-aarch64 on the host first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 out=build-aarch64
 jobs=$(nproc)
 sudo=""
@@ -20,16 +21,11 @@ export DEBIAN_FRONTEND=noninteractive
 
 echo "== install the cross compiler, qemu-user and the arm64 libraries"
 dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
-need=()
 for package in cmake make g++-aarch64-linux-gnu qemu-user qemu-user-binfmt \
                libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' ||
-    need+=("$package")
+  want_package "$package"
 done
-if [ ${#need[@]} -gt 0 ]; then
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q "${need[@]}"
-fi
+install_missing
 
 echo "== let the kernel run arm64 programs under qemu-aarch64 (binfmt_misc)"
 binfmt=/proc/sys/fs/binfmt_misc
@@ -62,9 +58,7 @@ ctest --test-dir "$out" --output-on-failure -j"$jobs"
 echo "== korven folds the CRC-32 with the ARMv8 CRC32 instructions"
 node=$(mktemp -d)
 trap 'rm -rf "$node"' EXIT
-cp -r demo/node/. "$node"
-cp "$out/korven" "$node/korven"
-sed -e "s|@NODE@|$node|g" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
+copy_demo_node "$node" "$out/korven"
 (cd "$node" && qemu-aarch64 -d in_asm -D "$node/translated.txt" ./korven >/dev/null)
 grep -q 'crc32x' "$node/translated.txt" ||
   { echo "aarch64-test.sh: the run never took the ARMv8 CRC-32 kernel" >&2; exit 1; }

@@ -5,6 +5,7 @@
 # say a cross-built one), on a node beside it, in place of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 . scripts/node-report.sh
 program=${1:-}
 if [ -z "$program" ]; then
@@ -15,10 +16,7 @@ if [ -z "$program" ]; then
 fi
 
 node="$(realpath "$(dirname "$program")")/demo-node"
-rm -rf "$node"
-cp -r demo/node "$node"
-cp "$program" "$node/korven"
-sed -e "s|@NODE@|$node|g" demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
+copy_demo_node "$node" "$program"
 
 node_before "$node"
 echo

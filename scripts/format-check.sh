@@ -4,7 +4,9 @@
 # lays them out instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v clang-format >/dev/null || scripts/apt-install.sh clang-format
+. scripts/common.sh
+want_command clang-format clang-format
+install_missing
 mapfile -t files < <(git ls-files '*.cc' '*.h')
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"

@@ -9,13 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build-win-zip}")
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v make >/dev/null || need+=(make)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
-command -v zip >/dev/null || need+=(zip)
-command -v unzip >/dev/null || need+=(unzip)
-scripts/apt-install.sh ${need[@]+"${need[@]}"}
+. scripts/common.sh
+want_command cmake cmake
+want_command make make
+want_mingw
+want_command zip zip
+want_command unzip unzip
+install_missing
 
 version=$(sed -n 's/^project(korven VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 build="$out/build"

@@ -25,22 +25,18 @@ fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
-need=()
-command -v dpkg-buildpackage >/dev/null || need+=(dpkg-dev)
-command -v dh >/dev/null || need+=(debhelper)
-command -v fakeroot >/dev/null || need+=(fakeroot)
-command -v lintian >/dev/null || need+=(lintian)
-command -v g++ >/dev/null || need+=(build-essential)
+. scripts/common.sh
+want_command dpkg-buildpackage dpkg-dev
+want_command dh debhelper
+want_command fakeroot fakeroot
+want_command lintian lintian
+want_command g++ build-essential
 if [ ${#cross[@]} -gt 0 ]; then
   dpkg --print-foreign-architectures | grep -qx "$host_arch" ||
     $sudo dpkg --add-architecture "$host_arch"
-  dpkg-query -W -f='${Status}' "crossbuild-essential-$host_arch" 2>/dev/null |
-    grep -q ' installed$' || need+=("crossbuild-essential-$host_arch")
+  want_package "crossbuild-essential-$host_arch"
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q "${need[@]}"
-fi
+install_missing
 if ! dpkg-checkbuilddeps "${cross_check[@]}" >/dev/null 2>&1; then
   $sudo apt-get update -q
   $sudo apt-get build-dep -y -q "${cross_apt[@]}" ./

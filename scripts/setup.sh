@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Installs what building Korven needs, when it is missing (Debian packages).
 set -euo pipefail
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v make >/dev/null || need+=(make)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+want_command cmake cmake
+want_command g++ g++
+want_command make make
+want_file /usr/include/gtest/gtest.h libgtest-dev
+want_file /usr/include/gmock/gmock.h libgmock-dev
 if [ "${KORVEN_FUZZ:-}" = 1 ]; then
-  command -v clang++ >/dev/null || need+=(clang)
+  want_command clang++ clang
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
-    need+=(libclang-rt-dev)
+    missing+=(libclang-rt-dev)
 fi
 if [ "${KORVEN_BENCHMARKS:-}" = 1 ]; then
-  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-  [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+  want_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+  want_file /usr/include/zlib.h zlib1g-dev
 fi
-"$(dirname "$0")/apt-install.sh" ${need[@]+"${need[@]}"}
+install_missing

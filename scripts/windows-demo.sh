@@ -5,14 +5,14 @@
 # wine gets a prefix of its own under build-win/, booted once, with no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 . scripts/node-report.sh
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v make >/dev/null || need+=(make)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(mingw-w64)
-command -v wine >/dev/null || need+=(wine wine64)
-scripts/apt-install.sh ${need[@]+"${need[@]}"}
+want_command cmake cmake
+want_command make make
+want_mingw
+want_wine
+install_missing
 
 cmake --no-warn-unused-cli -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -33,13 +33,9 @@ else
 fi
 
 node="$PWD/build-win/demo-node"
-rm -rf "$node"
-cp -r demo/node "$node"
-cp build-win/korven.exe "$node/korven.exe"
 # The node's paths as Windows sees them (wine's drive Z: is "/").
 win_node=$(winepath -w "$node")
-sed -e "s|@NODE@|$(printf '%s' "$win_node" | sed 's/[\\&|]/\\&/g')|g" \
-  demo/KORVEN.CTL.in > "$node/KORVEN.CTL"
+copy_demo_node "$node" build-win/korven.exe "$win_node"
 
 node_before "$node"
 echo

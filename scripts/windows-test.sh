@@ -8,15 +8,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win-tests}
 jobs=${KORVEN_JOBS:-$(nproc)}
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-[ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
-command -v wine >/dev/null || missing+=(wine)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+. scripts/common.sh
+want_mingw
+want_wine
+install_missing --no-install-recommends
 
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$build"

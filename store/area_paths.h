@@ -7,10 +7,7 @@
 #include <string>
 
 #include "store/store_context.h"
-
-// Every temporary file the store makes begins with this: a hidden name, so
-// searches for replaced files never see it, and one no ticket may name.
-constexpr char kTemporaryPrefix[] = ".korven-tmp.";
+#include "store/temporary_names.h"
 
 // True when name is one directory entry's name: not empty, not "." or "..",
 // without "/" or "\" and without control characters.

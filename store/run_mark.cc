@@ -6,10 +6,9 @@
 #include "dos/paths.h"
 #include "store/fileecho.h"
 #include "store/staged_file.h"
+#include "store/temporary_names.h"
 
 namespace {
-
-constexpr char kUnfinishedRunMark[] = ".korven-tmp.run";
 
 std::string MarkPath(const StoreContext& store) { return store.echos_path + kUnfinishedRunMark; }
 

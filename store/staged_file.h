@@ -8,14 +8,7 @@
 
 #include "dos/dos_file.h"
 #include "store/store_context.h"
-
-// The temporary names, one per kind of file, in the directory of the file
-// they become.
-constexpr char kListTemporary[] = ".korven-tmp.list";
-constexpr char kCopyTemporary[] = ".korven-tmp.copy";
-// A new area is made under this name in the fileecho root, with its
-// descriptor in it, and renamed into place whole.
-constexpr char kAreaTemporary[] = ".korven-tmp.area";
+#include "store/temporary_names.h"
 
 // How Install puts the file at its target.
 enum class InstallMode {

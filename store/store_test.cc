@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -116,7 +115,7 @@ TEST_F(StoreFileTest, NamesThatAreNoNamesTouchNothing) {
       {"SUB", "FOO.ZIP", "..\\OTHER\\A.ZIP"},
       {"SUB", "FOO.ZIP", "/*"},
   };
-  FaultyDos counting(dos_, INT_MAX);
+  CountingDos counting(dos_);
   const StoreContext store = Run(counting);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.area + " " + c.file_name + " " + c.replaces);

@@ -102,12 +102,15 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 
 // The time the standing clocks of the test doubles say.
 constexpr DosDateTime kTestTime{2026, 12, 20, 12, 0, 0};
+constexpr std::int64_t kTestSeconds = 1797768000;
 
 // A clock that always says the same time, over a real host otherwise.
 class FixedClockDos : public ForwardingDos {
  public:
   FixedClockDos(Dos& target, DosDateTime now) : ForwardingDos(target), now_(now) {}
   DosDateTime Now() override { return now_; }
+  // kTestTime as UTC.
+  std::int64_t SecondsSince1970() override { return kTestSeconds; }
   std::vector<std::string> console;  // what went to the console
   std::vector<std::string> errors;   // what went to standard error
   void WriteConsoleLine(const std::string& text) override { console.push_back(text); }
@@ -200,9 +203,9 @@ class FailingRenameDos : public ForwardingDos {
 // Records, in order, the host calls that changed something, one line each:
 // "create P", "append P" (opened for appending), "write P", "truncate P",
 // "commit P" (the file's data), "commit-dir P", "rename P -> Q",
-// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "run
-// COMMAND". Paths are given below root and in upper case, however the caller spelled them (on
-// Windows with "/" for "\" too); writes in a row to one file are one line. Failed calls changed
+// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "link P ->
+// Q", "run COMMAND". Paths are given below root and in upper case, however the caller spelled them
+// (on Windows with "/" for "\" too); writes in a row to one file are one line. Failed calls changed
 // nothing and are not recorded.
 class RecordingDos : public ForwardingDos {
  public:
@@ -261,6 +264,10 @@ class RecordingDos : public ForwardingDos {
     return Record(target_.ReplaceFileAsSpelled(old_name, new_name),
                   "replace " + Below(old_name) + " -> " + Below(new_name));
   }
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
+    return Record(target_.LinkFile(existing, new_name),
+                  "link " + Below(existing) + " -> " + Below(new_name));
+  }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Record(target_.LongRemoveDir(path), "rmdir " + Below(path));
   }
@@ -287,25 +294,13 @@ class RecordingDos : public ForwardingDos {
   std::map<DosHandle, std::string> open_paths_;
 };
 
-// The calls a FaultyDos counts and fails: every file, directory and process
-// service, only the writes (a full disk), or only the reads and the commits
-// of data and directories (a failing disk).
-enum class FaultScope { kEveryCall, kWrites, kReadsAndCommits };
-
-// Fails the fail_at-th counted call (1-based) with status, and every later
-// one too when sticky. Clock, memory, console and program path are never
-// counted.
-class FaultyDos : public FixedClockDos {
+// Counts the calls of every file, directory and process service, on the
+// standing clock; clock, memory, console and program path are never
+// counted. The calls it counts are the ones a FaultyDos can fail.
+class CountingDos : public FixedClockDos {
  public:
-  FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
-            FaultScope scope = FaultScope::kEveryCall)
-      : FixedClockDos(target, kTestTime),
-        fail_at_(fail_at),
-        status_(status),
-        sticky_(sticky),
-        scope_(scope) {}
+  explicit CountingDos(Dos& target) : FixedClockDos(target, kTestTime) {}
   int calls() const { return calls_; }
-  bool failed() const { return failed_; }
 
   DosStatus LongFindFirst(const std::string& pattern, FindScope scope,
                           LongFindData& find) override {
@@ -340,6 +335,10 @@ class FaultyDos : public FixedClockDos {
     got = 0;
     return Fails(CallKind::kRead) ? status_
                                   : target_.ReadFileAt(handle, offset, buffer, count, got);
+  }
+  DosStatus ViewFileAt(DosHandle handle, std::int64_t offset, std::size_t count,
+                       const FileViewConsumer& use) override {
+    return Fails(CallKind::kRead) ? status_ : target_.ViewFileAt(handle, offset, count, use);
   }
   DosStatus WriteFile(DosHandle handle, const void* buffer, std::size_t count,
                       std::size_t& written) override {
@@ -392,6 +391,9 @@ class FaultyDos : public FixedClockDos {
                                  const std::string& new_name) override {
     return Fails() ? status_ : target_.ReplaceFileAsSpelled(old_name, new_name);
   }
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
+    return Fails(CallKind::kWrite) ? status_ : target_.LinkFile(existing, new_name);
+  }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Fails() ? status_ : target_.LongRemoveDir(path);
   }
@@ -410,21 +412,50 @@ class FaultyDos : public FixedClockDos {
     return Fails() ? status_ : target_.ExecuteCommand(command, exit_code);
   }
 
- private:
+ protected:
   enum class CallKind { kOther, kWrite, kRead, kCommit };
-  // True when this call is to fail; calls outside the scope never do.
-  bool Fails(CallKind kind = CallKind::kOther);
+  // Called once for every call it counts; true when that call is to fail
+  // with status_. Counting alone never fails.
+  virtual bool Fails(CallKind kind = CallKind::kOther) {
+    static_cast<void>(kind);
+    ++calls_;
+    return false;
+  }
+  DosStatus status_ = kDosOk;
+  // Counted from every thread that reads a file in parallel.
+  std::atomic<int> calls_{0};
+
+ private:
   // A failed open leaves no handle.
   DosStatus Refused(DosHandle& handle) {
     handle = kNoHandle;
     return status_;
   }
+};
+
+// The calls a FaultyDos counts and fails: every file, directory and process
+// service, only the writes (a full disk), or only the reads and the commits
+// of data and directories (a failing disk).
+enum class FaultScope { kEveryCall, kWrites, kReadsAndCommits };
+
+// Fails the fail_at-th counted call (1-based) with status, and every later
+// one too when sticky.
+class FaultyDos : public CountingDos {
+ public:
+  FaultyDos(Dos& target, int fail_at, DosStatus status = kDosDiskFull, bool sticky = false,
+            FaultScope scope = FaultScope::kEveryCall)
+      : CountingDos(target), fail_at_(fail_at), sticky_(sticky), scope_(scope) {
+    status_ = status;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  // Calls outside the scope are neither counted nor failed.
+  bool Fails(CallKind kind) override;
+
   int fail_at_;
-  DosStatus status_;
   bool sticky_;
   FaultScope scope_;
-  // Counted from every thread that reads a file in parallel.
-  std::atomic<int> calls_{0};
   std::atomic<bool> failed_{false};
 };
 

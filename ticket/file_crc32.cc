@@ -1,10 +1,14 @@
-// The CRC-32 register of a file: read block by block, or on several
-// threads at once for a large one, and folded on the widest kernel.
+// The CRC-32 register of a file: read block by block, on several threads at
+// once for a large one, or viewed where the page cache holds it when one
+// processor folds a large one, and folded on the widest kernel.
 #include "ticket/file_crc32.h"
+
+#include <algorithm>
 
 #include "crc/crc32.h"
 #include "dos/aligned_buffer.h"
 #include "dos/dos_file.h"
+#include "dos/host_processors.h"
 #include "dos/parallel_read.h"
 
 namespace {
@@ -18,6 +22,67 @@ static_assert(kFileCrcBlockSize % kPageSize == 0);
 std::uint32_t Finish(DosStatus outcome, std::uint32_t crc, DosStatus* status) {
   if (status != nullptr) *status = outcome;
   return outcome == kDosOk ? crc : kStartRegister;
+}
+
+// [0, size) folded by several threads: each folds the blocks it reads into
+// its own register, as if the other threads' blocks were zeros; carried to
+// the file's end, the registers add up to the whole file's.
+DosStatus FoldInParallel(Dos& dos, DosHandle handle, std::int64_t size, CrcFold fold,
+                         std::uint32_t& crc) {
+  struct alignas(64) Lane {  // a cache line each, so that no two threads share one
+    std::uint32_t crc = 0;
+    std::int64_t end = 0;
+  };
+  Lane lanes[kFileCrcReaders];
+  const DosStatus read = ReadInParallel(
+      dos, handle, size, kFileCrcBlockSize, kFileCrcReaders,
+      [&lanes, fold](std::size_t reader, std::int64_t offset, const unsigned char* data,
+                     std::size_t count) {
+        Lane& lane = lanes[reader];
+        lane.crc =
+            fold(Crc32Shift(lane.crc, static_cast<std::uint64_t>(offset - lane.end)), data, count);
+        lane.end = offset + static_cast<std::int64_t>(count);
+      });
+  if (read != kDosOk) return read;
+  crc = Crc32Shift(crc, static_cast<std::uint64_t>(size));
+  for (const Lane& lane : lanes)
+    crc ^= Crc32Shift(lane.crc, static_cast<std::uint64_t>(size - lane.end));
+  return kDosOk;
+}
+
+// [0, size) folded where the host holds it, a view at a time.
+DosStatus FoldViewed(Dos& dos, DosHandle handle, std::int64_t size, CrcFold fold,
+                     std::uint32_t& crc) {
+  auto fold_piece = [&crc, fold](const unsigned char* data, std::size_t count) {
+    crc = fold(crc, data, count);
+  };
+  for (std::int64_t offset = 0; offset < size;) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::int64_t>(size - offset, kFileCrcViewBytes));
+    const DosStatus viewed = dos.ViewFileAt(handle, offset, count, fold_piece);
+    if (viewed != kDosOk) return viewed;
+    offset += static_cast<std::int64_t>(count);
+  }
+  return kDosOk;
+}
+
+// Everything from the position to the end, read a block at a time. A small
+// file (size, when known) gets a buffer of its own size, so that a run of
+// many small files spends no time on mapping and unmapping large buffers.
+DosStatus FoldRead(Dos& dos, DosHandle handle, const std::int64_t* size, CrcFold fold,
+                   std::uint32_t& crc) {
+  std::size_t block = kFileCrcBlockSize;
+  if (size != nullptr && static_cast<std::uint64_t>(*size) < block)
+    block = (static_cast<std::size_t>(*size) / kPageSize + 1) * kPageSize;
+  AlignedBuffer buffer(block, kPageSize);
+  if (buffer.data() == nullptr) return kDosNotEnoughMemory;
+  for (;;) {
+    std::size_t got = 0;
+    const DosStatus read = dos.ReadFile(handle, buffer.data(), block, got);
+    if (read != kDosOk) return read;
+    if (got == 0) return kDosOk;
+    crc = fold(crc, buffer.data(), got);
+  }
 }
 
 }  // namespace
@@ -35,44 +100,19 @@ std::uint32_t FileCrc32With(Dos& dos, const std::string& path, CrcFold fold, Dos
   const DosStatus opened = file.OpenRegular(path, OpenMode::kRead);
   if (opened != kDosOk) return Finish(opened, kStartRegister, status);
   std::int64_t size = 0;
-  const bool sized = dos.FileSize(file.handle(), size) == kDosOk && size >= 0;
   std::uint32_t crc = kStartRegister;
-  if (sized && static_cast<std::uint64_t>(size) >= kFileCrcParallelBytes) {
-    // Each thread folds the blocks it reads into its own register, as if
-    // the other threads' blocks were zeros; carried to the file's end, the
-    // registers add up to the whole file's.
-    struct alignas(64) Lane {  // a cache line each, so that no two threads share one
-      std::uint32_t crc = 0;
-      std::int64_t end = 0;
-    };
-    Lane lanes[kFileCrcReaders];
-    const DosStatus read = ReadInParallel(
-        dos, file.handle(), size, kFileCrcBlockSize, kFileCrcReaders,
-        [&lanes, fold](std::size_t reader, std::int64_t offset, const unsigned char* data,
-                       std::size_t count) {
-          Lane& lane = lanes[reader];
-          lane.crc = fold(Crc32Shift(lane.crc, static_cast<std::uint64_t>(offset - lane.end)), data,
-                          count);
-          lane.end = offset + static_cast<std::int64_t>(count);
-        });
-    if (read != kDosOk) return Finish(read, kStartRegister, status);
-    crc = Crc32Shift(crc, static_cast<std::uint64_t>(size));
-    for (const Lane& lane : lanes)
-      crc ^= Crc32Shift(lane.crc, static_cast<std::uint64_t>(size - lane.end));
-    return Finish(kDosOk, crc, status);
+  DosStatus folded = kDosOk;
+  if (dos.FileSize(file.handle(), size) != kDosOk || size < 0) {
+    folded = FoldRead(dos, file.handle(), nullptr, fold, crc);
+  } else if (static_cast<std::uint64_t>(size) >= kFileCrcParallelBytes &&
+             ProcessorsTheProcessMayUse() > 1) {
+    folded = FoldInParallel(dos, file.handle(), size, fold, crc);
+  } else if (static_cast<std::uint64_t>(size) >= kFileCrcViewFrom) {
+    // As on several threads, the file is what it held when its size was
+    // asked for.
+    folded = FoldViewed(dos, file.handle(), size, fold, crc);
+  } else {
+    folded = FoldRead(dos, file.handle(), &size, fold, crc);
   }
-  // A small file gets a buffer of its own size, so that a run of many small
-  // files spends no time on mapping and unmapping large buffers.
-  std::size_t block = kFileCrcBlockSize;
-  if (sized && static_cast<std::uint64_t>(size) < block)
-    block = (static_cast<std::size_t>(size) / kPageSize + 1) * kPageSize;
-  AlignedBuffer buffer(block, kPageSize);
-  if (buffer.data() == nullptr) return Finish(kDosNotEnoughMemory, kStartRegister, status);
-  for (;;) {
-    std::size_t got = 0;
-    const DosStatus read = dos.ReadFile(file.handle(), buffer.data(), block, got);
-    if (read != kDosOk) return Finish(read, kStartRegister, status);
-    if (got == 0) return Finish(kDosOk, crc, status);
-    crc = fold(crc, buffer.data(), got);
-  }
+  return Finish(folded, crc, status);
 }

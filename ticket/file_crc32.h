@@ -19,6 +19,12 @@ constexpr std::uint64_t kFileCrcParallelBytes = 64 * kFileCrcBlockSize;
 // Threads that share a large file: the third keeps the reads ahead of a
 // kernel that folds slower than the page cache gives out data.
 constexpr std::size_t kFileCrcReaders = 3;
+// From this size on a file that one processor folds is viewed where the
+// page cache holds it (Dos::ViewFileAt), in pieces of kFileCrcViewBytes:
+// copying it out first would cost about as much as folding it. Below, the
+// mapping costs more than the copy.
+constexpr std::uint64_t kFileCrcViewFrom = 4 * kFileCrcBlockSize;
+constexpr std::size_t kFileCrcViewBytes = 32 * kFileCrcBlockSize;
 
 // The register of a whole file, starting at FFFFFFFFh, read through a
 // read-only open that never follows a link. status, when given, is kDosOk

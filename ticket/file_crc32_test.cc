@@ -46,7 +46,10 @@ class FileCrc32Test : public testing::Test {
   HostDos dos_;
   // Several read blocks, and a part block at the end.
   const std::string large_ = PatternBytes(3 * kFileCrcBlockSize + 1234);
-  // Read and folded by several threads, a few blocks each.
+  // Viewed where the page cache holds it, in two views.
+  const std::string viewed_ = PatternBytes(kFileCrcViewFrom + kFileCrcViewBytes + 1234);
+  // Read and folded by several threads, a few blocks each, or viewed on one
+  // processor.
   const std::string huge_ = PatternBytes(kFileCrcParallelBytes + 3 * kFileCrcBlockSize + 1234);
 };
 
@@ -60,6 +63,7 @@ TEST_F(FileCrc32Test, RegisterOfTheWholeFile) {
       {"check", "123456789", 0x340BC6D9},
       {"one block", PatternBytes(kFileCrcBlockSize), ReferenceCrc(PatternBytes(kFileCrcBlockSize))},
       {"several blocks", large_, ReferenceCrc(large_)},
+      {"viewed", viewed_, ReferenceCrc(viewed_)},
       {"read in parallel", huge_, ReferenceCrc(huge_)},
   };
   for (const auto& c : cases) {
@@ -125,7 +129,7 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
   for (const std::string* bytes : {&large_, &huge_}) {
     SCOPED_TRACE("size " + std::to_string(bytes->size()));
     const std::string path = Write("file.bin", *bytes);
-    FaultyDos counting(dos_, 0);
+    CountingDos counting(dos_);
     ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(*bytes));
     const int calls = counting.calls();
     ASSERT_GE(calls, 6);  // open, size, four reads at least, close
@@ -141,6 +145,26 @@ TEST_F(FileCrc32Test, FailingEachHostCall) {
       EXPECT_TRUE(faulty.failed());
       EXPECT_EQ(files.opened, files.closed);
     }
+  }
+}
+
+// The same for a file that is viewed: open, size, two views, close. A
+// failed size query only costs the view, a failed view is the file's read
+// fault.
+TEST_F(FileCrc32Test, FailingEachHostCallOfAViewedFile) {
+  const std::string path = Write("file.bin", viewed_);
+  CountingDos counting(dos_);
+  ASSERT_EQ(FileCrc32(counting, path), ReferenceCrc(viewed_));
+  ASSERT_EQ(counting.calls(), 5);
+  for (int fail_at = 1; fail_at <= 5; ++fail_at) {
+    SCOPED_TRACE("failing call " + std::to_string(fail_at));
+    FaultyDos faulty(dos_, fail_at, kDosReadFault);
+    OpenCountingDos files(faulty);
+    const bool harmless = fail_at == 2 || fail_at == 5;
+    DosStatus status = kDosOk;
+    EXPECT_EQ(FileCrc32(files, path, &status), harmless ? ReferenceCrc(viewed_) : 0xFFFFFFFF);
+    EXPECT_EQ(status, harmless ? kDosOk : kDosReadFault);
+    EXPECT_EQ(files.opened, files.closed);
   }
 }
 

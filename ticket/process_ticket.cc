@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/paths.h"
+#include "outbound/forward_ticket.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
 #include "ticket/process_hooks.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Stores the checked ticket's file and runs the commands for it; path: the
-// stored file's.
+// Stores the checked ticket's file, passes it on and runs the commands for
+// it: the links get the file as it was checked. path: the stored file's.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket, std::string& path) {
   const StoreRequest request{
       .area = ticket.Area,
@@ -30,9 +31,11 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket, std::string& 
       .known_by_crc = !ticket.Crc.empty(),
   };
   const StoreResult stored = StoreFile(StoreContextOf(run), request);
-  if (stored.status == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
+  if (stored.status != StoreStatus::kDone) return stored.status;
   path = stored.path;
-  return stored.status;
+  const StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
+  return passed;
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
@@ -75,9 +78,12 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
     story.Waits(ticket);
     return false;
   }
+  if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
     if (story.RefusedDuplicate(ticket, ticket_file)) return true;
-    const StoreStatus stored = StoreTicketFile(run, ticket, stored_path);
+    const StoreStatus stored = IsPassthrough(run, ticket)
+                                   ? PassFileOn(run, ticket)
+                                   : StoreTicketFile(run, ticket, stored_path);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) {
       story.Waits(ticket);

@@ -133,9 +133,11 @@ std::string ReadTicketFileName(Dos& dos, const std::string& path) {
 }
 
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket, bool read_password,
-                     bool keep_long_name_case) {
-  for (const std::string& line : SplitTextLines(text, kTicketLines))
+                     bool keep_long_name_case, bool keep_lines) {
+  for (const std::string& line : SplitTextLines(text, kTicketLines)) {
+    if (keep_lines) ticket.Lines.push_back(line);
     StoreTicketLine(log, line, ticket, read_password);
+  }
   SpellFileName(ticket, keep_long_name_case);
 }
 
@@ -153,7 +155,11 @@ void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket,
   TextReader reader(file);
   std::string line;
   const bool read_password = run.settings.Links.Active;
-  while (reader.ReadLine(line, kTicketLines)) StoreTicketLine(run.log, line, ticket, read_password);
+  const bool keep_lines = run.settings.Hub.Areas.Active();
+  while (reader.ReadLine(line, kTicketLines)) {
+    if (keep_lines) ticket.Lines.push_back(line);
+    StoreTicketLine(run.log, line, ticket, read_password);
+  }
   ticket.ReadStatus = reader.status();
   SpellFileName(ticket, run.settings.KeepLongNameCase);
 }

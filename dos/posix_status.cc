@@ -1,6 +1,6 @@
-#include "dos/dos_status.h"
-
 #include <cerrno>
+
+#include "dos/dos_status.h"
 
 DosStatus DosStatusFromErrno(int error_number) {
   switch (error_number) {

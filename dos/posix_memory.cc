@@ -1,5 +1,3 @@
-#include "dos/host_memory.h"
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "dos/host_memory.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "dos/host_processors.h"
-
 #include <sched.h>
 
 #include <thread>
+
+#include "dos/host_processors.h"
 
 std::size_t ProcessorsTheProcessMayUse() {
   cpu_set_t allowed;
