@@ -4,7 +4,9 @@
 // question about one name reads one small file, whatever the record's
 // size. Entries are appended, one line in one write, and only ever removed
 // by the daily pruning, which writes a file anew under a temporary name and
-// puts it in place by one rename: a reader sees every file whole.
+// puts it in place by one rename: a reader sees every file whole. A run
+// gathers its entries in a journal first and moves them into their files
+// at its end.
 #ifndef KORVEN_RECORD_RECORD_FILES_H_
 #define KORVEN_RECORD_RECORD_FILES_H_
 

@@ -74,7 +74,8 @@ std::vector<std::string> CheckRecordFinished(const CrashNode& node) {
       problems.push_back(ticket.file + ": command and exit code not recorded");
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(StateOf(node)))
-    if (entry.path().filename().string().starts_with(".korven-tmp"))
+    if (entry.path().filename().string().starts_with(".korven-tmp") ||
+        entry.path().filename() == "JOURNAL.TXT")
       problems.push_back("left in the state directory: " + entry.path().filename().string());
   return problems;
 }

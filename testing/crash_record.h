@@ -20,7 +20,8 @@ void ResetRecord(const CrashNode& node);
 std::vector<std::string> CheckRecordInterrupted(const CrashNode& node);
 // Problems after a healthy run has followed as well: a ticket whose last
 // entry does not say it was stored in its area, its commands run and the
-// ticket erased; an entry of any other outcome; a temporary file left.
+// ticket erased; an entry of any other outcome; a temporary file or a
+// journal left.
 std::vector<std::string> CheckRecordFinished(const CrashNode& node);
 
 #endif  // KORVEN_TESTING_CRASH_RECORD_H_
