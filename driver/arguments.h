@@ -18,7 +18,8 @@ enum class Action {
   kStatus,
   kExplain,
   kPending,
-  kDryRun,
+  kPurge,
+  kFileList,
 };
 
 // "hatch AREA FILE [--desc TEXT] [--ldesc TEXT]... [--replaces MASK]".
@@ -42,6 +43,10 @@ struct Arguments {
   std::string subject;
   // --json: the queries answer in JSON.
   bool json = false;
+  // --dry-run: say what would be done and change nothing.
+  bool dry_run = false;
+  // For kFileList: the areas to list; none: every area.
+  std::vector<std::string> areas;
 };
 
 // Reads the words after the program's name from left to right. The first
@@ -53,11 +58,15 @@ struct Arguments {
 // as the first word that is no option asks for kHatch: the next two such
 // words are the area and the file, --desc, --ldesc (repeated) and
 // --replaces take the next word, and any other option or word, or a
-// missing area or file, is bad usage. Other words are ignored. A query
-// (status, explain NAME, pending LINK) is asked for only by the first word
-// that is no option, so that the words a mailer passes never turn a run
-// into one; explain and pending without their word are bad usage. --json
-// switches the queries to JSON; --dry-run asks what a run would do.
+// missing area or file, is bad usage. That first word may also be "purge",
+// for kPurge, or "filelist", for kFileList, whose later words that are no
+// options name its areas. A query (status, explain NAME, pending LINK) is
+// asked for only by the first word that is no option, so that the words a
+// mailer passes never turn a run into one; explain and pending without their
+// word are bad usage. --json switches the queries to JSON. --dry-run counts
+// wherever it stands: a run (kRun) then only says what it would do with
+// every waiting ticket, and purge only says what would go. Other words are
+// ignored.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

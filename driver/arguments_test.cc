@@ -74,9 +74,6 @@ TEST(ParseArgumentsTest, QueriesOnlyAsTheFirstWord) {
       {{"*.tic", "status"}, Action::kRun, "", false},
       {{"*", "explain", "X"}, Action::kRun, "", false},
       {{"--retry", "status"}, Action::kRetry, "", false},
-      {{"--dry-run"}, Action::kDryRun, "", false},
-      {{"-c", "x.ctl", "--dry-run", "*.tic"}, Action::kDryRun, "", false},
-      {{"--check", "--dry-run"}, Action::kCheck, "", false},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -86,7 +83,8 @@ TEST(ParseArgumentsTest, QueriesOnlyAsTheFirstWord) {
     EXPECT_EQ(arguments.subject, c.subject) << label;
     EXPECT_EQ(arguments.json, c.json) << label;
   }
-  for (const Words& words : {Words{"explain"}, Words{"-c", "x.ctl", "pending"}})
+  for (const Words& words : {Words{"explain"}, Words{"-c", "x.ctl", "pending"},
+                             Words{"--retry", "--dry-run"}, Words{"--dry-run", "hatch", "A", "F"}})
     EXPECT_EQ(ParseArguments(words).action, Action::kBadUsage) << words.back();
 }
 
@@ -95,6 +93,42 @@ TEST(ParseArgumentsTest, OptionWithoutItsFileNameIsBadUsage) {
     Arguments arguments = ParseArguments(words);
     EXPECT_EQ(arguments.action, Action::kBadUsage) << words.back();
     EXPECT_EQ(arguments.problem, "option " + words.back() + " needs a file name");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseArgumentsTest, PurgeFileListAndDryRun) {
+  const struct {
+    Words words;
+    Action action;
+    bool dry_run;
+    Words areas;
+  } cases[] = {
+      {{"purge"}, Action::kPurge, false, {}},
+      {{"-c", "x.ctl", "purge", "--dry-run"}, Action::kPurge, true, {}},
+      {{"--dry-run", "purge", "NEWS"}, Action::kPurge, true, {}},
+      {{"filelist"}, Action::kFileList, false, {}},
+      {{"filelist", "NODELIST", "-q", "games"}, Action::kFileList, false, {"NODELIST", "games"}},
+      {{"*.tic", "purge"}, Action::kRun, false, {}},
+      {{"PURGE"}, Action::kRun, false, {}},
+      {{"--check", "purge"}, Action::kCheck, false, {}},
+      {{"purge", "--help"}, Action::kShowHelp, false, {}},
+      // A run's dry form, whatever words the mailer adds.
+      {{"--dry-run"}, Action::kRun, true, {}},
+      {{"-c", "x.ctl", "--dry-run", "*.tic"}, Action::kRun, true, {}},
+      {{"*.tic", "--dry-run", "status"}, Action::kRun, true, {}},
+      {{"--check", "--dry-run"}, Action::kCheck, true, {}},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& word : c.words) label += "[" + word + "]";
+    const Arguments arguments = ParseArguments(c.words);
+    EXPECT_EQ(arguments.action, c.action) << label;
+    EXPECT_EQ(arguments.dry_run, c.dry_run) << label;
+    EXPECT_EQ(arguments.areas, c.areas) << label;
   }
 }
 

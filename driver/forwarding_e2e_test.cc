@@ -150,6 +150,31 @@ TEST_F(ForwardingTest, RefusedTicketsAreSetAsideWithNothingQueued) {
   }
 }
 
+// Ten thousand Seenby and Path lines, some unreadable, one naming us: each
+// link still gets the file once, and its ticket every readable address once.
+TEST_F(ForwardingTest, LongRoutesAndBadAddressesAreCarriedOnce) {
+  Strings extra = {"Seenby 2:5020/100", "Seenby not-an-address", "Seenby 2:5020/2 1:1/1.5"};
+  for (int i = 1; i <= 10000; ++i) {
+    extra.push_back("Seenby 3:" + std::to_string(i) + "/1");
+    extra.push_back("Path 3:" + std::to_string(i) + "/1 " + std::to_string(i) + " x");
+  }
+  AddTicket("a.tic", "NEWS", extra);
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_THAT(Log(), HasSubstr(">>> 1 Seenby addresses cannot be read, left out."));
+  EXPECT_THAT(FlowLines(down2_flow()), IsEmpty());
+  const Strings flow = FlowLines(down3_flow());
+  ASSERT_EQ(flow.size(), 2u);
+  const Strings ticket = CrLfLines(ReadFileBytes(flow[1].substr(1)));
+  std::size_t seenby = 0, path = 0;
+  for (const std::string& line : ticket) {
+    seenby += line.starts_with("Seenby ");
+    path += line.starts_with("Path ");
+    EXPECT_LT(line.size(), 256u);
+  }
+  EXPECT_EQ(seenby, 10000u + 4u);  // and 2:5020/100, 2:5020/2, 1:1/1.5, 2:5020/3
+  EXPECT_EQ(path, 10000u + 2u);
+}
+
 TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {
   AddTicket("a.tic", "OTHER");
   ASSERT_EQ(RunInProcess(node_), 0);
@@ -158,32 +183,33 @@ TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {
   EXPECT_THAT(FlowLines(down2_flow()), IsEmpty());
 }
 
-// Fails each host call of a run in turn, for the rest of that run; after
-// one healthy run every downlink has the file queued exactly once, every
-// flow line names an existing file, and no busy flag is left.
+// Fails each host call of a run in turn, once or for the rest of that run;
+// after one healthy run every downlink has the file queued exactly once,
+// every flow line names an existing file, and no busy flag is left.
 TEST_F(ForwardingTest, NoFailingCallLosesOrDoublesAForward) {
-  for (int fail_at = 1;; ++fail_at) {
-    TestNode& node = node_;
-    for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()})
-      std::filesystem::remove(flow);
-    std::filesystem::remove_all(outbound() + "korven");
-    std::filesystem::remove_all(node.Area("NEWS"));
-    AddTicket("a.tic", "NEWS");
-    HostDos real;
-    FaultyDos faulty(real, fail_at, kDosDiskFull, true);
-    RunInProcess(node, faulty);
-    const bool failed = faulty.failed();
-    ASSERT_EQ(RunInProcess(node), 0) << fail_at;
-    for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()}) {
-      const Strings lines = FlowLines(flow);
-      ASSERT_EQ(lines.size(), 2u) << fail_at << " " << flow;
-      for (const std::string& line : lines)
-        EXPECT_TRUE(PathExists(line.substr(1))) << fail_at << " " << line;
-      EXPECT_FALSE(PathExists(flow.substr(0, flow.size() - 3) + "bsy")) << fail_at;
+  for (const bool sticky : {true, false})
+    for (int fail_at = 1;; ++fail_at) {
+      TestNode& node = node_;
+      for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()})
+        std::filesystem::remove(flow);
+      std::filesystem::remove_all(outbound() + "korven");
+      std::filesystem::remove_all(node.Area("NEWS"));
+      AddTicket("a.tic", "NEWS");
+      HostDos real;
+      FaultyDos faulty(real, fail_at, kDosDiskFull, sticky);
+      RunInProcess(node, faulty);
+      const bool failed = faulty.failed();
+      ASSERT_EQ(RunInProcess(node), 0) << fail_at;
+      for (const std::string& flow : {down2_flow(), down3_flow(), point_flow()}) {
+        const Strings lines = FlowLines(flow);
+        ASSERT_EQ(lines.size(), 2u) << fail_at << (sticky ? " sticky " : " once ") << flow;
+        for (const std::string& line : lines)
+          EXPECT_TRUE(PathExists(line.substr(1))) << fail_at << " " << line;
+        EXPECT_FALSE(PathExists(flow.substr(0, flow.size() - 3) + "bsy")) << fail_at;
+      }
+      EXPECT_FALSE(PathExists(node.in() + "a.tic")) << fail_at;
+      if (!failed) break;
     }
-    EXPECT_FALSE(PathExists(node.in() + "a.tic")) << fail_at;
-    if (!failed) break;
-  }
 }
 
 }  // namespace

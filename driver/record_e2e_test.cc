@@ -51,13 +51,14 @@ struct RecordNode : TestNode {
 
   int Run() { return RunInProcess(*this); }
 
-  int Ask(Action action, const std::string& subject = "", bool json = true) {
+  int Ask(Action action, const std::string& subject = "", bool json = true, bool dry_run = false) {
     console.clear();
     errors.clear();
     Arguments arguments;
     arguments.action = action;
     arguments.subject = subject;
     arguments.json = json;
+    arguments.dry_run = dry_run;
     return RunInProcess(*this, arguments);
   }
 
@@ -293,7 +294,7 @@ TEST(RecordQueryTest, ADryRunSaysWhatARunWouldDoAndTouchesNothing) {
     return all;
   };
   const std::string before = snapshot();
-  EXPECT_EQ(node.Ask(Action::kDryRun), 0);
+  EXPECT_EQ(node.Ask(Action::kRun, "", false, true), 0);
   EXPECT_EQ(snapshot(), before);
   for (const char* told :
        {">>> Duplicate of A.ZIP received 2026-12-20 12:00:00 from 2:5020/10 in T1.TIC, file and "

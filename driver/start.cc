@@ -40,6 +40,8 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("                    [--replaces MASK]"),
            std::string("       korven [-c FILE] --dry-run"),
            std::string("       korven [-c FILE] status|explain NAME|pending LINK [--json]"),
+           std::string("       korven [-c FILE] purge [--dry-run]"),
+           std::string("       korven [-c FILE] filelist [AREA]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
@@ -59,6 +61,10 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
                "  explain NAME       every recorded step of a file or ticket, oldest first"),
            std::string("  pending LINK       what is queued or held for a link"),
            std::string("      --json         answer status, explain and pending in JSON"),
+           std::string("      purge          remove the old files that [Purge] names, and exit;"),
+           std::string("                     with --dry-run only say which"),
+           std::string("      filelist       write the list of every area's files (or of the"),
+           std::string("                     areas named) to FileList, and exit"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -122,7 +128,8 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kStatus:
     case Action::kExplain:
     case Action::kPending:
-    case Action::kDryRun:
+    case Action::kPurge:
+    case Action::kFileList:
       break;
   }
   const std::optional<std::string> control_file =
@@ -139,13 +146,16 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
       return ExplainName(dos, *control_file, arguments.subject, arguments.json);
     case Action::kPending:
       return ShowPending(dos, *control_file, arguments.subject, arguments.json);
-    case Action::kDryRun:
-      return DryRun(dos, *control_file);
     default:
       break;
   }
+  if (arguments.action == Action::kRun && arguments.dry_run) return DryRun(dos, *control_file);
   RunRequest request;
   if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
+  if (arguments.action == Action::kPurge)
+    request.bbs_task = BbsTask{BbsTask::Kind::kPurge, arguments.dry_run, {}};
+  if (arguments.action == Action::kFileList)
+    request.bbs_task = BbsTask{BbsTask::Kind::kFileList, false, arguments.areas};
   request.control_file_named = arguments.control_file.has_value();
   return RunKorven(dos, *control_file, request);
 }

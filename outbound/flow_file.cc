@@ -21,18 +21,23 @@ bool EndsWithLineEnd(Dos& dos, DosHandle handle) {
 
 }  // namespace
 
-bool FlowFileNames(Dos& dos, const std::string& flow_file, const std::string& file) {
+FlowLookup FlowFileNames(Dos& dos, const std::string& flow_file, const std::string& file,
+                         DosStatus* status) {
   DosFile flow(dos);
-  if (flow.Open(flow_file, OpenMode::kRead) != kDosOk) return false;
+  const DosStatus opened = flow.Open(flow_file, OpenMode::kRead);
+  if (opened == kDosFileNotFound) return FlowLookup::kNotNamed;
+  if (status != nullptr) *status = opened;
+  if (opened != kDosOk) return FlowLookup::kUnreadable;
   TextReader reader(flow);
   std::string line;
   while (reader.ReadLine(line, kFlowLines)) {
     std::string_view name = line;
     if (!name.empty() && (name[0] == '^' || name[0] == '#' || name[0] == '~'))
       name.remove_prefix(1);
-    if (name == file) return true;
+    if (name == file) return FlowLookup::kNamed;
   }
-  return false;
+  if (status != nullptr) *status = reader.status();
+  return reader.status() == kDosOk ? FlowLookup::kNotNamed : FlowLookup::kUnreadable;
 }
 
 DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file, const std::string& file,

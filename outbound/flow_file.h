@@ -7,9 +7,16 @@
 
 #include "dos/dos.h"
 
-// True when the flow file at path has a line naming file (with any of the
-// marks "^", "#", "~" or none); false when it has none or cannot be read.
-bool FlowFileNames(Dos& dos, const std::string& flow_file, const std::string& file);
+enum class FlowLookup {
+  kNamed,     // a line names the file (with any of the marks "^", "#", "~" or none)
+  kNotNamed,  // no line does, or there is no flow file
+  kUnreadable,
+};
+
+// Whether the flow file at flow_file names file; status gets the host's
+// refusal of an unreadable one.
+FlowLookup FlowFileNames(Dos& dos, const std::string& flow_file, const std::string& file,
+                         DosStatus* status = nullptr);
 
 // Appends "^file" and then "^ticket", CR LF ended, to the flow file at
 // path, made when missing, and forces them to disk. An existing last line

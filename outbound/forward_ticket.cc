@@ -5,6 +5,7 @@
 #include "config/areas.h"
 #include "outbound/forward_plan.h"
 #include "outbound/forwarding.h"
+#include "store/area_paths.h"
 
 bool MayEnterArea(RunContext& run, const Ticket& ticket) {
   const HubSettings& hub = run.settings.Hub;
@@ -43,6 +44,11 @@ StoreStatus ForwardTicketFile(RunContext& run, const Ticket& ticket,
 StoreStatus PassFileOn(RunContext& run, const Ticket& ticket) {
   const ConfiguredArea* area = FindArea(run.settings.Hub.Areas, ticket.Area);
   if (area == nullptr || run.forwarding == nullptr) return StoreStatus::kFailed;
+  if (!IsPlainName(ticket.FileName) || IsReservedFileName(ticket.FileName)) {
+    run.log.LogError("File name " + ticket.FileName + " cannot be passed on, refused !");
+    return StoreStatus::kFailed;
+  }
+  run.log.LogLine(">>> File " + ticket.FileName + " passes through fileecho " + area->Name + ".");
   const std::string source =
       ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath;
   return run.forwarding->Forward(run, ticket, *area, source);

@@ -97,9 +97,12 @@ std::vector<std::string> ReadLines(Dos& dos, const std::string& path) {
   return lines;
 }
 
-bool Exists(Dos& dos, const std::string& path) {
+// True only when the host says nothing is at path: a lookup it refuses
+// tells nothing.
+bool Gone(Dos& dos, const std::string& path) {
   std::uint16_t attributes = 0;
-  return dos.GetFileAttributes(path, attributes) == kDosOk;
+  const DosStatus status = dos.GetFileAttributes(path, attributes);
+  return status == kDosFileNotFound || status == kDosPathNotFound;
 }
 
 std::string CrcText(std::uint32_t crc) {
@@ -314,13 +317,22 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   }
   // A ticket gone was sent already; one named in the flow file was queued
   // by a run that stopped before its marker went.
-  DosStatus appended = kDosOk;
-  if (Exists(run.dos, pending.ticket) && !FlowFileNames(run.dos, names.FlowFile, pending.ticket))
-    appended = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
-  if (appended == kDosOk) run.dos.EraseFile(pending.marker);
+  // Anything the host will not answer leaves the forward for the next run.
+  std::string refused = pending.ticket;
+  std::uint16_t attributes = 0;
+  DosStatus status = run.dos.GetFileAttributes(pending.ticket, attributes);
+  const bool sent = status == kDosFileNotFound || status == kDosPathNotFound;
+  if (sent) status = kDosOk;
+  if (status == kDosOk && !sent) {
+    refused = names.FlowFile;
+    const FlowLookup lookup = FlowFileNames(run.dos, names.FlowFile, pending.ticket, &status);
+    if (lookup == FlowLookup::kNotNamed)
+      status = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
+  }
+  if (status == kDosOk) run.dos.EraseFile(pending.marker);
   if (busy.Release() != kDosOk) flag_left_ = true;
-  if (appended != kDosOk) {
-    LogForwardWaits(run, names.FlowFile, appended);
+  if (status != kDosOk) {
+    LogForwardWaits(run, refused, status);
     return false;
   }
   run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
@@ -351,7 +363,7 @@ void ForwardingSession::Finish(RunContext& run) {
     if (closed == kDosOk && !flag_left_) run.dos.EraseFile(spool_ + kFlagJournal);
   }
   for (auto it = received_.begin(); it != received_.end();) {
-    if (Exists(run.dos, it->first)) {
+    if (!Gone(run.dos, it->first)) {
       ++it;
       continue;
     }

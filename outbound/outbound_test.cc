@@ -94,10 +94,12 @@ TEST(FlowFileTest, AppendsFileThenTicketOnLinesOfTheirOwn) {
   EXPECT_EQ(AppendToFlowFile(host, dir / "a.flo", "/o/f/NEWS.ZIP", "/o/t.tic"), kDosOk);
   EXPECT_EQ(ReadFileBytes(dir / "a.flo"),
             "~/sent/old.zip\r\n#/x/keep.txt\r\n^/o/f/NEWS.ZIP\r\n^/o/t.tic\r\n");
-  EXPECT_TRUE(FlowFileNames(host, dir / "a.flo", "/o/t.tic"));
-  EXPECT_TRUE(FlowFileNames(host, dir / "a.flo", "/x/keep.txt"));
-  EXPECT_FALSE(FlowFileNames(host, dir / "a.flo", "/o/t"));
-  EXPECT_FALSE(FlowFileNames(host, dir / "none.flo", "/o/t.tic"));
+  EXPECT_EQ(FlowFileNames(host, dir / "a.flo", "/o/t.tic"), FlowLookup::kNamed);
+  EXPECT_EQ(FlowFileNames(host, dir / "a.flo", "/x/keep.txt"), FlowLookup::kNamed);
+  EXPECT_EQ(FlowFileNames(host, dir / "a.flo", "/o/t"), FlowLookup::kNotNamed);
+  EXPECT_EQ(FlowFileNames(host, dir / "none.flo", "/o/t.tic"), FlowLookup::kNotNamed);
+  FaultyDos unreadable(host, 2, kDosReadFault, false, FaultScope::kReadsAndCommits);
+  EXPECT_EQ(FlowFileNames(unreadable, dir / "a.flo", "/o/none"), FlowLookup::kUnreadable);
   FaultyDos full(host, 1, kDosDiskFull, true, FaultScope::kWrites);
   EXPECT_EQ(AppendToFlowFile(full, dir / "b.flo", "/f", "/t"), kDosDiskFull);
 }
