@@ -77,10 +77,12 @@ set(KORVEN_DRIVER_SOURCES
   driver/bbs_tasks.cc
   driver/check_dos.cc
   driver/configuration_check.cc
+  driver/dry_run.cc
   driver/exit_code.cc
   driver/file_wait.cc
   driver/hatch.cc
   driver/inbound_lock.cc
+  driver/queries.cc
   driver/retry.cc
   driver/root_guard.cc
   driver/run.cc
@@ -108,6 +110,13 @@ set(KORVEN_PACKET_SOURCES
   packet/packet.cc
   packet/packet_file.cc
 )
+set(KORVEN_RECORD_SOURCES
+  record/json_text.cc
+  record/record.cc
+  record/record_entry.cc
+  record/record_files.cc
+  record/story.cc
+)
 set(KORVEN_STORE_SOURCES
   store/area_cache.cc
   store/area_paths.cc
@@ -132,6 +141,7 @@ set(KORVEN_TICKET_SOURCES
   ticket/stored_copy.cc
   ticket/ticket_check.cc
   ticket/ticket_reader.cc
+  ticket/ticket_story.cc
 )
 set(KORVEN_SOURCES
   ${KORVEN_BBS_SOURCES}
@@ -142,6 +152,7 @@ set(KORVEN_SOURCES
   ${KORVEN_LOG_SOURCES}
   ${KORVEN_OUTBOUND_SOURCES}
   ${KORVEN_PACKET_SOURCES}
+  ${KORVEN_RECORD_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )
@@ -197,9 +208,11 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
+  driver/korven_record_crash_test.cc
   driver/links_e2e_test.cc
   driver/node_fault_test.cc
   driver/real_tickets_e2e_test.cc
+  driver/record_e2e_test.cc
   driver/retry_test.cc
   driver/root_guard_test.cc
   driver/run_test.cc
@@ -222,6 +235,9 @@ set(KORVEN_PACKET_TEST_SOURCES
   packet/crashmail_e2e_test.cc
   packet/packet_test.cc
 )
+set(KORVEN_RECORD_TEST_SOURCES
+  record/record_test.cc
+)
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
   store/files_bbs_test.cc
@@ -236,6 +252,7 @@ set(KORVEN_STORE_TEST_SOURCES
 set(KORVEN_TESTING_SOURCES
   testing/binkd_network.cc
   testing/crash_node.cc
+  testing/crash_record.cc
   testing/test_hosts.cc
   testing/test_node.cc
   testing/zip_archive.cc
@@ -258,6 +275,7 @@ set(KORVEN_POSIX_ONLY_TEST_SOURCES
   packet/crashmail_e2e_test.cc
   testing/binkd_network.cc
   testing/crash_node.cc
+  testing/crash_record.cc
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_BBS_TEST_SOURCES}
@@ -268,6 +286,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_LOG_TEST_SOURCES}
   ${KORVEN_OUTBOUND_TEST_SOURCES}
   ${KORVEN_PACKET_TEST_SOURCES}
+  ${KORVEN_RECORD_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}

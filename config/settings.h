@@ -20,6 +20,7 @@
 
 constexpr std::size_t kMaxProcesses = 50;
 constexpr std::size_t kMaxMaskLength = 12;
+constexpr int kDefaultRecordDays = 90;
 
 struct ProcessEntry {
   std::string Mask;     // at most 12 characters; empty: no process
@@ -45,6 +46,11 @@ struct Settings {
   // Our addresses, the outbound and the areas passed on; all empty on a
   // node that only receives.
   HubSettings Hub;
+  // The directory of the node's record, ending with a separator; empty: no
+  // record is kept.
+  std::string StatePath;
+  // Days the record keeps an entry, and within which a file is a duplicate.
+  int RecordDays = kDefaultRecordDays;
   // Where an archive's FILE_ID.DIZ describes it in the list: off unless
   // [Misc] FileIdDiz says so.
   DizSettings FileIdDiz;

@@ -104,7 +104,7 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
       {"a misspelt switch", With(kPaths, {"[Misc]", "SaveTIC ON"}), 0,
        "CtlFile: Unknown variable SaveTIC in [Misc]",
        "KORVEN.CTL, line 6: [Misc] reads SaveTICs, CreateEchoInfo, MoveInvalid, "
-       "ReplacesAllowed, KeepLongNameCase, FileWaitHours, Address and FileIdDiz"},
+       "ReplacesAllowed, KeepLongNameCase, FileWaitHours, Address, FileIdDiz and RecordDays"},
       {"hours that are no number", With(kPaths, {"[Misc]", "FileWaitHours 3d"}), 0,
        "CtlFile: Invalid Value",
        "KORVEN.CTL, line 6: FileWaitHours is a whole number of hours, 0 for no limit"},

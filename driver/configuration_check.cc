@@ -142,6 +142,8 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
        OnOff(settings.KeepLongNameCase));
   show("FileWaitHours: " + IntToText(settings.FileWaitHours) +
        (settings.FileWaitHours == 0 ? " (a ticket waits for its file for ever)" : ""));
+  if (!settings.StatePath.empty())
+    show("StatePath: " + settings.StatePath + ", RecordDays: " + IntToText(settings.RecordDays));
   if (!settings.Links.Active) {
     show("Links: none, every ticket is trusted");
   } else {

@@ -12,12 +12,13 @@
 #include "ticket/store_context_of.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
+#include "ticket/ticket_story.h"
 
 namespace {
 
 // Stores the checked ticket's file, passes it on and runs the commands for
-// it: the links get the file as it was checked.
-StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
+// it: the links get the file as it was checked. path: the stored file's.
+StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket, std::string& path) {
   // Read while the file is where the ticket's check found it.
   const ListText list_text(run, ticket);
   const StoreRequest request{
@@ -34,6 +35,7 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
   };
   const StoreResult stored = StoreFile(StoreContextOf(run), request);
   if (stored.status != StoreStatus::kDone) return stored.status;
+  path = stored.path;
   // Queued once it is passed on: a ticket that waits for its forwarding
   // would otherwise be announced by this run and by the next.
   StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
@@ -79,23 +81,35 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
 }
 
 bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& ticket_file) {
+  TicketStory story(run);
+  std::string stored_path;
   Ticket ticket;
   ReadTicket(run, ticket_path, ticket, ticket_file);
   // A ticket read only in part is no ticket with missing values: it waits.
   if (ticket.ReadStatus != kDosOk) {
     run.log.LogError("Cannot read TIC file " + ticket.TicketName + ticket.TicketExt + " !");
     LogHostRefusal(run.log, ticket_path, ticket.ReadStatus);
+    story.Waits(ticket);
     return true;
   }
-  if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
+  if (!CheckTicket(run, ticket)) {  // the file has not arrived yet
+    story.Waits(ticket);
+    return false;
+  }
   if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
-    const StoreStatus stored =
-        IsPassthrough(run, ticket) ? PassTicketFileOn(run, ticket) : StoreTicketFile(run, ticket);
+    if (story.RefusedDuplicate(ticket, ticket_file)) return true;
+    const StoreStatus stored = IsPassthrough(run, ticket)
+                                   ? PassTicketFileOn(run, ticket)
+                                   : StoreTicketFile(run, ticket, stored_path);
     // Left for the next run, which can finish what this one could not.
-    if (stored == StoreStatus::kUnfinished) return true;
+    if (stored == StoreStatus::kUnfinished) {
+      story.Waits(ticket);
+      return true;
+    }
     ticket.ErrorFlag = stored == StoreStatus::kFailed;
   }
+  story.Ends(ticket, stored_path);
   DisposeTicket(run, ticket, &ticket_file);
   return true;
 }
