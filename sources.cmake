@@ -2,11 +2,23 @@
 # KORVEN_SOURCES make up the library that the program and the tests share;
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
+set(KORVEN_BBS_SOURCES
+  bbs/area_listing.cc
+  bbs/diz_text.cc
+  bbs/file_list.cc
+  bbs/list_text.cc
+  bbs/purge.cc
+  bbs/zip_diz.cc
+)
 set(KORVEN_CONFIG_SOURCES
+  config/announce_settings.cc
+  config/areas.cc
+  config/bbs_settings.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
   config/ftn_address.cc
+  config/hub_settings.cc
   config/links.cc
   config/settings.cc
 )
@@ -62,10 +74,12 @@ endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
   driver/arrival_order.cc
+  driver/bbs_tasks.cc
   driver/check_dos.cc
   driver/configuration_check.cc
   driver/exit_code.cc
   driver/file_wait.cc
+  driver/hatch.cc
   driver/inbound_lock.cc
   driver/retry.cc
   driver/root_guard.cc
@@ -75,6 +89,24 @@ set(KORVEN_DRIVER_SOURCES
 )
 set(KORVEN_LOG_SOURCES
   log/session_log.cc
+)
+set(KORVEN_OUTBOUND_SOURCES
+  outbound/busy_flag.cc
+  outbound/flow_file.cc
+  outbound/flow_names.cc
+  outbound/forward_plan.cc
+  outbound/forward_ticket.cc
+  outbound/forwarding.cc
+  outbound/link_copy.cc
+  outbound/written_ticket.cc
+)
+set(KORVEN_PACKET_SOURCES
+  packet/announce_queue.cc
+  packet/announce_template.cc
+  packet/announcement.cc
+  packet/echomail.cc
+  packet/packet.cc
+  packet/packet_file.cc
 )
 set(KORVEN_STORE_SOURCES
   store/area_cache.cc
@@ -102,20 +134,32 @@ set(KORVEN_TICKET_SOURCES
   ticket/ticket_reader.cc
 )
 set(KORVEN_SOURCES
+  ${KORVEN_BBS_SOURCES}
   ${KORVEN_CONFIG_SOURCES}
   ${KORVEN_CRC_SOURCES}
   ${KORVEN_DOS_SOURCES}
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
+  ${KORVEN_OUTBOUND_SOURCES}
+  ${KORVEN_PACKET_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )
 
 # Tests and the helpers only they use.
+set(KORVEN_BBS_TEST_SOURCES
+  bbs/diz_text_test.cc
+  bbs/file_list_test.cc
+  bbs/list_text_test.cc
+  bbs/purge_test.cc
+  bbs/zip_diz_test.cc
+)
 set(KORVEN_CONFIG_TEST_SOURCES
+  config/bbs_settings_test.cc
   config/control_file_search_test.cc
   config/control_file_test.cc
   config/ftn_address_test.cc
+  config/hub_settings_test.cc
   config/links_test.cc
 )
 set(KORVEN_CRC_TEST_SOURCES
@@ -142,8 +186,12 @@ endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/arrival_order_test.cc
+  driver/bbs_e2e_test.cc
+  driver/binkd_network_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
+  driver/forwarding_e2e_test.cc
+  driver/hatch_test.cc
   driver/hostile_tree_test.cc
   driver/inbounds_test.cc
   driver/korven_e2e_test.cc
@@ -163,6 +211,17 @@ set(KORVEN_DRIVER_TEST_SOURCES
 set(KORVEN_LOG_TEST_SOURCES
   log/session_log_test.cc
 )
+set(KORVEN_OUTBOUND_TEST_SOURCES
+  outbound/outbound_test.cc
+)
+set(KORVEN_PACKET_TEST_SOURCES
+  packet/announce_kill_test.cc
+  packet/announce_queue_test.cc
+  packet/announce_template_test.cc
+  packet/announcement_test.cc
+  packet/crashmail_e2e_test.cc
+  packet/packet_test.cc
+)
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
   store/files_bbs_test.cc
@@ -175,9 +234,11 @@ set(KORVEN_STORE_TEST_SOURCES
 # The support every folder's tests share: the test hosts, the test node,
 # the crash node and the list model.
 set(KORVEN_TESTING_SOURCES
+  testing/binkd_network.cc
   testing/crash_node.cc
   testing/test_hosts.cc
   testing/test_node.cc
+  testing/zip_archive.cc
 )
 set(KORVEN_TICKET_TEST_SOURCES
   ticket/file_crc32_test.cc
@@ -193,14 +254,20 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  packet/announce_kill_test.cc
+  packet/crashmail_e2e_test.cc
+  testing/binkd_network.cc
   testing/crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
+  ${KORVEN_BBS_TEST_SOURCES}
   ${KORVEN_CONFIG_TEST_SOURCES}
   ${KORVEN_CRC_TEST_SOURCES}
   ${KORVEN_DOS_TEST_SOURCES}
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
+  ${KORVEN_OUTBOUND_TEST_SOURCES}
+  ${KORVEN_PACKET_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}
@@ -209,4 +276,5 @@ set(KORVEN_TEST_SOURCES
 set(KORVEN_BENCH_SOURCES
   bench/copy_bench.cc
   bench/crc_bench.cc
+  bench/diz_bench.cc
 )

@@ -6,11 +6,29 @@ constexpr char kCommentStart = ';';
 // Editors on other systems start a UTF-8 file with this mark.
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// A control file is a few kilobytes and is read again for every section: a
-// small block keeps each read cheap and fits when memory is short.
+// A control file is a few kilobytes: a small block keeps each read cheap
+// and fits when memory is short.
 constexpr std::size_t kReadBlock = 4096;
+// The largest file kept in memory between searches; a larger one is read
+// again for every section.
+constexpr std::size_t kKeptTextMax = 64 * 1024;
 
 bool IsSkippedBeforeLine(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; }
+
+// A content line as an entry: the name before the first space, the rest
+// trimmed; a line of one word is a value alone.
+ControlEntry EntryOf(const std::string& line, std::size_t line_number) {
+  ControlEntry entry;
+  entry.Line = line_number;
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) {
+    entry.Value = line;
+  } else {
+    entry.Name = line.substr(0, space);
+    entry.Value = Trim(std::string_view(line).substr(space + 1));
+  }
+  return entry;
+}
 
 }  // namespace
 
@@ -25,12 +43,18 @@ ControlFile::ControlFile(Dos& dos, const std::string& path) : path_(path), file_
 
 bool ControlFile::Reopen() {
   reader_.reset();
+  line_number_ = 1;
+  if (text_kept_) {
+    reader_.emplace(text_);
+    return true;
+  }
   if (file_.Open(path_, OpenMode::kRead) != kDosOk) {
     file_.Close();
     return false;
   }
   reader_.emplace(file_, kReadBlock);
-  line_number_ = 1;
+  text_.clear();
+  reader_->CopyInto(text_, kKeptTextMax);
   // A search that stopped at a read error saw only part of the headers.
   if (!headers_complete_) headers_.clear();
   return true;
@@ -78,12 +102,15 @@ bool ControlFile::NextLine(std::string& line, std::size_t& line_number) {
 }
 
 void ControlFile::CloseUntilNextSearch() {
+  // A reader made afresh after a read error copies nothing.
+  if (!text_kept_ && reader_->Copying() && reader_->status() == kDosOk) text_kept_ = true;
   reader_.reset();
   file_.Close();
   reopen_at_next_search_ = true;
 }
 
-void ControlFile::FindSection(const std::string& name) {
+template <typename Load>
+void ControlFile::Search(const std::string& name, Load load) {
   if (reopen_at_next_search_) {
     reopen_at_next_search_ = false;
     Reopen();
@@ -98,7 +125,7 @@ void ControlFile::FindSection(const std::string& name) {
   std::size_t line_number = 0;
   while (NextLine(line, line_number)) {
     if (Folded(line) == header) {
-      LoadSection();
+      load();
       // The section runs to the end of the file: every line was read.
       if (Status == kCtlOk) headers_complete_ = true;
       CloseUntilNextSearch();
@@ -113,6 +140,25 @@ void ControlFile::FindSection(const std::string& name) {
   Status = kCtlSectionNotFound;
 }
 
+void ControlFile::FindSection(const std::string& name) {
+  Search(name, [this] { LoadSection(); });
+}
+
+void ControlFile::FindSectionRows(const std::string& name, std::vector<ControlEntry>& rows) {
+  rows.clear();
+  Search(name, [this, &rows] {
+    std::string line;
+    std::size_t line_number = 0;
+    bool in_section = true;
+    // Read to the end all the same, so that every header is known.
+    while (NextLine(line, line_number)) {
+      if (line.starts_with('[')) in_section = false;
+      if (line.empty() || !in_section) continue;
+      rows.push_back(EntryOf(line, line_number));
+    }
+  });
+}
+
 void ControlFile::LoadSection() {
   ControlEntries& entries = *entries_;
   entries.fill(ControlEntry{});
@@ -123,15 +169,7 @@ void ControlFile::LoadSection() {
   // read and dropped.
   while (NextLine(line, line_number)) {
     if (line.empty() || count == kMaxEntries) continue;
-    ControlEntry& entry = entries[count++];
-    entry.Line = line_number;
-    std::size_t space = line.find(' ');
-    if (space == std::string::npos) {
-      entry.Value = line;
-    } else {
-      entry.Name = line.substr(0, space);
-      entry.Value = Trim(std::string_view(line).substr(space + 1));
-    }
+    entries[count++] = EntryOf(line, line_number);
   }
 }
 

@@ -60,6 +60,10 @@ class ControlFile {
   // file into the table. Status 0; 2 when the file is not open; 3 on a read
   // error; 4 when no such header exists (the table keeps what it held).
   void FindSection(const std::string& name);
+  // The same, but the lines up to the next header go into rows, as many as
+  // there are, and the table keeps what it held: for sections of one row
+  // per link or area.
+  void FindSectionRows(const std::string& name, std::vector<ControlEntry>& rows);
   // The value of the first entry called name, upper-cased while FoldCase is
   // on. Status 0, or 5 with the empty text when no entry has the name.
   std::string GetVariable(const std::string& name);
@@ -73,7 +77,7 @@ class ControlFile {
 
   const std::string& Path() const { return path_; }
   // True also between searches, while the file waits closed for the next.
-  bool IsOpen() const { return file_.IsOpen() || reopen_at_next_search_; }
+  bool IsOpen() const { return file_.IsOpen() || reopen_at_next_search_ || text_kept_; }
   // Entries of the section loaded last, entry i at index i - 1; null when
   // the table could not be allocated.
   const ControlEntries* Entries() const { return entries_.get(); }
@@ -90,17 +94,25 @@ class ControlFile {
   bool Reopen();
   // A search that read the file to its end closes it; the next search opens
   // it again from its beginning, and a file searched once is never opened
-  // for nothing.
+  // for nothing. A file of a few kilobytes is kept as read, and the next
+  // searches read it from memory: the file is then opened and read once.
   void CloseUntilNextSearch();
   // False when no content line is left; a read error sets Status to 3.
   // line_number is the line's number in the file.
   bool NextLine(std::string& line, std::size_t& line_number);
   void LoadSection();
+  // Finds the header "[name]", then reads the section through load.
+  template <typename Load>
+  void Search(const std::string& name, Load load);
   std::string Folded(const std::string& text) const;
 
   std::string path_;
   DosFile file_;
   std::optional<TextReader> reader_;
+  // The file's bytes, read from its beginning by the reader; kept once it
+  // has read them all.
+  std::string text_;
+  bool text_kept_ = false;
   std::unique_ptr<ControlEntries> entries_;
   std::size_t found_line_ = 0;
   bool reopen_at_next_search_ = false;

@@ -26,23 +26,52 @@ bool FoldPassword(std::string_view password, std::array<unsigned char, kPassword
   return true;
 }
 
-// A row "ADDRESS PASSWORD" or "ADDRESS PASSWORD R": the reader has split
-// off the address, the rest is the entry's trimmed value.
+struct FlavourWord {
+  const char* word;
+  Flavour flavour;
+};
+constexpr FlavourWord kFlavours[] = {{"NORMAL", Flavour::kNormal},
+                                     {"CRASH", Flavour::kCrash},
+                                     {"HOLD", Flavour::kHold},
+                                     {"DIRECT", Flavour::kDirect},
+                                     {"IMMEDIATE", Flavour::kImmediate}};
+
+// One word after the password; false for a word the row may not hold, or
+// one that repeats what an earlier word said.
+bool TakeLinkWord(const std::string& word, bool& flavour_given, Link& link) {
+  if (word == "R" && !link.MayReplace) {
+    link.MayReplace = true;
+    return true;
+  }
+  if (word == "PAUSED" && !link.Paused) {
+    link.Paused = true;
+    return true;
+  }
+  for (const FlavourWord& flavour : kFlavours) {
+    if (word != flavour.word) continue;
+    if (flavour_given) return false;
+    flavour_given = true;
+    link.LinkFlavour = flavour.flavour;
+    return true;
+  }
+  return false;
+}
+
+// A row "ADDRESS PASSWORD [WORD]...": the reader has split off the address,
+// the rest is the entry's trimmed value.
 std::optional<Link> ParseLinkRow(const ControlEntry& entry) {
   const std::optional<FtnAddress> address = ParseFtnAddress(entry.Name);
   if (!address) return std::nullopt;
   Link link;
   link.Address = *address;
-  const std::string_view value = entry.Value;
-  const std::size_t space = value.find(' ');
-  const std::string_view password = value.substr(0, space);
-  if (space != std::string_view::npos) {
-    const std::string flag = UpperCp866(Trim(value.substr(space + 1)));
-    if (flag != "R") return std::nullopt;
-    link.MayReplace = true;
-  }
+  std::string rest = entry.Value + " ";
+  const std::string password = TakeFirstWord(rest);
+  bool flavour_given = false;
+  for (rest = Trim(rest) + " "; rest != " "; rest = Trim(rest) + " ")
+    if (!TakeLinkWord(UpperCp866(TakeFirstWord(rest)), flavour_given, link)) return std::nullopt;
   if (!FoldPassword(password, link.Password)) return std::nullopt;
   link.PasswordLength = password.size();
+  link.TicketPassword = password;
   return link;
 }
 
@@ -50,11 +79,10 @@ std::string RowNumber(std::size_t index) { return IntToText(static_cast<std::int
 
 }  // namespace
 
-void ReadLinks(const ControlEntries& entries, const std::string& control_file, SessionLog& log,
-               LinkList& links) {
+void ReadLinks(std::span<const ControlEntry> entries, const std::string& control_file,
+               SessionLog& log, LinkList& links) {
   links = LinkList{};
-  std::size_t index = 0;
-  for (; index < entries.size(); ++index) {
+  for (std::size_t index = 0; index < entries.size(); ++index) {
     const ControlEntry& entry = entries[index];
     if (IsSectionHeader(entry)) break;
     // The rows loaded end in empty entries.
@@ -65,7 +93,8 @@ void ReadLinks(const ControlEntries& entries, const std::string& control_file, S
       log.LogError("CtlFile: [Links List] Invalid link in row " + RowNumber(index));
       log.LogLine(MistakeLine(control_file, entry.Line,
                               ParseFtnAddress(entry.Name.empty() ? entry.Value : entry.Name)
-                                  ? "a [Links] row reads ADDRESS PASSWORD or ADDRESS PASSWORD R"
+                                  ? "a [Links] row reads ADDRESS PASSWORD, then R, Paused "
+                                    "and one of Normal, Crash, Hold, Direct, Immediate"
                                   : "a [Links] row starts with a node address such as 2:5020/10"));
     } else if (FindLink(links, link->Address) != nullptr) {
       log.LogError("CtlFile: [Links List] Duplicate link " + FtnAddressText(link->Address) +
@@ -75,12 +104,22 @@ void ReadLinks(const ControlEntries& entries, const std::string& control_file, S
       links.Links.push_back(*link);
     }
   }
-  // The reader keeps no more rows than its table holds.
-  if (index == entries.size()) {
-    log.LogError("CtlFile: [Links List] Only the first " +
-                 IntToText(static_cast<std::int32_t>(kMaxEntries)) + " rows can be read");
-    log.LogLine(MistakeLine(control_file, entries.back().Line, "the last row read"));
+}
+
+const char* FlavourName(Flavour flavour) {
+  switch (flavour) {
+    case Flavour::kCrash:
+      return "Crash";
+    case Flavour::kHold:
+      return "Hold";
+    case Flavour::kDirect:
+      return "Direct";
+    case Flavour::kImmediate:
+      return "Immediate";
+    case Flavour::kNormal:
+      break;
   }
+  return "Normal";
 }
 
 const Link* FindLink(const LinkList& links, const FtnAddress& address) {

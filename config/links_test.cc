@@ -28,8 +28,9 @@ class ReadLinksTest : public ::testing::Test {
   Strings Read(const std::string& text) {
     WriteFileBytes(dir_ / "KORVEN.CTL", "[Misc]\r\nSaveTICs OFF\r\n" + text);
     ControlFile control(host_, dir_ / "KORVEN.CTL");
-    control.FindSection("Links");
-    if (control.Status == kCtlOk) ReadLinks(*control.Entries(), "KORVEN.CTL", log_, links_);
+    std::vector<ControlEntry> rows;
+    control.FindSectionRows("Links", rows);
+    if (control.Status == kCtlOk) ReadLinks(rows, "KORVEN.CTL", log_, links_);
     return CrLfLines(ReadFileBytes(dir_ / "KORVEN.LOG"));
   }
   FtnAddress Address(std::size_t i) const { return links_.Links.at(i).Address; }
@@ -59,6 +60,34 @@ TEST_F(ReadLinksTest, RowsGiveLinksInOrderWithTheirReplaceRight) {
   EXPECT_FALSE(links_.Links[3].MayReplace);
   EXPECT_TRUE(PasswordMatches(links_.Links[0], "SECRET"));
   EXPECT_EQ(links_.Links[0].PasswordLength, 6u);
+}
+
+// The words after the password come in any order and letter case; a row
+// with a flavour misspelt or given twice is no link.
+TEST_F(ReadLinksTest, FlavourAndPausedFollowThePassword) {
+  const Strings log = Read(
+      "[Links]\r\n"
+      "1:1/1 PwOne\r\n"
+      "1:1/2 pw Crash\r\n"
+      "1:1/3 pw paused HOLD r\r\n"
+      "1:1/4 pw Direct Paused\r\n"
+      "1:1/5 pw immediate\r\n"
+      "1:1/6 pw Normal\r\n"
+      "1:1/7 pw Crahs\r\n"
+      "1:1/8 pw Crash Hold\r\n"
+      "1:1/9 pw Paused Paused\r\n");
+  ASSERT_EQ(links_.Links.size(), 6u);
+  const Flavour flavours[] = {Flavour::kNormal, Flavour::kCrash,     Flavour::kHold,
+                              Flavour::kDirect, Flavour::kImmediate, Flavour::kNormal};
+  const bool paused[] = {false, false, true, true, false, false};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(links_.Links[i].LinkFlavour, flavours[i]) << i;
+    EXPECT_EQ(links_.Links[i].Paused, paused[i]) << i;
+  }
+  EXPECT_TRUE(links_.Links[2].MayReplace);
+  EXPECT_EQ(links_.Links[0].TicketPassword, "PwOne");
+  EXPECT_EQ(log.size(), 6u);
+  EXPECT_THAT(log[0], HasSubstr("Invalid link in row 7"));
 }
 
 TEST_F(ReadLinksTest, SectionWithoutRowsLeavesTheCheckOff) {
@@ -94,7 +123,9 @@ TEST_F(ReadLinksTest, BadRowsAreReportedByNumberWithoutTheirText) {
       "1:2/3.4.5 Hunter2e\r\n"      // no address
       "1:2/30 Hunter2f\r\n"         // good
       "\x01\xff\x7f garbage\r\n");
-  const std::string words = "a [Links] row reads ADDRESS PASSWORD or ADDRESS PASSWORD R";
+  const std::string words =
+      "a [Links] row reads ADDRESS PASSWORD, then R, Paused and one of Normal, Crash, Hold, "
+      "Direct, Immediate";
   const std::string address = "a [Links] row starts with a node address such as 2:5020/10";
   EXPECT_THAT(log, ElementsAre("!!! Error - CtlFile: [Links List] Invalid link in row 1",
                                ">>> KORVEN.CTL, line 4: " + words,
@@ -136,16 +167,15 @@ TEST_F(ReadLinksTest, RepeatedAddressKeepsTheFirstRow) {
   EXPECT_FALSE(links_.Links[0].MayReplace);
 }
 
-TEST_F(ReadLinksTest, AThousandRowsGiveTheFirstHundredAndOneWarning) {
+// A hub has more links than the control file's table holds.
+TEST_F(ReadLinksTest, AThousandRowsGiveAThousandLinks) {
   std::string text = "[Links]\r\n";
   for (int i = 1; i <= 1000; ++i)
     text += "1:2/" + std::to_string(i) + " pw" + std::to_string(i) + "\r\n";
   const Strings log = Read(text);
-  EXPECT_THAT(log,
-              ElementsAre("!!! Error - CtlFile: [Links List] Only the first 100 rows can be read",
-                          ">>> KORVEN.CTL, line 103: the last row read"));
-  ASSERT_EQ(links_.Links.size(), 100u);
-  EXPECT_EQ(Address(99), (FtnAddress{1, 2, 100, 0}));
+  EXPECT_THAT(log, IsEmpty());
+  ASSERT_EQ(links_.Links.size(), 1000u);
+  EXPECT_EQ(Address(999), (FtnAddress{1, 2, 1000, 0}));
   EXPECT_TRUE(PasswordMatches(links_.Links[99], "PW100"));
 }
 

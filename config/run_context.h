@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "log/session_log.h"
 
+class ForwardingSession;
 class NativeInbound;
 class RenamedPayloads;
 struct StoreSession;
@@ -27,6 +28,9 @@ struct RunContext {
   // The inbound's native path once looked up; looked up for each ticket
   // when null.
   NativeInbound* native_inbound = nullptr;
+  // The run's passing on of stored files; none on a run that passes
+  // nothing on, and in tests of a single step.
+  ForwardingSession* forwarding = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

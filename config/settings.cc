@@ -11,12 +11,15 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]",    "[PROCESSES]",
+                                          "[AREAS]", "[PURGE]", "[ANNOUNCE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH"};
+constexpr const char* kPathsNames[] = {"LOGPATH",  "FILESPATH", "INSECUREPATH", "ECHOSPATH",
+                                       "OUTBOUND", "FILELIST",  "PACKETPATH"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
-                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS"};
+                                      "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
+                                      "ADDRESS",         "FILEIDDIZ"};
 
 // Longest FileWaitHours accepted: 999999 hours are more than a century.
 constexpr std::size_t kMaxHourDigits = 6;
@@ -64,7 +67,8 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc] and [Processes]");
+               "sections are [Paths], [Links], [Misc], [Processes], [Areas], [Purge] and "
+               "[Announce]");
   }
   return found;
 }
@@ -132,6 +136,12 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
+    // Sections newer than the table's rule that every later line is a row:
+    // their rows are no commands.
+    const std::string folded = UpperCp866(entry.Value);
+    if (entry.Name.empty() &&
+        (folded == "[AREAS]" || folded == "[PURGE]" || folded == "[ANNOUNCE]"))
+      return;
     if (entry.Name.size() > kMaxMaskLength) {
       log.LogError("CtlFile: [Processes List] Invalid filemask");
       log.LogLine(MistakeLine(control_file, entry.Line, "a mask has at most 12 characters"));
@@ -148,6 +158,32 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   }
 }
 
+// [Announce], read only when the file has the section. Announcing needs the
+// tosser's directory and the address the packet comes from.
+bool ReadAnnounce(Dos& dos, ControlFile& control, SessionLog& log, Settings& settings) {
+  if (HeaderLine(control, "[ANNOUNCE]") == 0) return true;
+  control.FindSection("Announce");
+  if (control.Status != kCtlOk) {
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return false;
+  }
+  bool usable =
+      ReadAnnounceSettings(dos, *control.Entries(), control.Path(), log, settings.Announce);
+  if (settings.Announce.areas.empty()) return usable;
+  const std::size_t line = HeaderLine(control, "[ANNOUNCE]");
+  if (settings.PacketPath.empty()) {
+    LogMistake(log, "Announcements without PacketPath", control.Path(), line,
+               "[Paths] names no PacketPath, the directory the tosser reads");
+    usable = false;
+  }
+  if (settings.Hub.Addresses.empty()) {
+    LogMistake(log, "Announcements without Address", control.Path(), line,
+               "[Misc] names no Address for the packet to come from");
+    usable = false;
+  }
+  return usable;
+}
+
 }  // namespace
 
 SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
@@ -156,6 +192,11 @@ SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
   if (control_.Status != kCtlOk) {
     paths_usable_ = false;
     return;
+  }
+  for (const char* variable : {"FilesPath", "EchosPath"}) {
+    const std::string value = control_.GetValueAsWritten(variable);
+    if (control_.Status != kCtlOk) break;
+    node_directories_.push_back(value);
   }
   // Directories keep the operator's spelling: it is tried first, letter case
   // ignored only when nothing is spelled so. Status keeps why LogPath could
@@ -179,6 +220,11 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.FileWaitHours = 0;
   settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
+  settings.FileIdDiz = DizSettings{};
+  settings.PurgeRules.clear();
+  settings.FileList.clear();
+  settings.PacketPath.clear();
+  settings.Announce = AnnounceSettings{};
 
   ControlFile& control = control_;
   const std::string& file = control.Path();
@@ -199,7 +245,10 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath and EchosPath");
+                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound, FileList and "
+                     "PacketPath");
+  const std::string packet_path = control.GetValueAsWritten("PacketPath");
+  if (control.Status == kCtlOk) settings.PacketPath = WithTrailingSeparator(packet_path);
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -234,14 +283,19 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     }
     settings.InsecurePaths.push_back(path);
   }
+  settings.Hub = HubSettings{};
+  if (!ReadOutbound(dos_, control, log, settings.Hub)) unusable = true;
+  const std::string file_list = control.GetValueAsWritten("FileList");
+  if (control.Status == kCtlOk) settings.FileList = file_list;
 
   // Read while the file is known to stand at its start. A [Links] section
   // that cannot be read must not leave every ticket trusted: the run ends
   // and the tickets wait for the next one.
   settings.Links = LinkList{};
-  control.FindSection("Links");
+  std::vector<ControlEntry> rows;
+  control.FindSectionRows("Links", rows);
   if (control.Status == kCtlOk) {
-    ReadLinks(*control.Entries(), file, log, settings.Links);
+    ReadLinks(rows, file, log, settings.Links);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -254,13 +308,15 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase and FileWaitHours");
+                       "KeepLongNameCase, FileWaitHours, Address and FileIdDiz");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
     ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
+    if (!ReadAddresses(control, log, settings.Hub)) unusable = true;
+    ReadFileIdDiz(*control.Entries(), file, log, settings.FileIdDiz);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -273,5 +329,18 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
   }
+  if (!ReadAreaSection(control, settings.Links, log, settings.Hub)) unusable = true;
+  // A file without the section is not read once more to learn so: the
+  // searches before read it whole, and its headers are known.
+  if (HeaderLine(control, "[PURGE]") != 0) {
+    control.FindSection("Purge");
+    if (control.Status == kCtlOk) {
+      ReadPurgeRules(*control.Entries(), file, log, settings.PurgeRules);
+    } else if (control.Status != kCtlSectionNotFound) {
+      log.LogError("CtlFile: " + control.StatusText(control.Status));
+      return SettingsStatus::kControlFileUnusable;
+    }
+  }
+  if (!ReadAnnounce(dos_, control, log, settings)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "config/announce_settings.h"
+#include "config/bbs_settings.h"
 #include "config/control_file.h"
+#include "config/ftn_address.h"
+#include "config/hub_settings.h"
 #include "config/links.h"
 #include "dos/dos.h"
 #include "dos/text.h"
@@ -38,6 +42,20 @@ struct Settings {
   int FileWaitHours = 0;
   // A file name that is not 8.3 keeps the letter case the ticket gives it.
   bool KeepLongNameCase = false;
+  // Our addresses, the outbound and the areas passed on; all empty on a
+  // node that only receives.
+  HubSettings Hub;
+  // Where an archive's FILE_ID.DIZ describes it in the list: off unless
+  // [Misc] FileIdDiz says so.
+  DizSettings FileIdDiz;
+  // [Purge]: the bounds on old files; none without the section.
+  std::vector<PurgeRule> PurgeRules;
+  // [Paths] FileList: the file `korven filelist` writes; empty: none named.
+  std::string FileList;
+  // Where the echomail tosser picks packets up, ending with a separator;
+  // empty when the control file names no such directory.
+  std::string PacketPath;
+  AnnounceSettings Announce;
 };
 
 enum class SettingsStatus {
@@ -58,6 +76,9 @@ class SettingsReader {
   // What is wrong with LogPath when it names no existing directory: the
   // file, the line and the path; empty when nothing is.
   const std::string& LogDirectoryProblem() const { return log_directory_problem_; }
+  // FilesPath and then EchosPath of [Paths] as written, as far as the file
+  // names them in that order.
+  const std::vector<std::string>& NodeDirectories() const { return node_directories_; }
   // Fills settings; called once. Every mistake found is logged with a line
   // naming the file and, where it has one, the line: a section Korven does
   // not read, or an inbound that does not exist, makes the file unusable.
@@ -69,6 +90,7 @@ class SettingsReader {
   bool paths_usable_ = true;
   std::optional<std::string> log_directory_;
   std::string log_directory_problem_;
+  std::vector<std::string> node_directories_;
 };
 
 #endif  // KORVEN_CONFIG_SETTINGS_H_

@@ -182,6 +182,11 @@ class Dos {
   // that entry is the one replaced, and the name takes the new spelling.
   virtual DosStatus ReplaceFileAsSpelled(const std::string& old_name,
                                          const std::string& new_name) = 0;
+  // Makes new_name a second name of the ordinary file existing (a hard
+  // link): 80 when any entry has the name, 17 when the two lie on different
+  // file systems (or the file system has no such links), where the caller
+  // copies.
+  virtual DosStatus LinkFile(const std::string& existing, const std::string& new_name) = 0;
   // Removes an empty directory; fails when it holds anything.
   virtual DosStatus LongRemoveDir(const std::string& path) = 0;
   // Forces a directory's entries (names made, renamed, erased) to stable
@@ -204,6 +209,8 @@ class Dos {
   virtual DosStatus ExecuteCommand(const std::string& command, int& exit_code) = 0;
 
   virtual DosDateTime Now() = 0;
+  // The same moment as seconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t SecondsSince1970() = 0;
   // Waits about milliseconds; a stop request cuts the wait short.
   virtual void Sleep(int milliseconds) = 0;
   // The memory the process may still take, in bytes.

@@ -75,6 +75,9 @@ class ForwardingDos : public Dos {
                                  const std::string& new_name) override {
     return target_.ReplaceFileAsSpelled(old_name, new_name);
   }
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
+    return target_.LinkFile(existing, new_name);
+  }
   DosStatus LongRemoveDir(const std::string& path) override { return target_.LongRemoveDir(path); }
   DosStatus CommitDirectory(const std::string& path) override {
     return target_.CommitDirectory(path);
@@ -89,6 +92,7 @@ class ForwardingDos : public Dos {
     return target_.ExecuteCommand(command, exit_code);
   }
   DosDateTime Now() override { return target_.Now(); }
+  std::int64_t SecondsSince1970() override { return target_.SecondsSince1970(); }
   void Sleep(int milliseconds) override { target_.Sleep(milliseconds); }
   std::uint64_t LargestFreeBlock() override { return target_.LargestFreeBlock(); }
   std::string ProgramPath() override { return target_.ProgramPath(); }

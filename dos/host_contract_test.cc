@@ -295,6 +295,25 @@ TYPED_TEST(HostContractTest, MakeDirFailsWhenTakenInAnyCase) {
   EXPECT_EQ(ListDir(tmp.path()), (std::vector<std::string>{"NEWS", "file"}));
 }
 
+// A second name keeps the file when the first is erased, never takes a
+// name in use, and is refused across file systems for the caller to copy.
+TYPED_TEST(HostContractTest, LinkGivesASecondNameOfTheSameFile) {
+  TempDir& tmp = this->tmp_;
+  Dos& host = this->host_;
+  WriteFileBytes(tmp / "Area.ZIP", "data");
+  MakeDirs(tmp / "out");
+  EXPECT_EQ(host.LinkFile(tmp / "area.zip", tmp / "out/AREA.ZIP"), kDosOk);
+  EXPECT_EQ(host.LinkFile(tmp / "area.zip", tmp / "out/area.zip"), kDosFileExists);
+  EXPECT_EQ(host.LinkFile(tmp / "missing", tmp / "out/missing"), kDosFileNotFound);
+  EXPECT_EQ(host.EraseFile(tmp / "Area.ZIP"), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "out/AREA.ZIP"), "data");
+  const std::string other = OtherFileSystemParent(tmp.path());
+  if (other.empty()) return;
+  TempDir elsewhere(other);
+  EXPECT_EQ(host.LinkFile(tmp / "out/AREA.ZIP", elsewhere / "AREA.ZIP"), kDosNotSameDevice);
+  EXPECT_FALSE(PathExists(elsewhere / "AREA.ZIP"));
+}
+
 TYPED_TEST(HostContractTest, RenamesNeverReplaceAndReplacesDoInOneStep) {
   TempDir& tmp = this->tmp_;
   auto& dos = this->host_;

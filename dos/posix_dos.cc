@@ -540,7 +540,20 @@ DosDateTime PosixDos::Now() {
                      local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-std::uint64_t PosixDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
+std::int64_t PosixDos::SecondsSince1970() { return static_cast<std::int64_t>(::time(nullptr)); }
+
+std::uint64_t PosixDos::LargestFreeBlock() {
+  if (!options_.reuse_memory_look) return MemoryTheProcessMayTake();
+  constexpr std::int64_t kMemoryLookLasts = 1000 * 1000 * 1000;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t now_ns = std::int64_t{now.tv_sec} * 1000 * 1000 * 1000 + now.tv_nsec;
+  if (!memory_looked_at_ || now_ns - *memory_looked_at_ >= kMemoryLookLasts) {
+    memory_available_ = SystemMemoryAvailable();
+    memory_looked_at_ = now_ns;
+  }
+  return std::min(RoomUnderProcessLimits(), memory_available_);
+}
 
 std::string PosixDos::ProgramPath() {
   char buffer[PATH_MAX + 1];
@@ -683,6 +696,27 @@ DosStatus PosixDos::CreateNewFile(const std::string& path, DosHandle& handle) {
   if (fd < 0) return LastError();
   resolver_.Added(native);
   handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::LinkFile(const std::string& existing, const std::string& new_name) {
+  const std::string from = resolver_.ResolveExisting(existing);
+  if (from.empty()) return MissingStatus(resolver_, existing);
+  const std::string to = resolver_.ResolveForCreate(new_name);
+  if (to.empty()) return kDosPathNotFound;
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return kDosFileExists;
+  if (::lstat(from.c_str(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  resolver_.BeforeChange(to);
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return kDosFileExists;
+    // A file system without hard links is met as another device: the
+    // caller copies.
+    if (errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP) return kDosNotSameDevice;
+    return LastError();
+  }
+  resolver_.Added(to);
   return kDosOk;
 }
 

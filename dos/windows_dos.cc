@@ -558,6 +558,20 @@ DosStatus WindowsDos::CreateNewFile(const std::string& path, DosHandle& handle) 
   return kDosOk;
 }
 
+DosStatus WindowsDos::LinkFile(const std::string& existing, const std::string& new_name) {
+  std::wstring from, to;
+  if (!ToSystem(existing, from)) return kDosFileNotFound;
+  if (!ToSystem(new_name, to)) return kDosPathNotFound;
+  if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return kDosOk;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return kDosFileExists;
+  // Another volume, or one without hard links (FAT): the caller copies.
+  if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION ||
+      error == ERROR_NOT_SUPPORTED)
+    return kDosNotSameDevice;
+  return DosStatusFromWin32Error(error);
+}
+
 DosStatus WindowsDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
   std::wstring from, to;
   if (!ToSystem(old_name, from)) return kDosFileNotFound;
@@ -673,6 +687,18 @@ DosDateTime WindowsDos::Now() {
   ::GetLocalTime(&local);
   return DosDateTime{local.wYear, local.wMonth,  local.wDay,
                      local.wHour, local.wMinute, local.wSecond};
+}
+
+std::int64_t WindowsDos::SecondsSince1970() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  // 100-nanosecond ticks since 1601.
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  constexpr std::uint64_t kSeconds1601To1970 = 11644473600;
+  return static_cast<std::int64_t>(ticks.QuadPart / kTicksPerSecond - kSeconds1601To1970);
 }
 
 void WindowsDos::Sleep(int milliseconds) { WaitUnlessStopped(milliseconds); }

@@ -46,12 +46,14 @@ class WindowsDos : public Dos {
   DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override;
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) override;
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;
   DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;
   DosDateTime Now() override;
+  std::int64_t SecondsSince1970() override;
   void Sleep(int milliseconds) override;
   std::uint64_t LargestFreeBlock() override;
   std::string ProgramPath() override;

@@ -4,12 +4,54 @@ namespace {
 
 constexpr char kConfigPrefix[] = "--config=";
 
+Arguments BadUsage(const std::string& problem) {
+  Arguments arguments;
+  arguments.action = Action::kBadUsage;
+  arguments.problem = problem;
+  return arguments;
+}
+
+// The words after "hatch"; -c and --config read as ever.
+Arguments ParseHatch(Arguments arguments, const std::vector<std::string>& words, std::size_t i) {
+  arguments.action = Action::kHatch;
+  HatchRequest& hatch = arguments.hatch;
+  std::size_t names = 0;
+  for (; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool takes_value = word == "--desc" || word == "--ldesc" || word == "--replaces" ||
+                             word == "-c" || word == "--config";
+    if (takes_value && i + 1 == words.size()) return BadUsage("option " + word + " needs a value");
+    if (word == "--desc") {
+      hatch.desc = words[++i];
+    } else if (word == "--ldesc") {
+      hatch.ldesc.push_back(words[++i]);
+    } else if (word == "--replaces") {
+      hatch.replaces = words[++i];
+    } else if (word == "-c" || word == "--config") {
+      arguments.control_file = words[++i];
+    } else if (word.starts_with(kConfigPrefix)) {
+      arguments.control_file = word.substr(sizeof kConfigPrefix - 1);
+    } else if (word.starts_with("-") || names == 2) {
+      return BadUsage("hatch does not take " + word);
+    } else {
+      (names++ == 0 ? hatch.area : hatch.file) = word;
+    }
+  }
+  if (names < 2) return BadUsage("hatch needs an area and a file");
+  return arguments;
+}
+
 }  // namespace
 
 Arguments ParseArguments(const std::vector<std::string>& words) {
   Arguments arguments;
+  bool word_seen = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    const bool first_word = !word_seen && !word.starts_with("-");
+    if (word == "hatch" && !word_seen && arguments.action == Action::kRun)
+      return ParseHatch(arguments, words, i + 1);
+    if (!word.starts_with("-")) word_seen = true;
     if (word == "-h" || word == "--help") {
       arguments.action = Action::kShowHelp;
       return arguments;
@@ -33,6 +75,14 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
       arguments.action = Action::kRetry;
     } else if (arguments.action == Action::kRetry && !word.starts_with("-")) {
       arguments.retry_names.push_back(word);
+    } else if (word == "--dry-run") {
+      arguments.dry_run = true;
+    } else if (arguments.action == Action::kFileList && !word.starts_with("-")) {
+      arguments.areas.push_back(word);
+    } else if (first_word) {
+      if (arguments.action != Action::kRun) continue;
+      if (word == "purge") arguments.action = Action::kPurge;
+      if (word == "filelist") arguments.action = Action::kFileList;
     }
   }
   return arguments;

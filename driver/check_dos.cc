@@ -27,6 +27,8 @@ DosStatus CheckDos::ReplaceFile(const std::string&, const std::string&) { return
 DosStatus CheckDos::ReplaceFileAsSpelled(const std::string&, const std::string&) {
   return kDosAccessDenied;
 }
+DosStatus CheckDos::LinkFile(const std::string&, const std::string&) { return kDosAccessDenied; }
+
 DosStatus CheckDos::LongRemoveDir(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::TryLockDirectory(const std::string&, DosHandle&) { return kDosAccessDenied; }
 DosStatus CheckDos::ExecuteCommand(const std::string&, int&) { return kDosAccessDenied; }

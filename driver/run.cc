@@ -17,6 +17,8 @@
 #include "driver/root_guard.h"
 #include "driver/session.h"
 #include "log/session_log.h"
+#include "outbound/forwarding.h"
+#include "packet/announcement.h"
 #include "store/run_mark.h"
 #include "store/store_session.h"
 #include "ticket/native_inbound.h"
@@ -91,12 +93,15 @@ void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool f
   RenamedPayloads renamed_payloads;
   StoreSession store;
   NativeInbound native_inbound;
+  ForwardingSession forwarding;
   RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path, &native_inbound};
+  if (settings.Hub.Areas.Active()) run.forwarding = &forwarding;
   if (files_path) RunMark::RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
   // Every erased ticket's space is freed before the changes go to disk.
   dos.WaitForClosedFiles();
   store.journal.Finish(StoreContextOf(run));
+  if (run.forwarding != nullptr) forwarding.Finish(run);
 }
 
 // Where a node with more than one inbound or control file tells its runs
@@ -130,6 +135,14 @@ RunOutcome RetryInbounds(Dos& dos, SessionLog& log, const Settings& settings,
   return outcome;
 }
 
+// A BBS command, under the same lock as a run.
+RunOutcome BbsTaskUnderLock(Dos& dos, SessionLog& log, const Settings& settings,
+                            const BbsTask& task, InboundLock& lock) {
+  RunOutcome outcome;
+  if (LockNode(lock, log, settings, outcome)) RunBbsTask(dos, log, settings, task);
+  return outcome;
+}
+
 }  // namespace
 
 RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
@@ -144,6 +157,7 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
     unprotected.FilesPath = insecure;
     HandleTicketsOf(dos, log, unprotected, false);
   }
+  SendAnnouncements(dos, log, settings);
   return RunOutcome::kDone;
 }
 
@@ -172,8 +186,9 @@ int RunKorven(Dos& dos, const std::string& control_file, const RunRequest& reque
     const bool several_nodes = request.control_file_named || !settings->InsecurePaths.empty();
     if (outcome == RunOutcome::kDone && several_nodes) LogWhatIsRead(log, control_file, *settings);
     if (outcome == RunOutcome::kDone)
-      outcome = request.retry ? RetryInbounds(dos, log, *settings, *request.retry, lock)
-                              : HandleInbounds(dos, log, *settings, lock);
+      outcome = request.retry      ? RetryInbounds(dos, log, *settings, *request.retry, lock)
+                : request.bbs_task ? BbsTaskUnderLock(dos, log, *settings, *request.bbs_task, lock)
+                                   : HandleInbounds(dos, log, *settings, lock);
   }
   return EndSession(log, outcome);
 }

@@ -227,7 +227,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
-        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath and EchosPath"}},
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound, "
+        "FileList and PacketPath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
@@ -405,8 +406,8 @@ TEST_F(ReadSettingsTest, LinksAreReadWhereverTheSectionStands) {
   EXPECT_EQ(LinesAfterStart(),
             (Strings{"!!! Error - CtlFile: [Links List] Invalid link in row 2",
                      ">>> " + dir_.path() +
-                         "KORVEN.CTL, line 7: a [Links] row reads ADDRESS PASSWORD or ADDRESS "
-                         "PASSWORD R"}));
+                         "KORVEN.CTL, line 7: a [Links] row reads ADDRESS PASSWORD, then R, "
+                         "Paused and one of Normal, Crash, Hold, Direct, Immediate"}));
 }
 
 // Fails each host call of the settings read in turn: a run that goes on
@@ -439,7 +440,8 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
 }
 
 TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
-  WriteValidControlFile({"[Links]", "2:5020/10 secret"});
+  // A file too large to be kept in memory is read again for every section.
+  WriteValidControlFile({"[Links]", "2:5020/10 secret", ";" + std::string(70000, 'x')});
   // Every open after the first, where [Paths] was read, gives a file that
   // cannot be read: the [Links] search is the first of the settings' own
   // searches to open it again.

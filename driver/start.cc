@@ -8,6 +8,7 @@
 #include "dos/text.h"
 #include "driver/configuration_check.h"
 #include "driver/exit_code.h"
+#include "driver/hatch.h"
 #include "driver/run.h"
 #include "version/build_info.h"
 
@@ -33,6 +34,10 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
   for (const std::string& line : {
            std::string("Usage: korven [-c FILE] [--retry [NAME]...] [ARGUMENT]..."),
            std::string("       korven --check [-c FILE]"),
+           std::string("       korven hatch [-c FILE] AREA FILE [--desc TEXT] [--ldesc TEXT]..."),
+           std::string("                    [--replaces MASK]"),
+           std::string("       korven [-c FILE] purge [--dry-run]"),
+           std::string("       korven [-c FILE] filelist [AREA]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
@@ -42,6 +47,13 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("      --check        read the control file, show what it says and every"),
            std::string("                     mistake in it, and exit (3 on a mistake) without"),
            std::string("                     touching the node"),
+           std::string("      hatch AREA FILE  store a copy of FILE in AREA of [Areas] and pass"),
+           std::string("                     it on to the area's links, with the description"),
+           std::string("                     and the REPLACES mask given"),
+           std::string("      purge          remove the old files that [Purge] names, and exit;"),
+           std::string("                     with --dry-run only say which"),
+           std::string("      filelist       write the list of every area's files (or of the"),
+           std::string("                     areas named) to FileList, and exit"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -101,14 +113,22 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kRun:
     case Action::kCheck:
     case Action::kRetry:
+    case Action::kHatch:
+    case Action::kPurge:
+    case Action::kFileList:
       break;
   }
   const std::optional<std::string> control_file =
       ControlFileToRead(dos, arguments, system_directory);
   if (!control_file) return ExitCodeFor(RunOutcome::kControlFileUnusable);
   if (arguments.action == Action::kCheck) return CheckConfiguration(dos, *control_file);
+  if (arguments.action == Action::kHatch) return HatchFile(dos, *control_file, arguments.hatch);
   RunRequest request;
   if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
+  if (arguments.action == Action::kPurge)
+    request.bbs_task = BbsTask{BbsTask::Kind::kPurge, arguments.dry_run, {}};
+  if (arguments.action == Action::kFileList)
+    request.bbs_task = BbsTask{BbsTask::Kind::kFileList, false, arguments.areas};
   request.control_file_named = arguments.control_file.has_value();
   return RunKorven(dos, *control_file, request);
 }

@@ -102,12 +102,15 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 
 // The time the standing clocks of the test doubles say.
 constexpr DosDateTime kTestTime{2026, 12, 20, 12, 0, 0};
+constexpr std::int64_t kTestSeconds = 1797768000;
 
 // A clock that always says the same time, over a real host otherwise.
 class FixedClockDos : public ForwardingDos {
  public:
   FixedClockDos(Dos& target, DosDateTime now) : ForwardingDos(target), now_(now) {}
   DosDateTime Now() override { return now_; }
+  // kTestTime as UTC.
+  std::int64_t SecondsSince1970() override { return kTestSeconds; }
   std::vector<std::string> console;  // what went to the console
   std::vector<std::string> errors;   // what went to standard error
   void WriteConsoleLine(const std::string& text) override { console.push_back(text); }
@@ -200,9 +203,9 @@ class FailingRenameDos : public ForwardingDos {
 // Records, in order, the host calls that changed something, one line each:
 // "create P", "append P" (opened for appending), "write P", "truncate P",
 // "commit P" (the file's data), "commit-dir P", "rename P -> Q",
-// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "run
-// COMMAND". Paths are given below root and in upper case, however the caller spelled them (on
-// Windows with "/" for "\" too); writes in a row to one file are one line. Failed calls changed
+// "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "link P ->
+// Q", "run COMMAND". Paths are given below root and in upper case, however the caller spelled them
+// (on Windows with "/" for "\" too); writes in a row to one file are one line. Failed calls changed
 // nothing and are not recorded.
 class RecordingDos : public ForwardingDos {
  public:
@@ -260,6 +263,10 @@ class RecordingDos : public ForwardingDos {
                                  const std::string& new_name) override {
     return Record(target_.ReplaceFileAsSpelled(old_name, new_name),
                   "replace " + Below(old_name) + " -> " + Below(new_name));
+  }
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
+    return Record(target_.LinkFile(existing, new_name),
+                  "link " + Below(existing) + " -> " + Below(new_name));
   }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Record(target_.LongRemoveDir(path), "rmdir " + Below(path));
@@ -383,6 +390,9 @@ class CountingDos : public FixedClockDos {
   DosStatus ReplaceFileAsSpelled(const std::string& old_name,
                                  const std::string& new_name) override {
     return Fails() ? status_ : target_.ReplaceFileAsSpelled(old_name, new_name);
+  }
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
+    return Fails(CallKind::kWrite) ? status_ : target_.LinkFile(existing, new_name);
   }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Fails() ? status_ : target_.LongRemoveDir(path);

@@ -1,9 +1,11 @@
 #include "ticket/process_ticket.h"
 
-#include <span>
 #include <string>
 
+#include "bbs/list_text.h"
 #include "dos/paths.h"
+#include "outbound/forward_ticket.h"
+#include "packet/announcement.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
 #include "ticket/process_hooks.h"
@@ -13,14 +15,17 @@
 
 namespace {
 
-// Stores the checked ticket's file and runs the commands for it.
+// Stores the checked ticket's file, passes it on and runs the commands for
+// it: the links get the file as it was checked.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
+  // Read while the file is where the ticket's check found it.
+  const ListText list_text(run, ticket);
   const StoreRequest request{
       .area = ticket.Area,
       .area_desc = ticket.AreaDesc,
       .file_name = ticket.FileName,
       .inbound_file = ticket.FilePath,
-      .entry = ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)},
+      .entry = list_text.Entry(),
       .replaces = ticket.Replaces,
       .may_replace = run.settings.ReplacesAllowed || ticket.LinkMayReplace,
       .read_as_regular = ticket.FileReadAsRegular,
@@ -28,8 +33,13 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
       .known_by_crc = !ticket.Crc.empty(),
   };
   const StoreResult stored = StoreFile(StoreContextOf(run), request);
-  if (stored.status == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
-  return stored.status;
+  if (stored.status != StoreStatus::kDone) return stored.status;
+  // Queued once it is passed on: a ticket that waits for its forwarding
+  // would otherwise be announced by this run and by the next.
+  StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone) passed = AnnounceLater(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
+  return passed;
 }
 
 // Renames the ticket to NAME.TI! beside it, erasing an older saved ticket of
@@ -49,6 +59,16 @@ DosStatus SaveTicket(RunContext& run, const Ticket& ticket, std::string& refused
   return run.dos.Rename(ticket.TicketPath, saved_name);
 }
 
+// Passes a passthrough area's file on; it is announced only when the
+// node asks for such files too.
+StoreStatus PassTicketFileOn(RunContext& run, const Ticket& ticket) {
+  const StoreStatus passed = PassFileOn(run, ticket);
+  if (passed != StoreStatus::kDone || !run.settings.Announce.passthrough) return passed;
+  return AnnounceLater(
+      run, ticket,
+      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath);
+}
+
 }  // namespace
 
 bool ProcessTicket(RunContext& run, const std::string& ticket_path) {
@@ -66,8 +86,10 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
     return true;
   }
   if (!CheckTicket(run, ticket)) return false;  // the file has not arrived yet
+  if (!ticket.ErrorFlag && !MayEnterArea(run, ticket)) ticket.ErrorFlag = true;
   if (!ticket.ErrorFlag) {
-    const StoreStatus stored = StoreTicketFile(run, ticket);
+    const StoreStatus stored =
+        IsPassthrough(run, ticket) ? PassTicketFileOn(run, ticket) : StoreTicketFile(run, ticket);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) return true;
     ticket.ErrorFlag = stored == StoreStatus::kFailed;

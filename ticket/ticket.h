@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "dos/dos_status.h"
 #include "dos/text.h"
@@ -27,6 +29,9 @@ struct Ticket {
   std::string Origin;
   std::string From;
   std::string Pw;  // the sender's password: never logged or shown
+  // Every line as read, in order, kept only on a node that passes files on:
+  // the tickets it writes copy them.
+  std::vector<std::string> Lines;
   // The sending link may replace files even while ReplacesAllowed is off.
   bool LinkMayReplace = false;
   bool ErrorFlag = false;

@@ -11,8 +11,8 @@
 
 // Clears ticket, splits ticket_path into its parts, logs the loading line
 // and stores the value of every known keyword ("PW" only while the node
-// checks its links); FILE upper-cased, a name that is not 8.3 kept as
-// spelled with KeepLongNameCase. A ticket that cannot be opened, or a read
+// checks its links), and every line while the node passes areas on; FILE upper-cased, a name that
+// is not 8.3 kept as spelled with KeepLongNameCase. A ticket that cannot be opened, or a read
 // error, reads as a ticket without (further) lines; a read error is kept in
 // ReadStatus.
 void ReadTicket(RunContext& run, const std::string& ticket_path, Ticket& ticket);
@@ -34,7 +34,9 @@ std::string ReadTicketFileName(Dos& dos, const std::string& path);
 // "PW" is a keyword only with read_password, as while the node checks its
 // links; otherwise it is ignored like any unknown line. FILE is upper-cased
 // unless keep_long_name_case keeps a name that is not 8.3 as spelled.
+// keep_lines keeps every line in Lines, as a node that passes files on does.
 void StoreTicketText(SessionLog& log, const std::string& text, Ticket& ticket,
-                     bool read_password = false, bool keep_long_name_case = false);
+                     bool read_password = false, bool keep_long_name_case = false,
+                     bool keep_lines = false);
 
 #endif  // KORVEN_TICKET_TICKET_READER_H_

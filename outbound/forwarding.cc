@@ -1,0 +1,374 @@
+#include "outbound/forwarding.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "config/areas.h"
+#include "dos/dos_file.h"
+#include "dos/text_file.h"
+#include "outbound/busy_flag.h"
+#include "outbound/flow_file.h"
+#include "outbound/flow_names.h"
+#include "outbound/forward_plan.h"
+#include "outbound/link_copy.h"
+#include "outbound/written_ticket.h"
+#include "store/host_refusal.h"
+#include "ticket/file_crc32.h"
+
+namespace {
+
+constexpr std::uint64_t kBatchNames = 2176782336;  // 36 to the 6th
+constexpr std::size_t kMaxRecipients = 36 * 36;
+constexpr int kBatchTries = 1000;
+constexpr char kBuildMarker[] = "BUILD";
+constexpr char kReceivedRecord[] = "RECEIVED";
+constexpr char kMarkFile[] = "BUSY.MRK";
+// The busy flags a run takes, one a line, written before each is made: a
+// run that could not remove one (killed, or refused) leaves its name for
+// the next run to clear.
+constexpr char kFlagJournal[] = "FLAGS";
+
+std::string Base36(std::uint64_t value, int digits) {
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = kDigits[value % 36];
+    value /= 36;
+  }
+  return text;
+}
+
+// The number of a batch name; false for a name that is none.
+bool BatchNumber(const std::string& name, std::uint64_t& number) {
+  if (name.size() != 6) return false;
+  number = 0;
+  for (char ch : name) {
+    const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'A' && ch <= 'Z' ? ch - 'A' + 10
+                                               : -1;
+    if (digit < 0) return false;
+    number = number * 36 + static_cast<std::uint64_t>(digit);
+  }
+  return true;
+}
+
+struct Entry {
+  std::string name;
+  bool directory = false;
+};
+
+std::vector<Entry> ListEntries(Dos& dos, const std::string& directory) {
+  std::vector<Entry> entries;
+  LongFindData find;
+  for (DosStatus status = dos.LongFindFirst(directory + "*", FindScope::kEveryEntry, find);
+       status == kDosOk; status = dos.LongFindNext(find)) {
+    std::uint16_t attributes = 0;
+    const bool is_directory =
+        dos.GetFileAttributes(directory + find.LongName, attributes) == kDosOk &&
+        (attributes & kAttrDirectory) != 0;
+    entries.push_back(Entry{find.LongName, is_directory});
+  }
+  dos.LongFindClose(find);
+  return entries;
+}
+
+// Erases a batch and everything in it, as far as the host lets it.
+void RemoveBatch(Dos& dos, const std::string& batch) {
+  for (const Entry& entry : ListEntries(dos, batch + "/")) {
+    const std::string path = batch + "/" + entry.name;
+    if (entry.directory) {
+      for (const Entry& inner : ListEntries(dos, path + "/"))
+        dos.EraseFile(path + "/" + inner.name);
+      dos.LongRemoveDir(path);
+    } else {
+      dos.EraseFile(path);
+    }
+  }
+  dos.LongRemoveDir(batch);
+}
+
+std::vector<std::string> ReadLines(Dos& dos, const std::string& path) {
+  std::vector<std::string> lines;
+  DosFile file(dos);
+  if (file.Open(path, OpenMode::kRead) != kDosOk) return lines;
+  TextReader reader(file);
+  std::string line;
+  while (reader.ReadLine(line, LineRules{4096, true})) lines.push_back(line);
+  return lines;
+}
+
+// True only when the host says nothing is at path: a lookup it refuses
+// tells nothing.
+bool Gone(Dos& dos, const std::string& path) {
+  std::uint16_t attributes = 0;
+  const DosStatus status = dos.GetFileAttributes(path, attributes);
+  return status == kDosFileNotFound || status == kDosPathNotFound;
+}
+
+std::string CrcText(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", crc);
+  return text;
+}
+
+// Logs error_line and the refusal of path; kUnfinished, so that the ticket
+// waits.
+StoreStatus WaitForNode(SessionLog& log, const std::string& error_line, const std::string& path,
+                        DosStatus status) {
+  log.LogError(error_line);
+  LogHostRefusal(log, path, status);
+  return StoreStatus::kUnfinished;
+}
+
+// Logs the refusal of a step whose forward waits; the ticket is done.
+void LogForwardWaits(RunContext& run, const std::string& path, DosStatus status) {
+  run.log.LogLine(">>> " + path + ": " + DosStatusReason(status) +
+                  " - the forward waits for the next run.");
+}
+
+}  // namespace
+
+bool ForwardingSession::Ready(RunContext& run) {
+  if (!started_) Start(run);
+  return usable_;
+}
+
+void ForwardingSession::Start(RunContext& run) {
+  started_ = true;
+  const HubSettings& hub = run.settings.Hub;
+  if (!hub.Areas.Active()) return;
+  spool_ = hub.Outbound + "korven/";
+  run.dos.LongMakeDir(spool_);
+  std::string native;
+  const DosStatus found = run.dos.LongGetShortPath(spool_, native);
+  if (found != kDosOk) {
+    run.log.LogError("Cannot make the directory of the files passed on !");
+    LogForwardWaits(run, spool_, found);
+    return;
+  }
+  const DosStatus marked = WriteBusyMark(run.dos, spool_ + kMarkFile);
+  if (marked != kDosOk) {
+    run.log.LogError("Cannot make the directory of the files passed on !");
+    LogForwardWaits(run, spool_ + kMarkFile, marked);
+    return;
+  }
+  for (const std::string& flag : ReadLines(run.dos, spool_ + kFlagJournal))
+    if (IsOurFlag(run.dos, flag)) run.dos.EraseFile(flag);
+  run.dos.EraseFile(spool_ + kFlagJournal);
+  usable_ = true;
+  native_spool_ = WithTrailingSeparator(native);
+  std::uint64_t highest = 0;
+  for (const Entry& entry : ListEntries(run.dos, spool_)) {
+    std::uint64_t number = 0;
+    if (!entry.directory || !BatchNumber(entry.name, number)) continue;
+    highest = std::max(highest, number + 1);
+    const std::string batch = spool_ + entry.name;
+    const std::vector<Entry> inside = ListEntries(run.dos, batch + "/");
+    bool unfinished = false;
+    for (const Entry& item : inside) unfinished = unfinished || item.name == kBuildMarker;
+    if (unfinished) {
+      RemoveBatch(run.dos, batch);
+      continue;
+    }
+    for (const Entry& item : inside) {
+      const std::string path = batch + "/" + item.name;
+      if (item.directory) {
+        run.dos.LongRemoveDir(path);  // refused while the link's copy waits
+      } else if (item.name == kReceivedRecord) {
+        const std::vector<std::string> lines = ReadLines(run.dos, path);
+        if (lines.size() >= 3) received_[lines[0]] = Received{batch, lines[1], lines[2]};
+      } else if (item.name.size() == 12 && item.name.ends_with(".PND")) {
+        const std::vector<std::string> lines = ReadLines(run.dos, path);
+        const std::string native_batch = native_spool_ + entry.name + "/";
+        if (lines.size() >= 2)
+          pending_.push_back(Pending{path, native_batch + item.name.substr(6, 2) + "/" + lines[1],
+                                     native_batch + item.name.substr(0, 8) + ".TIC"});
+      }
+    }
+    run.dos.LongRemoveDir(batch);  // refused while anything is left
+  }
+  next_batch_ =
+      std::max(highest, static_cast<std::uint64_t>(run.dos.SecondsSince1970()) % kBatchNames);
+  QueuePending(run, pending_);
+}
+
+std::string ForwardingSession::NextBatchName() {
+  const std::string name = Base36(next_batch_ % kBatchNames, 6);
+  ++next_batch_;
+  return name;
+}
+
+StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
+                                       const ConfiguredArea& area, const std::string& source) {
+  if (!Ready(run))
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", spool_,
+                       kDosPathNotFound);
+  const auto done = received_.find(ticket.TicketPath);
+  if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
+
+  const ForwardPlan plan =
+      PlanForward(run.settings, area, ticket.Lines, ticket.From, ticket.Origin);
+  if (plan.UnreadableAddresses != 0)
+    run.log.LogLine(">>> " + IntToText(static_cast<std::int32_t>(plan.UnreadableAddresses)) +
+                    " Seenby addresses cannot be read, left out.");
+  if (plan.Recipients.size() > kMaxRecipients) {
+    run.log.LogError("Fileecho " + area.Name + " goes to more than 1296 links, not passed on !");
+    return StoreStatus::kFailed;
+  }
+  std::string crc = ticket.Crc;
+  if (crc.empty()) crc = CrcText(~FileCrc32(run.dos, source));
+
+  std::string name;
+  DosStatus status = kDosAccessDenied;
+  for (int tries = 0; tries < kBatchTries && status == kDosAccessDenied; ++tries) {
+    name = NextBatchName();
+    status = run.dos.LongMakeDir(spool_ + name);
+  }
+  const std::string batch = spool_ + name;
+  if (status != kDosOk)
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", batch, status);
+  std::string refused = batch + "/" + kBuildMarker;
+  status = WriteNewFile(run.dos, refused, "");
+  const std::int64_t now = run.dos.SecondsSince1970();
+  const std::string native_batch = native_spool_ + name + "/";
+  std::vector<Pending> made;
+  for (std::size_t i = 0; i < plan.Recipients.size() && status == kDosOk; ++i) {
+    const Link& link = *plan.Recipients[i];
+    const std::string slot = Base36(i, 2);
+    const std::string ticket_name = name + slot;
+    const FtnAddress& own = AddressTowards(run.settings.Hub.Addresses, link.Address);
+    refused = batch + "/" + slot;
+    status = run.dos.LongMakeDir(refused);
+    if (status != kDosOk) break;
+    refused = batch + "/" + slot + "/" + ticket.FileName;
+    status = MakeLinkCopy(run.dos, source, refused);
+    if (status != kDosOk) break;
+    OutgoingTicket outgoing{ticket.Lines, FtnAddressText(own), FtnAddressText(link.Address),
+                            crc,          link.TicketPassword, PathValue(own, now),
+                            plan.Seenby};
+    refused = batch + "/" + ticket_name + ".TIC";
+    status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing));
+    if (status != kDosOk) break;
+    refused = batch + "/" + ticket_name + ".PND";
+    status = WriteNewFile(run.dos, refused,
+                          FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n");
+    made.push_back(Pending{refused, native_batch + slot + "/" + ticket.FileName,
+                           native_batch + ticket_name + ".TIC"});
+  }
+  const std::string passthrough_file = area.Passthrough ? source : std::string();
+  if (status == kDosOk) {
+    refused = batch + "/" + kReceivedRecord;
+    status =
+        WriteNewFile(run.dos, refused,
+                     ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n");
+  }
+  // The batch counts once its marker is gone, with every name in it on disk.
+  if (status == kDosOk) status = run.dos.CommitDirectory(batch);
+  if (status == kDosOk) {
+    refused = batch + "/" + kBuildMarker;
+    status = run.dos.EraseFile(refused);
+  }
+  if (status == kDosOk) status = run.dos.CommitDirectory(batch);
+  if (status != kDosOk) {
+    RemoveBatch(run.dos, batch);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", refused, status);
+  }
+  received_[ticket.TicketPath] = Received{batch, ticket.Crc, passthrough_file};
+  if (plan.Recipients.empty())
+    run.log.LogLine(">>> No link gets " + ticket.FileName + " of fileecho " + area.Name + ".");
+  QueuePending(run, made);
+  pending_.insert(pending_.end(), made.begin(), made.end());
+  return StoreStatus::kDone;
+}
+
+void ForwardingSession::QueuePending(RunContext& run, std::vector<Pending>& pending) {
+  std::vector<Pending> waiting;
+  for (const Pending& forward : pending)
+    if (!Queue(run, forward)) waiting.push_back(forward);
+  pending.swap(waiting);
+}
+
+bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
+  const std::vector<std::string> record = ReadLines(run.dos, pending.marker);
+  const std::optional<FtnAddress> address =
+      record.empty() ? std::nullopt : ParseFtnAddress(record[0]);
+  const std::string file_name = record.size() >= 2 ? record[1] : pending.file;
+  const Link* link = address ? FindLink(run.settings.Links, *address) : nullptr;
+  if (link == nullptr) {
+    run.log.LogLine(">>> " + (record.empty() ? pending.marker : record[0]) +
+                    " is no link of [Links]: " + file_name + " waits for it.");
+    return false;
+  }
+  const HubSettings& hub = run.settings.Hub;
+  const FlowNames names =
+      FlowNamesFor(hub.Outbound, hub.Addresses.front().zone, link->Address, link->LinkFlavour);
+  for (const std::string& directory : names.Directories) run.dos.LongMakeDir(directory);
+  if (!JournalFlag(run, names.BusyFlag)) return false;
+  BusyFlag busy(run.dos, spool_ + kMarkFile);
+  const DosStatus taken = busy.Take(names.BusyFlag);
+  const std::string who = FtnAddressText(link->Address);
+  if (taken == kDosFileExists) {
+    run.log.LogLine(">>> " + who + " is busy: " + file_name + " waits for a later run.");
+    return false;
+  }
+  if (taken != kDosOk) {
+    LogForwardWaits(run, names.BusyFlag, taken);
+    return false;
+  }
+  // A ticket gone was sent already; one named in the flow file was queued
+  // by a run that stopped before its marker went.
+  // Anything the host will not answer leaves the forward for the next run.
+  std::string refused = pending.ticket;
+  std::uint16_t attributes = 0;
+  DosStatus status = run.dos.GetFileAttributes(pending.ticket, attributes);
+  const bool sent = status == kDosFileNotFound || status == kDosPathNotFound;
+  if (sent) status = kDosOk;
+  if (status == kDosOk && !sent) {
+    refused = names.FlowFile;
+    const FlowLookup lookup = FlowFileNames(run.dos, names.FlowFile, pending.ticket, &status);
+    if (lookup == FlowLookup::kNotNamed)
+      status = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
+  }
+  if (status == kDosOk) run.dos.EraseFile(pending.marker);
+  if (busy.Release() != kDosOk) flag_left_ = true;
+  if (status != kDosOk) {
+    LogForwardWaits(run, refused, status);
+    return false;
+  }
+  run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
+                  FlavourName(link->LinkFlavour) + ").");
+  return true;
+}
+
+bool ForwardingSession::JournalFlag(RunContext& run, const std::string& flag) {
+  DosStatus status = kDosOk;
+  if (journal_ == kNoHandle)
+    status = run.dos.OpenOrCreateAppending(spool_ + kFlagJournal, journal_);
+  const std::string line = flag + "\r\n";
+  std::size_t written = 0;
+  if (status == kDosOk) status = run.dos.WriteFile(journal_, line.data(), line.size(), written);
+  if (status == kDosOk && written != line.size()) status = kDosDiskFull;
+  if (status == kDosOk) return true;
+  LogForwardWaits(run, spool_ + kFlagJournal, status);
+  flag_left_ = true;
+  return false;
+}
+
+void ForwardingSession::Finish(RunContext& run) {
+  if (!Ready(run)) return;
+  QueuePending(run, pending_);
+  if (journal_ != kNoHandle) {
+    const DosStatus closed = run.dos.CloseFile(journal_);
+    journal_ = kNoHandle;
+    if (closed == kDosOk && !flag_left_) run.dos.EraseFile(spool_ + kFlagJournal);
+  }
+  for (auto it = received_.begin(); it != received_.end();) {
+    if (!Gone(run.dos, it->first)) {
+      ++it;
+      continue;
+    }
+    if (!it->second.passthrough_file.empty()) run.dos.EraseFile(it->second.passthrough_file);
+    run.dos.EraseFile(it->second.batch + "/" + kReceivedRecord);
+    it = received_.erase(it);
+  }
+}

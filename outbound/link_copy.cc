@@ -1,0 +1,40 @@
+#include "outbound/link_copy.h"
+
+#include "dos/dos_file.h"
+#include "store/file_copy.h"
+
+DosStatus MakeLinkCopy(Dos& dos, const std::string& source, const std::string& target) {
+  const DosStatus linked = dos.LinkFile(source, target);
+  if (linked != kDosNotSameDevice) return linked;
+  return CopyToNewFile(dos, source, target);
+}
+
+DosStatus CopyToNewFile(Dos& dos, const std::string& source, const std::string& target) {
+  DosFile from(dos);
+  DosStatus status = from.OpenRegular(source, OpenMode::kRead);
+  if (status != kDosOk) return status;
+  DosFile to(dos);
+  status = to.CreateNew(target);
+  if (status != kDosOk) return status;
+  const CopyBuffer buffer(dos);
+  if (!buffer.ok()) status = kDosNotEnoughMemory;
+  if (status == kDosOk && CopyFileData(from, to, buffer, &status) == CopyResult::kDone)
+    return kDosOk;
+  to.Close();
+  dos.EraseFile(target);
+  return status == kDosOk ? kDosGeneralFailure : status;
+}
+
+DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text) {
+  DosHandle handle = kNoHandle;
+  DosStatus status = dos.CreateNewFile(path, handle);
+  if (status != kDosOk) return status;
+  std::size_t written = 0;
+  status = dos.WriteFile(handle, text.data(), text.size(), written);
+  if (status == kDosOk && written != text.size()) status = kDosDiskFull;
+  if (status == kDosOk) status = dos.CommitFile(handle);
+  const DosStatus closed = dos.CloseFile(handle);
+  if (status == kDosOk) status = closed;
+  if (status != kDosOk) dos.EraseFile(path);
+  return status;
+}
