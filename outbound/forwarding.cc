@@ -393,7 +393,13 @@ void ForwardingSession::Finish(RunContext& run) {
       ++it;
       continue;
     }
-    if (!it->second.passthrough_file.empty()) run.dos.EraseFile(it->second.passthrough_file);
+    // A passthrough file the host would not erase keeps its record, so
+    // that the next run erases it.
+    const std::string& passed = it->second.passthrough_file;
+    if (!passed.empty() && run.dos.EraseFile(passed) != kDosOk && !Gone(run.dos, passed)) {
+      ++it;
+      continue;
+    }
     run.dos.EraseFile(it->second.batch + "/" + kReceivedRecord);
     it = received_.erase(it);
   }
