@@ -18,6 +18,7 @@
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "outbound/forwarding.h"
+#include "packet/announcement.h"
 #include "store/run_mark.h"
 #include "store/store_session.h"
 #include "ticket/native_inbound.h"
@@ -156,6 +157,7 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
     unprotected.FilesPath = insecure;
     HandleTicketsOf(dos, log, unprotected, false);
   }
+  SendAnnouncements(dos, log, settings);
   return RunOutcome::kDone;
 }
 
