@@ -203,6 +203,8 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   if (!Ready(run))
     return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", spool_,
                        kDosPathNotFound);
+  notes_.clear();
+  held_.clear();
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
 
@@ -278,6 +280,17 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
     run.log.LogLine(">>> No link gets " + ticket.FileName + " of fileecho " + area.Name + ".");
   QueuePending(run, made);
   pending_.insert(pending_.end(), made.begin(), made.end());
+  for (std::size_t i = 0; i < plan.Recipients.size(); ++i) {
+    const Link& link = *plan.Recipients[i];
+    const std::string ticket_name = name + Base36(i, 2) + ".TIC";
+    const auto held = held_.find(native_batch + ticket_name);
+    notes_.push_back(ForwardNote{FtnAddressText(link.Address), FlavourName(link.LinkFlavour),
+                                 ticket_name, held == held_.end() ? "queued" : "held",
+                                 held == held_.end() ? "" : held->second});
+  }
+  for (const LeftOutLink& left : plan.LeftOut)
+    notes_.push_back(ForwardNote{FtnAddressText(left.Address), "", "", "left-out", left.Why});
+  held_.clear();
   return StoreStatus::kDone;
 }
 
@@ -297,18 +310,21 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   if (link == nullptr) {
     run.log.LogLine(">>> " + (record.empty() ? pending.marker : record[0]) +
                     " is no link of [Links]: " + file_name + " waits for it.");
+    held_[pending.ticket] = "no-link";
     return false;
   }
   const HubSettings& hub = run.settings.Hub;
   const FlowNames names =
       FlowNamesFor(hub.Outbound, hub.Addresses.front().zone, link->Address, link->LinkFlavour);
   for (const std::string& directory : names.Directories) run.dos.LongMakeDir(directory);
+  held_[pending.ticket] = "refused";
   if (!JournalFlag(run, names.BusyFlag)) return false;
   BusyFlag busy(run.dos, spool_ + kMarkFile);
   const DosStatus taken = busy.Take(names.BusyFlag);
   const std::string who = FtnAddressText(link->Address);
   if (taken == kDosFileExists) {
     run.log.LogLine(">>> " + who + " is busy: " + file_name + " waits for a later run.");
+    held_[pending.ticket] = "busy";
     return false;
   }
   if (taken != kDosOk) {
@@ -337,6 +353,7 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   }
   run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
                   FlavourName(link->LinkFlavour) + ").");
+  held_.erase(pending.ticket);
   return true;
 }
 
