@@ -237,11 +237,34 @@ TEST(ForwardRecordTest, ExplainTellsEveryLinksForward) {
   node.AddTicket("a.tic", {"Area NEWS", "File NEWS.ZIP", "Crc " + TicketCrc(kData),
                            "Origin 2:5020/7", "From 2:5020/1", "Pw UpPw", "Seenby 2:5020/3"});
   ASSERT_EQ(RunInProcess(node), 0) << ReadFileBytes(node.root() + "KORVEN.LOG");
-  Arguments explain;
-  explain.action = Action::kExplain;
-  explain.subject = "NEWS.ZIP";
-  explain.json = true;
-  ASSERT_EQ(RunInProcess(node, explain), 0) << node.errors;
+  auto ask = [&node](Action action, const std::string& subject) {
+    Arguments arguments;
+    arguments.action = action;
+    arguments.subject = subject;
+    arguments.json = true;
+    node.console.clear();
+    EXPECT_EQ(RunInProcess(node, arguments), 0) << node.errors;
+    return node.console;
+  };
+  const std::regex pending(
+      "\\{\"link\":\"[^\"]*\",\"pending\":\\[\\{\"file\":\"NEWS.ZIP\","
+      "\"ticket\":\"[0-9A-Z]{8}\\.TIC\",\"state\":\"(held|queued)\"\\}\\]\\}\n");
+  std::smatch found;
+  const std::string busy = ask(Action::kPending, "2:5020/2");
+  ASSERT_TRUE(std::regex_match(busy, found, pending)) << busy;
+  EXPECT_EQ(found[1], "held");
+  const std::string hold = ask(Action::kPending, "2:5020/5");
+  ASSERT_TRUE(std::regex_match(hold, found, pending)) << hold;
+  EXPECT_EQ(found[1], "queued");
+  EXPECT_EQ(ask(Action::kPending, "2:5020/3"), "{\"link\":\"2:5020/3\",\"pending\":[]}\n");
+  EXPECT_THAT(ask(Action::kStatus, ""), HasSubstr("\"pending\":[{\"link\":\"2:5020/2\",\"file\""));
+  // The mailer sends what the held link's flow file names.
+  const std::string hold_flow = outbound + "139c0005.hlo";
+  ASSERT_TRUE(PathExists(hold_flow));
+  for (const std::string& line : CrLfLines(ReadFileBytes(hold_flow)))
+    std::filesystem::remove(line.substr(1));
+  std::filesystem::remove(hold_flow);
+  ask(Action::kExplain, "NEWS.ZIP");
   const std::regex forward(
       "\\{\"link\":\"([^\"]*)\",\"flavour\":\"([^\"]*)\",\"ticket\":\"([^\"]*)\","
       "\"state\":\"([^\"]*)\"(,\"why\":\"([^\"]*)\")?\\}");
@@ -254,7 +277,7 @@ TEST(ForwardRecordTest, ExplainTellsEveryLinksForward) {
                    (ticket.empty() ? "" : "T ") + std::string((*it)[4]) + " " +
                    std::string((*it)[6]));
   }
-  EXPECT_THAT(told, ::testing::ElementsAre("2:5020/2 Crash T held busy", "2:5020/5 Hold T queued ",
+  EXPECT_THAT(told, ::testing::ElementsAre("2:5020/2 Crash T held busy", "2:5020/5 Hold T taken ",
                                            "2:5020/1  left-out sender", "2:5020/3  left-out seenby",
                                            "2:5020/4  left-out paused",
                                            "2:5020/6  left-out may-not-receive",
