@@ -11,6 +11,7 @@ set(KORVEN_BBS_SOURCES
   bbs/zip_diz.cc
 )
 set(KORVEN_CONFIG_SOURCES
+  config/announce_settings.cc
   config/areas.cc
   config/bbs_settings.cc
   config/control_file.cc
@@ -103,6 +104,14 @@ set(KORVEN_OUTBOUND_SOURCES
   outbound/spool_files.cc
   outbound/written_ticket.cc
 )
+set(KORVEN_PACKET_SOURCES
+  packet/announce_queue.cc
+  packet/announce_template.cc
+  packet/announcement.cc
+  packet/echomail.cc
+  packet/packet.cc
+  packet/packet_file.cc
+)
 set(KORVEN_RECORD_SOURCES
   record/json_text.cc
   record/record.cc
@@ -144,6 +153,7 @@ set(KORVEN_SOURCES
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
   ${KORVEN_OUTBOUND_SOURCES}
+  ${KORVEN_PACKET_SOURCES}
   ${KORVEN_RECORD_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
@@ -219,6 +229,14 @@ set(KORVEN_LOG_TEST_SOURCES
 set(KORVEN_OUTBOUND_TEST_SOURCES
   outbound/outbound_test.cc
 )
+set(KORVEN_PACKET_TEST_SOURCES
+  packet/announce_kill_test.cc
+  packet/announce_queue_test.cc
+  packet/announce_template_test.cc
+  packet/announcement_test.cc
+  packet/crashmail_e2e_test.cc
+  packet/packet_test.cc
+)
 set(KORVEN_RECORD_TEST_SOURCES
   record/record_test.cc
 )
@@ -255,6 +273,8 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  packet/announce_kill_test.cc
+  packet/crashmail_e2e_test.cc
   testing/binkd_network.cc
   testing/crash_node.cc
   testing/crash_record.cc
@@ -267,6 +287,7 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
   ${KORVEN_OUTBOUND_TEST_SOURCES}
+  ${KORVEN_PACKET_TEST_SOURCES}
   ${KORVEN_RECORD_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}

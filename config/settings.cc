@@ -11,12 +11,12 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]",     "[LINKS]", "[MISC]",
-                                          "[PROCESSES]", "[AREAS]", "[PURGE]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]",    "[PROCESSES]",
+                                          "[AREAS]", "[PURGE]", "[ANNOUNCE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
 constexpr const char* kPathsNames[] = {"LOGPATH",  "FILESPATH", "INSECUREPATH", "ECHOSPATH",
-                                       "OUTBOUND", "FILELIST",  "STATEPATH"};
+                                       "OUTBOUND", "FILELIST",  "PACKETPATH",   "STATEPATH"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
                                       "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
                                       "ADDRESS",         "FILEIDDIZ",        "RECORDDAYS"};
@@ -68,7 +68,8 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc], [Processes], [Areas] and [Purge]");
+               "sections are [Paths], [Links], [Misc], [Processes], [Areas], [Purge] and "
+               "[Announce]");
   }
   return found;
 }
@@ -137,6 +138,12 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
+    // Sections newer than the table's rule that every later line is a row:
+    // their rows are no commands.
+    const std::string folded = UpperCp866(entry.Value);
+    if (entry.Name.empty() &&
+        (folded == "[AREAS]" || folded == "[PURGE]" || folded == "[ANNOUNCE]"))
+      return;
     if (entry.Name.size() > kMaxMaskLength) {
       log.LogError("CtlFile: [Processes List] Invalid filemask");
       log.LogLine(MistakeLine(control_file, entry.Line, "a mask has at most 12 characters"));
@@ -151,6 +158,32 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
     log.LogLine(MistakeLine(control_file, entries[kMaxProcesses].Line,
                             "this row and those after it are not used"));
   }
+}
+
+// [Announce], read only when the file has the section. Announcing needs the
+// tosser's directory and the address the packet comes from.
+bool ReadAnnounce(Dos& dos, ControlFile& control, SessionLog& log, Settings& settings) {
+  if (HeaderLine(control, "[ANNOUNCE]") == 0) return true;
+  control.FindSection("Announce");
+  if (control.Status != kCtlOk) {
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return false;
+  }
+  bool usable =
+      ReadAnnounceSettings(dos, *control.Entries(), control.Path(), log, settings.Announce);
+  if (settings.Announce.areas.empty()) return usable;
+  const std::size_t line = HeaderLine(control, "[ANNOUNCE]");
+  if (settings.PacketPath.empty()) {
+    LogMistake(log, "Announcements without PacketPath", control.Path(), line,
+               "[Paths] names no PacketPath, the directory the tosser reads");
+    usable = false;
+  }
+  if (settings.Hub.Addresses.empty()) {
+    LogMistake(log, "Announcements without Address", control.Path(), line,
+               "[Misc] names no Address for the packet to come from");
+    usable = false;
+  }
+  return usable;
 }
 
 }  // namespace
@@ -194,6 +227,8 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.FileIdDiz = DizSettings{};
   settings.PurgeRules.clear();
   settings.FileList.clear();
+  settings.PacketPath.clear();
+  settings.Announce = AnnounceSettings{};
 
   ControlFile& control = control_;
   const std::string& file = control.Path();
@@ -213,9 +248,11 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
                             "[Paths] names no LogPath; the log goes beside the control file"));
   }
 
-  ReportUnknownNames(
-      control, log, "[Paths]", kPathsNames,
-      "LogPath, FilesPath, InsecurePath, EchosPath, Outbound, FileList and StatePath");
+  ReportUnknownNames(control, log, "[Paths]", kPathsNames,
+                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound, FileList, "
+                     "PacketPath and StatePath");
+  const std::string packet_path = control.GetValueAsWritten("PacketPath");
+  if (control.Status == kCtlOk) settings.PacketPath = WithTrailingSeparator(packet_path);
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -316,5 +353,6 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
       return SettingsStatus::kControlFileUnusable;
     }
   }
+  if (!ReadAnnounce(dos_, control, log, settings)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "config/announce_settings.h"
 #include "config/bbs_settings.h"
 #include "config/control_file.h"
+#include "config/ftn_address.h"
 #include "config/hub_settings.h"
 #include "config/links.h"
 #include "dos/dos.h"
@@ -56,6 +58,10 @@ struct Settings {
   std::vector<PurgeRule> PurgeRules;
   // [Paths] FileList: the file `korven filelist` writes; empty: none named.
   std::string FileList;
+  // Where the echomail tosser picks packets up, ending with a separator;
+  // empty when the control file names no such directory.
+  std::string PacketPath;
+  AnnounceSettings Announce;
 };
 
 enum class SettingsStatus {

@@ -74,8 +74,8 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
   } cases[] = {
       {"[Link] for [Links]", With(kPaths, {"[Link]", "2:5020/10 secret"}), kExitControlFileUnusable,
        "CtlFile: Unknown section [Link]",
-       "KORVEN.CTL, line 5: sections are [Paths], [Links], [Misc], [Processes], [Areas] and "
-       "[Purge]"},
+       "KORVEN.CTL, line 5: sections are [Paths], [Links], [Misc], [Processes], [Areas], "
+       "[Purge] and [Announce]"},
       {"[Misk] for [Misc]", With(kPaths, {"[Misk]", "SaveTICs ON"}), kExitControlFileUnusable,
        "CtlFile: Unknown section [Misk]", "KORVEN.CTL, line 5: sections are"},
       {"[Process] before [Paths]", With({"[Process]", "*.TXT echo"}, kPaths),
@@ -229,6 +229,8 @@ TEST(BrokenControlFileTest, CheckShowsWhatItUnderstoodWithoutPasswords) {
                                     "  1:2/3\n"
                                     "Processes: 1\n"
                                     "  *.ZIP unzip %2\n"
+                                    "PacketPath: none\n"
+                                    "Announce: none, no file is announced\n"
                                     "Areas: 1\n"
                                     "  NEWS\n"
                                     "No problems found.\n"));

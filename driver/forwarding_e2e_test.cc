@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/text.h"
 #include "driver/arguments.h"
 #include "driver/testing_run.h"
 #include "testing/test_hosts.h"
@@ -133,6 +134,25 @@ TEST_F(ForwardingTest, PassthroughLeavesNothingOnceSent) {
   EXPECT_EQ(ListDir(outbound() + "korven"), Strings{"BUSY.MRK"});
 }
 
+// A passthrough file the host would not erase goes at the next run.
+TEST_F(ForwardingTest, PassthroughFileRefusedItsEraseGoesNextRun) {
+  struct KeepsInboundFile : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus EraseFile(const std::string& path) override {
+      return UpperCp866(path).ends_with("IN/NEWS.ZIP") ? kDosAccessDenied : target_.EraseFile(path);
+    }
+  };
+  AddTicket("a.tic", "PASS");
+  HostDos real;
+  KeepsInboundFile keeps(real);
+  ASSERT_EQ(RunInProcess(node_, keeps), 0);
+  EXPECT_TRUE(PathExists(node_.in() + "news.zip"));
+  EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_FALSE(PathExists(node_.in() + "news.zip"));
+  EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
+}
+
 TEST_F(ForwardingTest, RefusedTicketsAreSetAsideWithNothingQueued) {
   struct Case {
     std::string area;
@@ -175,6 +195,26 @@ TEST_F(ForwardingTest, LongRoutesAndBadAddressesAreCarriedOnce) {
   }
   EXPECT_EQ(seenby, 10000u + 4u);  // and 2:5020/100, 2:5020/2, 1:1/1.5, 2:5020/3
   EXPECT_EQ(path, 10000u + 2u);
+}
+
+// A full outbound: the ticket waits, with a line that names the path and
+// the reason, and the next run passes the file on.
+TEST_F(ForwardingTest, FullOutboundLeavesTheTicketWaiting) {
+  struct FullOutbound : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus LongMakeDir(const std::string& path) override {
+      return path.find("outb") != std::string::npos ? kDosDiskFull : target_.LongMakeDir(path);
+    }
+  };
+  AddTicket("a.tic", "NEWS");
+  HostDos real;
+  FullOutbound full(real);
+  ASSERT_EQ(RunInProcess(node_, full), 0);
+  EXPECT_THAT(Log(), HasSubstr("outb/korven/: disk full - the ticket waits for the next run."));
+  EXPECT_TRUE(PathExists(node_.in() + "a.tic"));
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
+  EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
 }
 
 TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {

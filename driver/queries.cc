@@ -119,18 +119,22 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// The recorded forwards that were queued and that the mailer has taken
-// since: their state becomes "taken".
-void NoticeTakenForwards(Dos& dos, const Settings& settings, Story& story) {
+// The recorded forwards a run made, with the state the outbound shows now:
+// held in the spool, queued in the link's flow file, or taken by the
+// mailer. A taken one stays taken whatever a later spool holds.
+void NoticeForwardStates(Dos& dos, const Settings& settings, Story& story) {
   for (RecordEntry& entry : story.entries)
     for (RecordField& field : entry.fields) {
       if (field.name != "forward") continue;
       const std::vector<std::string> words = Words(field.value);
-      if (words.size() < 4 || words[3] != "queued") continue;
+      if (words.size() < 4 || words[3] != "made") continue;
       const std::optional<FtnAddress> address = ParseFtnAddress(words[0]);
       const Link* link = address ? FindLink(settings.Links, *address) : nullptr;
-      if (link != nullptr && TakenByMailer(dos, settings.Hub, *link, words[2]))
-        field.value = words[0] + " " + words[1] + " " + words[2] + " taken";
+      if (link == nullptr) continue;
+      const ForwardState now = StateOfForward(dos, settings.Hub, *link, words[2]);
+      if (!now.state.empty())
+        field.value = words[0] + " " + words[1] + " " + words[2] + " " + now.state +
+                      (now.why.empty() ? "" : " " + now.why);
     }
 }
 
@@ -156,7 +160,7 @@ int ExplainName(Dos& dos, const std::string& control_file, const std::string& na
   std::unique_ptr<RecordFiles> files = OpenRecord(check, *settings, control_file, true);
   if (files == nullptr) return kExitRecordUnreadable;
   Story story = files->State() == RecordState::kUsable ? FindStory(*files, name) : Story();
-  NoticeTakenForwards(check, *settings, story);
+  NoticeForwardStates(check, *settings, story);
   WarnOfDamage(dos, story.damaged);
   if (!story.readable) {
     dos.WriteErrorLine("korven: the record's file " + files->FileOf(name) + " cannot be read");

@@ -18,6 +18,7 @@
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "outbound/forwarding.h"
+#include "packet/announcement.h"
 #include "record/record.h"
 #include "store/run_mark.h"
 #include "store/store_session.h"
@@ -164,6 +165,7 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
     unprotected.FilesPath = insecure;
     HandleTicketsOf(dos, log, unprotected, false, record.get());
   }
+  SendAnnouncements(dos, log, settings);
   if (record) record->Finish(log);
   return RunOutcome::kDone;
 }

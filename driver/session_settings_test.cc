@@ -228,7 +228,7 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
         ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound, "
-        "FileList and StatePath"}},
+        "FileList, PacketPath and StatePath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);

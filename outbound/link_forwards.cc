@@ -1,10 +1,9 @@
 #include "outbound/link_forwards.h"
 
 #include <cstdint>
-
-#include "config/ftn_address.h"
 #include <optional>
 
+#include "config/ftn_address.h"
 #include "dos/text.h"
 #include "outbound/flow_names.h"
 #include "outbound/spool_files.h"
@@ -56,18 +55,30 @@ std::vector<LinkForward> LinkForwards(Dos& dos, const HubSettings& hub, const Li
   const std::vector<std::string> paths = FlowPaths(dos, hub, link);
   for (std::size_t i = 0; i < paths.size(); ++i)
     if (IsOurTicket(paths[i], native))
-      forwards.push_back(
-          LinkForward{i == 0 ? std::string() : BaseName(paths[i - 1]), BaseName(paths[i]), "queued"});
+      forwards.push_back(LinkForward{i == 0 ? std::string() : BaseName(paths[i - 1]),
+                                     BaseName(paths[i]), "queued"});
   return forwards;
 }
 
-bool TakenByMailer(Dos& dos, const HubSettings& hub, const Link& link, const std::string& ticket) {
-  if (hub.Outbound.empty() || hub.Addresses.empty() || ticket.size() != 12) return false;
+ForwardState StateOfForward(Dos& dos, const HubSettings& hub, const Link& link,
+                            const std::string& ticket) {
+  ForwardState found;
+  if (hub.Outbound.empty() || hub.Addresses.empty() || ticket.size() != 12) return found;
+  const std::string batch = Spool(hub) + ticket.substr(0, 6) + "/";
   std::uint16_t attributes = 0;
-  const DosStatus status =
-      dos.GetFileAttributes(Spool(hub) + ticket.substr(0, 6) + "/" + ticket, attributes);
-  if (status != kDosFileNotFound && status != kDosPathNotFound) return false;
+  if (dos.GetFileAttributes(batch + ticket.substr(0, 8) + ".PND", attributes) == kDosOk) {
+    found.state = "held";
+    const FlowNames names =
+        FlowNamesFor(hub.Outbound, hub.Addresses.front().zone, link.Address, link.LinkFlavour);
+    if (dos.GetFileAttributes(names.BusyFlag, attributes) == kDosOk) found.why = "busy";
+    return found;
+  }
   for (const std::string& path : FlowPaths(dos, hub, link))
-    if (BaseName(path) == ticket) return false;
-  return true;
+    if (BaseName(path) == ticket) {
+      found.state = "queued";
+      return found;
+    }
+  const DosStatus status = dos.GetFileAttributes(batch + ticket, attributes);
+  if (status == kDosFileNotFound || status == kDosPathNotFound) found.state = "taken";
+  return found;
 }

@@ -19,9 +19,16 @@ struct LinkForward {
 // queued ones in the flow file's order. None on a node without an outbound.
 std::vector<LinkForward> LinkForwards(Dos& dos, const HubSettings& hub, const Link& link);
 
-// True when the mailer has taken the forward whose ticket we wrote as
-// ticket (BBBBBBkk.TIC): the ticket is gone from our spool and the link's
-// flow file no longer names it. False whenever the host does not say so.
-bool TakenByMailer(Dos& dos, const HubSettings& hub, const Link& link, const std::string& ticket);
+struct ForwardState {
+  // "held" (its marker waits in the spool), "queued" (the link's flow file
+  // names its ticket), "taken" (the mailer sent it: the ticket is gone from
+  // the spool and from the flow file); empty when the host does not tell.
+  std::string state;
+  std::string why;  // for a held one whose link is busy now: "busy"
+};
+
+// Where the forward whose ticket we wrote as ticket (BBBBBBkk.TIC) stands.
+ForwardState StateOfForward(Dos& dos, const HubSettings& hub, const Link& link,
+                            const std::string& ticket);
 
 #endif  // KORVEN_OUTBOUND_LINK_FORWARDS_H_

@@ -5,6 +5,7 @@
 #include "bbs/list_text.h"
 #include "dos/paths.h"
 #include "outbound/forward_ticket.h"
+#include "packet/announcement.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
 #include "ticket/process_hooks.h"
@@ -35,7 +36,11 @@ StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket, std::string& 
   const StoreResult stored = StoreFile(StoreContextOf(run), request);
   if (stored.status != StoreStatus::kDone) return stored.status;
   path = stored.path;
-  const StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
+  // Queued once it is passed on: a ticket that waits for its forwarding
+  // would otherwise be announced by this run and by the next.
+  StoreStatus passed = ForwardTicketFile(run, ticket, stored.path);
+  if (passed == StoreStatus::kDone)
+    passed = AnnounceLater(run, ticket, stored.path, list_text.Entry());
   if (passed == StoreStatus::kDone) RunProcessHooks(run, ticket, stored.path);
   return passed;
 }
@@ -55,6 +60,17 @@ DosStatus SaveTicket(RunContext& run, const Ticket& ticket, std::string& refused
   }
   refused = ticket.TicketPath;
   return run.dos.Rename(ticket.TicketPath, saved_name);
+}
+
+// Passes a passthrough area's file on; it is announced only when the
+// node asks for such files too.
+StoreStatus PassTicketFileOn(RunContext& run, const Ticket& ticket) {
+  const StoreStatus passed = PassFileOn(run, ticket);
+  if (passed != StoreStatus::kDone || !run.settings.Announce.passthrough) return passed;
+  return AnnounceLater(
+      run, ticket,
+      ticket.FilePath.empty() ? run.settings.FilesPath + ticket.FileName : ticket.FilePath,
+      ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)});
 }
 
 }  // namespace
@@ -84,7 +100,7 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
   if (!ticket.ErrorFlag) {
     if (story.RefusedDuplicate(ticket, ticket_file)) return true;
     const StoreStatus stored = IsPassthrough(run, ticket)
-                                   ? PassFileOn(run, ticket)
+                                   ? PassTicketFileOn(run, ticket)
                                    : StoreTicketFile(run, ticket, stored_path);
     // Left for the next run, which can finish what this one could not.
     if (stored == StoreStatus::kUnfinished) {
