@@ -100,6 +100,8 @@ set(KORVEN_OUTBOUND_SOURCES
   outbound/forward_ticket.cc
   outbound/forwarding.cc
   outbound/link_copy.cc
+  outbound/link_forwards.cc
+  outbound/spool_files.cc
   outbound/written_ticket.cc
 )
 set(KORVEN_PACKET_SOURCES

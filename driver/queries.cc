@@ -10,6 +10,7 @@
 #include "driver/check_dos.h"
 #include "driver/exit_code.h"
 #include "log/session_log.h"
+#include "outbound/link_forwards.h"
 #include "record/json_text.h"
 #include "record/record_files.h"
 #include "record/story.h"
@@ -106,6 +107,42 @@ std::string StateJson(const TicketState& state) {
   return json + "}";
 }
 
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// The recorded forwards a run made, with the state the outbound shows now:
+// held in the spool, queued in the link's flow file, or taken by the
+// mailer. A taken one stays taken whatever a later spool holds.
+void NoticeForwardStates(Dos& dos, const Settings& settings, Story& story) {
+  for (RecordEntry& entry : story.entries)
+    for (RecordField& field : entry.fields) {
+      if (field.name != "forward") continue;
+      const std::vector<std::string> words = Words(field.value);
+      if (words.size() < 4 || words[3] != "made") continue;
+      const std::optional<FtnAddress> address = ParseFtnAddress(words[0]);
+      const Link* link = address ? FindLink(settings.Links, *address) : nullptr;
+      if (link == nullptr) continue;
+      const ForwardState now = StateOfForward(dos, settings.Hub, *link, words[2]);
+      if (!now.state.empty())
+        field.value = words[0] + " " + words[1] + " " + words[2] + " " + now.state +
+                      (now.why.empty() ? "" : " " + now.why);
+    }
+}
+
+std::string ForwardJson(const LinkForward& forward) {
+  return "{\"file\":" + JsonString(forward.file) + ",\"ticket\":" + JsonString(forward.ticket) +
+         ",\"state\":" + JsonString(forward.state) + "}";
+}
+
 std::string StateLine(const TicketState& state) {
   std::string line = "  " + state.inbound + state.ticket;
   if (!state.last) return line + ": not handled by a run that kept the record yet";
@@ -122,7 +159,8 @@ int ExplainName(Dos& dos, const std::string& control_file, const std::string& na
   if (!ReadQuerySettings(check, control_file, *settings)) return kExitControlFileUnusable;
   std::unique_ptr<RecordFiles> files = OpenRecord(check, *settings, control_file, true);
   if (files == nullptr) return kExitRecordUnreadable;
-  const Story story = files->State() == RecordState::kUsable ? FindStory(*files, name) : Story();
+  Story story = files->State() == RecordState::kUsable ? FindStory(*files, name) : Story();
+  NoticeForwardStates(check, *settings, story);
   WarnOfDamage(dos, story.damaged);
   if (!story.readable) {
     dos.WriteErrorLine("korven: the record's file " + files->FileOf(name) + " cannot be read");
@@ -151,13 +189,22 @@ int ShowStatus(Dos& dos, const std::string& control_file, bool json) {
     if (files == nullptr) return kExitRecordUnreadable;
   }
   const std::vector<TicketState> states = TicketStates(check, *settings, files.get());
+  std::vector<std::string> pending, pending_lines;
+  for (const Link& link : settings->Links.Links)
+    for (const LinkForward& forward : LinkForwards(check, settings->Hub, link)) {
+      std::string item = ForwardJson(forward);
+      item.insert(1, "\"link\":" + JsonString(FtnAddressText(link.Address)) + ",");
+      pending.push_back(item);
+      pending_lines.push_back("  " + FtnAddressText(link.Address) + ": " + forward.file + " (" +
+                              forward.ticket + "): " + forward.state);
+    }
   if (json) {
     std::vector<std::string> waiting, set_aside;
     for (const TicketState& state : states)
       (state.state == std::string("waiting") ? waiting : set_aside).push_back(StateJson(state));
     dos.WriteConsoleLine("{\"record\":" + JsonString(files ? "kept" : "not kept") +
-                         ",\"waiting\":" + JsonArray(waiting) +
-                         ",\"set_aside\":" + JsonArray(set_aside) + ",\"pending\":[]}");
+                         ",\"waiting\":" + JsonArray(waiting) + ",\"set_aside\":" +
+                         JsonArray(set_aside) + ",\"pending\":" + JsonArray(pending) + "}");
     return 0;
   }
   if (!files) dos.WriteConsoleLine("No record is kept (StatePath is not set).");
@@ -170,7 +217,8 @@ int ShowStatus(Dos& dos, const std::string& control_file, bool json) {
         std::to_string(lines.size()));
     for (const std::string& line : lines) dos.WriteConsoleLine(line);
   }
-  dos.WriteConsoleLine("Pending forwards: 0");
+  dos.WriteConsoleLine("Pending forwards: " + std::to_string(pending_lines.size()));
+  for (const std::string& line : pending_lines) dos.WriteConsoleLine(line);
   return 0;
 }
 
@@ -183,9 +231,18 @@ int ShowPending(Dos& dos, const std::string& control_file, const std::string& li
     dos.WriteErrorLine("korven: " + link + " is no link of " + control_file);
     return kExitNothingRecorded;
   }
-  if (json)
-    dos.WriteConsoleLine("{\"link\":" + JsonString(FtnAddressText(*address)) + ",\"pending\":[]}");
-  else
+  const std::vector<LinkForward> forwards =
+      LinkForwards(check, settings->Hub, *FindLink(settings->Links, *address));
+  if (json) {
+    std::vector<std::string> items;
+    for (const LinkForward& forward : forwards) items.push_back(ForwardJson(forward));
+    dos.WriteConsoleLine("{\"link\":" + JsonString(FtnAddressText(*address)) +
+                         ",\"pending\":" + JsonArray(items) + "}");
+  } else if (forwards.empty()) {
     dos.WriteConsoleLine("Nothing is queued or held for " + FtnAddressText(*address) + ".");
+  } else {
+    for (const LinkForward& forward : forwards)
+      dos.WriteConsoleLine("  " + forward.file + " (" + forward.ticket + "): " + forward.state);
+  }
   return 0;
 }

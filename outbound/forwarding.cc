@@ -11,6 +11,7 @@
 #include "outbound/flow_names.h"
 #include "outbound/forward_plan.h"
 #include "outbound/link_copy.h"
+#include "outbound/spool_files.h"
 #include "outbound/written_ticket.h"
 #include "store/host_refusal.h"
 #include "ticket/file_crc32.h"
@@ -52,32 +53,12 @@ bool BatchNumber(const std::string& name, std::uint64_t& number) {
   return true;
 }
 
-struct Entry {
-  std::string name;
-  bool directory = false;
-};
-
-std::vector<Entry> ListEntries(Dos& dos, const std::string& directory) {
-  std::vector<Entry> entries;
-  LongFindData find;
-  for (DosStatus status = dos.LongFindFirst(directory + "*", FindScope::kEveryEntry, find);
-       status == kDosOk; status = dos.LongFindNext(find)) {
-    std::uint16_t attributes = 0;
-    const bool is_directory =
-        dos.GetFileAttributes(directory + find.LongName, attributes) == kDosOk &&
-        (attributes & kAttrDirectory) != 0;
-    entries.push_back(Entry{find.LongName, is_directory});
-  }
-  dos.LongFindClose(find);
-  return entries;
-}
-
 // Erases a batch and everything in it, as far as the host lets it.
 void RemoveBatch(Dos& dos, const std::string& batch) {
-  for (const Entry& entry : ListEntries(dos, batch + "/")) {
+  for (const SpoolEntry& entry : ListEntries(dos, batch + "/")) {
     const std::string path = batch + "/" + entry.name;
     if (entry.directory) {
-      for (const Entry& inner : ListEntries(dos, path + "/"))
+      for (const SpoolEntry& inner : ListEntries(dos, path + "/"))
         dos.EraseFile(path + "/" + inner.name);
       dos.LongRemoveDir(path);
     } else {
@@ -85,16 +66,6 @@ void RemoveBatch(Dos& dos, const std::string& batch) {
     }
   }
   dos.LongRemoveDir(batch);
-}
-
-std::vector<std::string> ReadLines(Dos& dos, const std::string& path) {
-  std::vector<std::string> lines;
-  DosFile file(dos);
-  if (file.Open(path, OpenMode::kRead) != kDosOk) return lines;
-  TextReader reader(file);
-  std::string line;
-  while (reader.ReadLine(line, LineRules{4096, true})) lines.push_back(line);
-  return lines;
 }
 
 // True only when the host says nothing is at path: a lookup it refuses
@@ -160,19 +131,19 @@ void ForwardingSession::Start(RunContext& run) {
   usable_ = true;
   native_spool_ = WithTrailingSeparator(native);
   std::uint64_t highest = 0;
-  for (const Entry& entry : ListEntries(run.dos, spool_)) {
+  for (const SpoolEntry& entry : ListEntries(run.dos, spool_)) {
     std::uint64_t number = 0;
     if (!entry.directory || !BatchNumber(entry.name, number)) continue;
     highest = std::max(highest, number + 1);
     const std::string batch = spool_ + entry.name;
-    const std::vector<Entry> inside = ListEntries(run.dos, batch + "/");
+    const std::vector<SpoolEntry> inside = ListEntries(run.dos, batch + "/");
     bool unfinished = false;
-    for (const Entry& item : inside) unfinished = unfinished || item.name == kBuildMarker;
+    for (const SpoolEntry& item : inside) unfinished = unfinished || item.name == kBuildMarker;
     if (unfinished) {
       RemoveBatch(run.dos, batch);
       continue;
     }
-    for (const Entry& item : inside) {
+    for (const SpoolEntry& item : inside) {
       const std::string path = batch + "/" + item.name;
       if (item.directory) {
         run.dos.LongRemoveDir(path);  // refused while the link's copy waits
@@ -206,6 +177,7 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   if (!Ready(run))
     return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", refused_,
                        refusal_);
+  notes_.clear();
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
 
@@ -281,6 +253,13 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   if (plan.Recipients.empty())
     run.log.LogLine(">>> No link gets " + ticket.FileName + " of fileecho " + area.Name + ".");
   pending_.insert(pending_.end(), made.begin(), made.end());
+  for (std::size_t i = 0; i < plan.Recipients.size(); ++i) {
+    const Link& link = *plan.Recipients[i];
+    notes_.push_back(ForwardNote{FtnAddressText(link.Address), FlavourName(link.LinkFlavour),
+                                 name + Base36(i, 2) + ".TIC", "made", ""});
+  }
+  for (const LeftOutLink& left : plan.LeftOut)
+    notes_.push_back(ForwardNote{FtnAddressText(left.Address), "", "", "left-out", left.Why});
   return StoreStatus::kDone;
 }
 

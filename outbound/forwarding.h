@@ -16,11 +16,23 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/run_context.h"
 #include "store/store_status.h"
 #include "ticket/ticket.h"
+
+// What became of one link's forward of a file: state "made" (its copy and
+// ticket wait in the spool, queued at the run's end) or "left-out" (why as
+// LeftOutLink says).
+struct ForwardNote {
+  std::string link;
+  std::string flavour;  // empty when left out
+  std::string ticket;   // the ticket written for it; empty when left out
+  std::string state;
+  std::string why;
+};
 
 class ForwardingSession {
  public:
@@ -38,6 +50,8 @@ class ForwardingSession {
   // Queues what still waits, and lets go of the batches whose received
   // ticket is gone: a passthrough file leaves the inbound then.
   void Finish(RunContext& run);
+  // The notes of the last Forward, once: the record keeps them.
+  std::vector<ForwardNote> TakeNotes() { return std::move(notes_); }
 
  private:
   struct Received {
@@ -85,6 +99,7 @@ class ForwardingSession {
   std::uint64_t next_batch_ = 0;
   std::map<std::string, Received> received_;  // by received ticket's path
   std::vector<Pending> pending_;
+  std::vector<ForwardNote> notes_;
 };
 
 #endif  // KORVEN_OUTBOUND_FORWARDING_H_

@@ -1,11 +1,31 @@
 #include "record/json_text.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
 bool Repeats(std::string_view name) {
-  return name == "ldesc" || name == "log" || name == "command" || name == "exit";
+  return name == "ldesc" || name == "log" || name == "command" || name == "exit" ||
+         name == "forward";
+}
+
+// A forward's "LINK FLAVOUR TICKET STATE [WHY]" as an object; "-" stands
+// for an empty word.
+std::string ForwardObject(std::string_view value) {
+  static constexpr const char* kNames[] = {"link", "flavour", "ticket", "state", "why"};
+  std::string json = "{";
+  std::size_t i = 0;
+  while (i < std::size(kNames) && !value.empty()) {
+    const std::size_t space = i + 1 == std::size(kNames) ? value.npos : value.find(' ');
+    std::string_view word = value.substr(0, space);
+    value = space == value.npos ? std::string_view() : value.substr(space + 1);
+    json += std::string(i == 0 ? "" : ",") + JsonString(kNames[i]) + ":" +
+            JsonString(word == "-" ? std::string_view() : word);
+    ++i;
+  }
+  return json + "}";
 }
 
 }  // namespace
@@ -49,7 +69,8 @@ std::string JsonObject(const RecordEntry& entry) {
       continue;
     }
     std::vector<std::string> values;
-    for (const std::string& value : entry.All(field.name)) values.push_back(JsonString(value));
+    for (const std::string& value : entry.All(field.name))
+      values.push_back(field.name == "forward" ? ForwardObject(value) : JsonString(value));
     json += JsonArray(values);
   }
   return json + "}";

@@ -15,7 +15,8 @@
 std::string JsonString(std::string_view text);
 
 // An entry as one JSON object: each field a string, or an array of strings
-// for the names that may repeat (ldesc, log, command, exit).
+// for the names that may repeat (ldesc, log, command, exit), and for
+// forward an array of objects: link, flavour, ticket, state and why.
 std::string JsonObject(const RecordEntry& entry);
 
 // Items (JSON values already) as a JSON array.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dos/text.h"
+#include "outbound/forwarding.h"
 #include "record/record.h"
 #include "store/host_refusal.h"
 #include "ticket/ticket_check.h"
@@ -141,6 +142,11 @@ void TicketStory::Ends(const Ticket& ticket, const std::string& stored_path) {
     for (std::size_t i = 0; i < ticket.LDescCount && i < ticket.LDesc.size(); ++i)
       entry.Add("ldesc", ticket.LDesc[i]);
   }
+  if (run_.forwarding != nullptr)
+    for (const ForwardNote& note : run_.forwarding->TakeNotes())
+      entry.Add("forward", note.link + " " + (note.flavour.empty() ? "-" : note.flavour) + " " +
+                               (note.ticket.empty() ? "-" : note.ticket) + " " + note.state +
+                               (note.why.empty() ? "" : " " + note.why));
   const bool save = run_.settings.SaveTICs || ticket.ErrorFlag;
   entry.Add("disposal", save ? "saved as " + ticket.TicketName + ".TI!" : std::string("erased"));
   AddLogLines(entry, lines_);
