@@ -30,6 +30,7 @@ set(KORVEN_CRC_SOURCES
   crc/crc32_shift.cc
 )
 set(KORVEN_DOS_SOURCES
+  dos/calendar.cc
   dos/dos_file.cc
   dos/dos_status_reason.cc
   dos/file_view.cc
@@ -82,6 +83,7 @@ set(KORVEN_DRIVER_SOURCES
   driver/file_wait.cc
   driver/hatch.cc
   driver/inbound_lock.cc
+  driver/process_ticket.cc
   driver/queries.cc
   driver/retry.cc
   driver/root_guard.cc
@@ -118,6 +120,7 @@ set(KORVEN_RECORD_SOURCES
   record/record_entry.cc
   record/record_files.cc
   record/story.cc
+  record/ticket_story.cc
 )
 set(KORVEN_STORE_SOURCES
   store/area_cache.cc
@@ -138,12 +141,10 @@ set(KORVEN_TICKET_SOURCES
   ticket/file_crc32.cc
   ticket/link_check.cc
   ticket/process_hooks.cc
-  ticket/process_ticket.cc
   ticket/renamed_payload.cc
   ticket/stored_copy.cc
   ticket/ticket_check.cc
   ticket/ticket_reader.cc
-  ticket/ticket_story.cc
 )
 set(KORVEN_SOURCES
   ${KORVEN_BBS_SOURCES}
@@ -211,8 +212,10 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
   driver/korven_record_crash_test.cc
+  driver/link_check_test.cc
   driver/links_e2e_test.cc
   driver/node_fault_test.cc
+  driver/process_ticket_test.cc
   driver/real_tickets_e2e_test.cc
   driver/record_e2e_test.cc
   driver/retry_test.cc
@@ -261,9 +264,7 @@ set(KORVEN_TESTING_SOURCES
 )
 set(KORVEN_TICKET_TEST_SOURCES
   ticket/file_crc32_test.cc
-  ticket/link_check_test.cc
   ticket/process_hooks_test.cc
-  ticket/process_ticket_test.cc
   ticket/renamed_payload_test.cc
   ticket/ticket_check_test.cc
   ticket/ticket_reader_test.cc

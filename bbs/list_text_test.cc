@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/process_ticket.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
 #include "testing/zip_archive.h"
-#include "ticket/process_ticket.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "dos/calendar.h"
 #include "dos/text.h"
 #include "dos/wildcard.h"
-#include "driver/file_wait.h"
 #include "store/area_paths.h"
 #include "store/files_bbs.h"
 #include "store/replaced_files.h"

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "dos/calendar.h"
 #include "driver/file_wait.h"
 #include "driver/run.h"
 #include "driver/testing_run.h"

@@ -6,6 +6,7 @@
 #include "config/control_file_search.h"
 #include "config/run_context.h"
 #include "config/settings.h"
+#include "dos/calendar.h"
 #include "dos/dos_file.h"
 #include "driver/arrival_order.h"
 #include "driver/check_dos.h"
@@ -13,11 +14,11 @@
 #include "driver/file_wait.h"
 #include "log/session_log.h"
 #include "record/record.h"
+#include "record/ticket_story.h"
 #include "store/area_paths.h"
 #include "ticket/ticket.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
-#include "ticket/ticket_story.h"
 
 namespace {
 

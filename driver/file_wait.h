@@ -10,9 +10,6 @@
 #include "config/run_context.h"
 #include "dos/dos.h"
 
-// Whole hours from one local time to a later one (negative when earlier).
-std::int64_t HoursBetween(const DosDateTime& from, const DosDateTime& to);
-
 // For a ticket still waiting for its file that was last modified at
 // arrived: once FileWaitHours (when set) have passed, renames it to
 // NAME.TI!, replacing an older saved copy of that name, with one line.

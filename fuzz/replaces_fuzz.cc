@@ -19,10 +19,10 @@
 #include "config/run_context.h"
 #include "crc/crc32.h"
 #include "dos/text.h"
+#include "driver/process_ticket.h"
 #include "fuzz/fuzz_node.h"
 #include "store/list_scan.h"
 #include "store/store_session.h"
-#include "ticket/process_ticket.h"
 #include "ticket/store_context_of.h"
 
 namespace {

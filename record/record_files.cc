@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "dos/calendar.h"
 #include "dos/dos_file.h"
 #include "dos/text.h"
 #include "dos/text_file.h"
@@ -19,16 +20,6 @@ constexpr char kRewriteName[] = ".korven-tmp.prune";
 constexpr std::uint32_t kFileCount = 4096;
 
 std::string TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
-
-// Days since 1970-01-01 of a date of the Gregorian calendar.
-long long DaysFromCivil(long long year, int month, int day) {
-  const long long y = month <= 2 ? year - 1 : year;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long year_of_era = y - era * 400;
-  const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  return era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year -
-         719468;
-}
 
 // FNV-1a over the name in upper case: names that differ only in letter
 // case share their file, as they share their place in an area.

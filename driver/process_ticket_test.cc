@@ -1,4 +1,4 @@
-#include "ticket/process_ticket.h"
+#include "driver/process_ticket.h"
 
 #include <cstdio>
 #include <string>

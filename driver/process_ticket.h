@@ -1,6 +1,6 @@
 // The fixed order of actions for one ticket, and the ticket's disposal.
-#ifndef KORVEN_TICKET_PROCESS_TICKET_H_
-#define KORVEN_TICKET_PROCESS_TICKET_H_
+#ifndef KORVEN_DRIVER_PROCESS_TICKET_H_
+#define KORVEN_DRIVER_PROCESS_TICKET_H_
 
 #include "config/run_context.h"
 #include "dos/dos_file.h"
@@ -17,4 +17,4 @@ bool ProcessTicket(RunContext& run, const std::string& ticket_path, DosFile& tic
 // erased goes through it, and its space is freed off the run's way.
 void DisposeTicket(RunContext& run, const Ticket& ticket, DosFile* open_ticket = nullptr);
 
-#endif  // KORVEN_TICKET_PROCESS_TICKET_H_
+#endif  // KORVEN_DRIVER_PROCESS_TICKET_H_

@@ -3,8 +3,8 @@
 // its handling ends (stored, set aside, a duplicate) or when it waits.
 // Also the duplicate check: a file this node already stored in the area,
 // of the same name, size and CRC, within the record's days.
-#ifndef KORVEN_TICKET_TICKET_STORY_H_
-#define KORVEN_TICKET_TICKET_STORY_H_
+#ifndef KORVEN_RECORD_TICKET_STORY_H_
+#define KORVEN_RECORD_TICKET_STORY_H_
 
 #include <string>
 #include <vector>
@@ -60,4 +60,4 @@ class TicketStory {
   std::string size_;  // of the inbound file, read before the store
 };
 
-#endif  // KORVEN_TICKET_TICKET_STORY_H_
+#endif  // KORVEN_RECORD_TICKET_STORY_H_

@@ -1,4 +1,4 @@
-#include "ticket/ticket_story.h"
+#include "record/ticket_story.h"
 
 #include <cstdint>
 #include <string_view>

@@ -5,10 +5,10 @@
 
 #include "config/control_file.h"
 #include "config/links.h"
+#include "driver/process_ticket.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/test_node.h"
-#include "ticket/process_ticket.h"
 #include "ticket/ticket_reader.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ticket/process_ticket.h"
+#include "driver/process_ticket.h"
 
 #include <string>
 
@@ -6,13 +6,13 @@
 #include "dos/paths.h"
 #include "outbound/forward_ticket.h"
 #include "packet/announcement.h"
+#include "record/ticket_story.h"
 #include "store/host_refusal.h"
 #include "store/store.h"
 #include "ticket/process_hooks.h"
 #include "ticket/store_context_of.h"
 #include "ticket/ticket_check.h"
 #include "ticket/ticket_reader.h"
-#include "ticket/ticket_story.h"
 
 namespace {
 
