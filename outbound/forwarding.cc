@@ -182,7 +182,8 @@ void ForwardingSession::Start(RunContext& run) {
         const std::string native_batch = native_spool_ + entry.name + "/";
         if (lines.size() >= 2)
           pending_.push_back(Pending{path, native_batch + item.name.substr(6, 2) + "/" + lines[1],
-                                     native_batch + item.name.substr(0, 8) + ".TIC"});
+                                     native_batch + item.name.substr(0, 8) + ".TIC", lines[0],
+                                     lines[1], false});
       }
     }
     run.dos.LongRemoveDir(batch);  // refused while anything is left
@@ -247,13 +248,14 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
                             crc,          link.TicketPassword, PathValue(own, now),
                             plan.Seenby};
     refused = batch + "/" + ticket_name + ".TIC";
-    status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing));
+    status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing), false);
     if (status != kDosOk) break;
     refused = batch + "/" + ticket_name + ".PND";
     status = WriteNewFile(run.dos, refused,
-                          FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n");
+                          FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n", false);
     made.push_back(Pending{refused, native_batch + slot + "/" + ticket.FileName,
-                           native_batch + ticket_name + ".TIC"});
+                           native_batch + ticket_name + ".TIC", FtnAddressText(link.Address),
+                           ticket.FileName, true});
   }
   const std::string passthrough_file = area.Passthrough ? source : std::string();
   if (status == kDosOk) {
@@ -276,27 +278,29 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   received_[ticket.TicketPath] = Received{batch, ticket.Crc, passthrough_file};
   if (plan.Recipients.empty())
     run.log.LogLine(">>> No link gets " + ticket.FileName + " of fileecho " + area.Name + ".");
-  QueuePending(run, made);
   pending_.insert(pending_.end(), made.begin(), made.end());
   return StoreStatus::kDone;
 }
 
 void ForwardingSession::QueuePending(RunContext& run, std::vector<Pending>& pending) {
+  // Each link's forwards go into its flow file together, under one flag.
+  std::map<std::string, std::vector<const Pending*>> by_link;
+  for (const Pending& forward : pending) by_link[forward.address].push_back(&forward);
   std::vector<Pending> waiting;
-  for (const Pending& forward : pending)
-    if (!Queue(run, forward)) waiting.push_back(forward);
+  for (const auto& [address, forwards] : by_link)
+    if (!QueueForLink(run, address, forwards))
+      for (const Pending* forward : forwards) waiting.push_back(*forward);
   pending.swap(waiting);
 }
 
-bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
-  const std::vector<std::string> record = ReadLines(run.dos, pending.marker);
-  const std::optional<FtnAddress> address =
-      record.empty() ? std::nullopt : ParseFtnAddress(record[0]);
-  const std::string file_name = record.size() >= 2 ? record[1] : pending.file;
-  const Link* link = address ? FindLink(run.settings.Links, *address) : nullptr;
+bool ForwardingSession::QueueForLink(RunContext& run, const std::string& address,
+                                     const std::vector<const Pending*>& forwards) {
+  const std::optional<FtnAddress> parsed = ParseFtnAddress(address);
+  const Link* link = parsed ? FindLink(run.settings.Links, *parsed) : nullptr;
   if (link == nullptr) {
-    run.log.LogLine(">>> " + (record.empty() ? pending.marker : record[0]) +
-                    " is no link of [Links]: " + file_name + " waits for it.");
+    for (const Pending* forward : forwards)
+      run.log.LogLine(">>> " + address + " is no link of [Links]: " + forward->file_name +
+                      " waits for it.");
     return false;
   }
   const HubSettings& hub = run.settings.Hub;
@@ -308,36 +312,56 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   const DosStatus taken = busy.Take(names.BusyFlag);
   const std::string who = FtnAddressText(link->Address);
   if (taken == kDosFileExists) {
-    run.log.LogLine(">>> " + who + " is busy: " + file_name + " waits for a later run.");
+    for (const Pending* forward : forwards)
+      run.log.LogLine(">>> " + who + " is busy: " + forward->file_name + " waits for a later run.");
     return false;
   }
   if (taken != kDosOk) {
     LogForwardWaits(run, names.BusyFlag, taken);
     return false;
   }
-  // A ticket gone was sent already; one named in the flow file was queued
-  // by a run that stopped before its marker went.
-  // Anything the host will not answer leaves the forward for the next run.
-  std::string refused = pending.ticket;
-  std::uint16_t attributes = 0;
-  DosStatus status = run.dos.GetFileAttributes(pending.ticket, attributes);
-  const bool sent = status == kDosFileNotFound || status == kDosPathNotFound;
-  if (sent) status = kDosOk;
-  if (status == kDosOk && !sent) {
-    refused = names.FlowFile;
-    const FlowLookup lookup = FlowFileNames(run.dos, names.FlowFile, pending.ticket, &status);
-    if (lookup == FlowLookup::kNotNamed)
-      status = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
-  }
-  if (status == kDosOk) run.dos.EraseFile(pending.marker);
+  const DosStatus queued = AppendForwards(run, names.FlowFile, forwards);
+  if (queued == kDosOk)
+    for (const Pending* forward : forwards) run.dos.EraseFile(forward->marker);
   if (busy.Release() != kDosOk) flag_left_ = true;
-  if (status != kDosOk) {
-    LogForwardWaits(run, refused, status);
-    return false;
-  }
-  run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
-                  FlavourName(link->LinkFlavour) + ").");
+  if (queued != kDosOk) return false;
+  for (const Pending* forward : forwards)
+    run.log.LogLine(">>> Passing " + forward->file_name + " on to " + who + " (" +
+                    FlavourName(link->LinkFlavour) + ").");
   return true;
+}
+
+DosStatus ForwardingSession::AppendForwards(RunContext& run, const std::string& flow_file,
+                                            const std::vector<const Pending*>& forwards) {
+  // A forward of an earlier run may be queued already: it stopped before
+  // its marker went, or the mailer sent its ticket since. Anything the host
+  // will not answer leaves every forward for the next run.
+  std::vector<std::string> files;
+  std::vector<std::string> tickets;
+  for (const Pending* forward : forwards) {
+    if (!forward->fresh) {
+      std::uint16_t attributes = 0;
+      const DosStatus status = run.dos.GetFileAttributes(forward->ticket, attributes);
+      if (status == kDosFileNotFound || status == kDosPathNotFound) continue;
+      if (status != kDosOk) {
+        LogForwardWaits(run, forward->ticket, status);
+        return status;
+      }
+      DosStatus read = kDosOk;
+      const FlowLookup lookup = FlowFileNames(run.dos, flow_file, forward->ticket, &read);
+      if (lookup == FlowLookup::kNamed) continue;
+      if (lookup == FlowLookup::kUnreadable) {
+        LogForwardWaits(run, flow_file, read);
+        return read;
+      }
+    }
+    files.push_back(forward->file);
+    tickets.push_back(forward->ticket);
+  }
+  if (files.empty()) return kDosOk;
+  const DosStatus appended = AppendToFlowFile(run.dos, flow_file, files, tickets);
+  if (appended != kDosOk) LogForwardWaits(run, flow_file, appended);
+  return appended;
 }
 
 bool ForwardingSession::JournalFlag(RunContext& run, const std::string& flag) {

@@ -27,9 +27,10 @@ class ForwardingSession {
   // Clears unfinished batches and sent ones, learns which received tickets
   // have their forwards made, and queues every forward still waiting.
   void Start(RunContext& run);
-  // Makes and queues the forwards of ticket's file, found at source (the
+  // Makes the forwards of ticket's file, found at source (the
   // stored copy, or the inbound file of a passthrough area), to every link
-  // that gets it. kDone also when a batch of this ticket exists already;
+  // that gets it, to be queued by Finish. kDone also when a batch of this
+  // ticket exists already;
   // kUnfinished, logged, when the host refused a step: nothing of the batch
   // is left, and the ticket waits.
   StoreStatus Forward(RunContext& run, const Ticket& ticket, const ConfiguredArea& area,
@@ -45,9 +46,13 @@ class ForwardingSession {
     std::string passthrough_file;  // the inbound file to erase; empty when stored
   };
   struct Pending {
-    std::string marker;  // the .PND file
-    std::string file;    // the link's copy
-    std::string ticket;  // the ticket written
+    std::string marker;     // the .PND file
+    std::string file;       // the link's copy
+    std::string ticket;     // the ticket written
+    std::string address;    // the link's, as the marker gives it
+    std::string file_name;  // for the log
+    // Made by this run: in no flow file yet.
+    bool fresh = false;
   };
 
   bool Ready(RunContext& run);
@@ -55,8 +60,13 @@ class ForwardingSession {
   // Queues each forward of pending that its link's busy flag lets in,
   // keeping those it does not.
   void QueuePending(RunContext& run, std::vector<Pending>& pending);
-  // True when the forward is in its link's flow file; logged either way.
-  bool Queue(RunContext& run, const Pending& pending);
+  // True when the link's forwards are in its flow file; logged either way.
+  bool QueueForLink(RunContext& run, const std::string& address,
+                    const std::vector<const Pending*>& forwards);
+  // Appends the forwards not queued yet to flow_file; the host's refusal,
+  // logged, or 0.
+  DosStatus AppendForwards(RunContext& run, const std::string& flow_file,
+                           const std::vector<const Pending*>& forwards);
 
   // Writes flag into the journal of flags taken; false, logged, when the
   // host refused.
