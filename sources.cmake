@@ -198,6 +198,7 @@ set(KORVEN_STORE_TEST_SOURCES
 set(KORVEN_TESTING_SOURCES
   testing/binkd_network.cc
   testing/crash_node.cc
+  testing/outbound.cc
   testing/test_hosts.cc
   testing/test_node.cc
 )

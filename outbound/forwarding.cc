@@ -391,7 +391,14 @@ void ForwardingSession::Finish(RunContext& run) {
       ++it;
       continue;
     }
-    if (!it->second.passthrough_file.empty()) run.dos.EraseFile(it->second.passthrough_file);
+    // A passthrough file the host would not erase stays known, for the
+    // next run to erase.
+    if (!it->second.passthrough_file.empty() &&
+        run.dos.EraseFile(it->second.passthrough_file) != kDosOk &&
+        !Gone(run.dos, it->second.passthrough_file)) {
+      ++it;
+      continue;
+    }
     run.dos.EraseFile(it->second.batch + "/" + kReceivedRecord);
     it = received_.erase(it);
   }
