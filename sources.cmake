@@ -2,8 +2,17 @@
 # KORVEN_SOURCES make up the library that the program and the tests share;
 # driver/main.cc is the program's own. A new file goes into its folder's list.
 
+set(KORVEN_BBS_SOURCES
+  bbs/area_listing.cc
+  bbs/diz_text.cc
+  bbs/file_list.cc
+  bbs/list_text.cc
+  bbs/purge.cc
+  bbs/zip_diz.cc
+)
 set(KORVEN_CONFIG_SOURCES
   config/areas.cc
+  config/bbs_settings.cc
   config/control_file.cc
   config/control_file_mistake.cc
   config/control_file_search.cc
@@ -64,6 +73,7 @@ endif()
 set(KORVEN_DRIVER_SOURCES
   driver/arguments.cc
   driver/arrival_order.cc
+  driver/bbs_tasks.cc
   driver/check_dos.cc
   driver/configuration_check.cc
   driver/exit_code.cc
@@ -115,6 +125,7 @@ set(KORVEN_TICKET_SOURCES
   ticket/ticket_reader.cc
 )
 set(KORVEN_SOURCES
+  ${KORVEN_BBS_SOURCES}
   ${KORVEN_CONFIG_SOURCES}
   ${KORVEN_CRC_SOURCES}
   ${KORVEN_DOS_SOURCES}
@@ -126,11 +137,19 @@ set(KORVEN_SOURCES
 )
 
 # Tests and the helpers only they use.
+set(KORVEN_BBS_TEST_SOURCES
+  bbs/diz_text_test.cc
+  bbs/file_list_test.cc
+  bbs/list_text_test.cc
+  bbs/purge_test.cc
+  bbs/zip_diz_test.cc
+)
 set(KORVEN_CONFIG_TEST_SOURCES
-  config/hub_settings_test.cc
+  config/bbs_settings_test.cc
   config/control_file_search_test.cc
   config/control_file_test.cc
   config/ftn_address_test.cc
+  config/hub_settings_test.cc
   config/links_test.cc
 )
 set(KORVEN_CRC_TEST_SOURCES
@@ -157,6 +176,7 @@ endif()
 set(KORVEN_DRIVER_TEST_SOURCES
   driver/arguments_test.cc
   driver/arrival_order_test.cc
+  driver/bbs_e2e_test.cc
   driver/binkd_network_test.cc
   driver/broken_control_file_test.cc
   driver/call_budget_test.cc
@@ -201,6 +221,7 @@ set(KORVEN_TESTING_SOURCES
   testing/outbound.cc
   testing/test_hosts.cc
   testing/test_node.cc
+  testing/zip_archive.cc
 )
 set(KORVEN_TICKET_TEST_SOURCES
   ticket/file_crc32_test.cc
@@ -220,6 +241,7 @@ set(KORVEN_POSIX_ONLY_TEST_SOURCES
   testing/crash_node.cc
 )
 set(KORVEN_TEST_SOURCES
+  ${KORVEN_BBS_TEST_SOURCES}
   ${KORVEN_CONFIG_TEST_SOURCES}
   ${KORVEN_CRC_TEST_SOURCES}
   ${KORVEN_DOS_TEST_SOURCES}
@@ -234,4 +256,5 @@ set(KORVEN_TEST_SOURCES
 set(KORVEN_BENCH_SOURCES
   bench/copy_bench.cc
   bench/crc_bench.cc
+  bench/diz_bench.cc
 )

@@ -10,9 +10,19 @@ Path, Seenby and Pw lines; 1 KiB files), runs the floor and Korven in
 interleaved rounds, each on a fresh copy of the same inbound after a `sync`,
 and prints per set:
   - the median ratio Korven / floor of wall time and of CPU time (user + sys),
-  - the medians themselves,
-  - the peak memory (max RSS) of each, from GNU time in an untimed run,
+  - the medians themselves, and per ticket,
+  - the peak memory (max RSS) of each, from GNU time run directly on the
+    program in an untimed run (a child of this script would count the
+    script's own pages as its high-water mark),
   - system calls per ticket of each, from `strace -f -c` in an untimed run.
+Before the sets, the empty run: the node with nothing waiting, as a mailer
+starts it after every session, run 50 times (--empty-runs) in turns with the
+floor on the same empty inbound: median and 95th percentile of the wall
+time, and the system calls of one run.
+After each file system's sets, the new-areas set: the same tickets once into
+areas made by the run and once into areas that exist already (empty), the
+difference per area for each program, and Korven's without ECHOINFO.TXT, so
+that the descriptor's share shows.
 At the end, the growth of peak memory with the number of tickets, in KB per
 1,000 tickets, for every file system and number of areas with sets of
 different sizes.
@@ -20,12 +30,16 @@ different sizes.
 usage: bench/tickets.py [path/to/korven] [--sets 1000x10,10000x10] [--rounds N]
                         [--fs disk,tmpfs] [--dir DIR] [--tmpfs-dir DIR]
                         [--floor PATH] [--floor-src floor.c] [--lf] [--quick]
-                        [--no-strace] [--lists 10,100000]
+                        [--no-strace] [--lists 10,100000] [--empty-runs N]
+                        [--new-areas N]
   --lf: tickets end their lines with LF alone, as hatchers on Unix write them
   --quick: a smoke run, 1,000 tickets over 10 areas, one round, both file systems
   --lists N,M,...: instead, Korven's CPU per ticket for each set into areas that
       exist already, whose FILES.BBS holds N (then M, ...) entries, and each
       figure against the first: a ticket's cost must not grow with its list
+  --empty-runs N: runs in the empty-run set (0: none)
+  --new-areas N: tickets, each into an area of its own, in the new-areas set
+      (0: none)
 """
 import argparse
 import os
@@ -125,14 +139,20 @@ def compare_lists(korven, sets, sizes, rounds, places, filesystems, line_end):
     return ok
 
 
-def fresh_copy(template, base):
+def write_control_file(run, misc=""):
+    control = "[Paths]\r\nLogPath %s\r\nFilesPath %s\r\nEchosPath %s\r\n" % (
+        run, os.path.join(run, "in"), os.path.join(run, "files"))
+    if misc:
+        control += "[Misc]\r\n" + misc
+    with open(os.path.join(run, "KORVEN.CTL"), "wb") as f:
+        f.write(control.encode())
+
+
+def fresh_copy(template, base, misc=""):
     run = tempfile.mkdtemp(prefix="korven-bench-run-", dir=base)
     os.rmdir(run)
     shutil.copytree(template, run)
-    control = "[Paths]\r\nLogPath %s\r\nFilesPath %s\r\nEchosPath %s\r\n" % (
-        run, os.path.join(run, "in"), os.path.join(run, "files"))
-    with open(os.path.join(run, "KORVEN.CTL"), "wb") as f:
-        f.write(control.encode())
+    write_control_file(run, misc)
     return run
 
 
@@ -166,18 +186,23 @@ def check_run(program, run, tickets, status):
     return ", ".join(problems) or None
 
 
-def timed_run(program, path, template, base, tickets):
-    """(wall s, cpu s, complaint) of one run on a fresh copy."""
-    run = fresh_copy(template, base)
-    subprocess.run(["sync"], check=False)
+def run_once(argv):
+    """(wall s, cpu s, exit code) of one run of argv."""
     start = time.perf_counter()
-    child = subprocess.Popen(command(program, path, run), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
-    complaint = check_run(program, run, tickets, os.waitstatus_to_exitcode(status))
+    return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
+
+
+def timed_run(program, path, template, base, tickets, misc=""):
+    """(wall s, cpu s, complaint) of one run on a fresh copy."""
+    run = fresh_copy(template, base, misc)
+    subprocess.run(["sync"], check=False)
+    wall, cpu, status = run_once(command(program, path, run))
+    complaint = check_run(program, run, tickets, status)
     shutil.rmtree(run)
-    return wall, usage.ru_utime + usage.ru_stime, complaint
+    return wall, cpu, complaint
 
 
 def reported_run(program, path, template, base, tool):
@@ -207,6 +232,11 @@ def syscalls_per_ticket(program, path, template, base, tickets):
     """(all calls, stat calls) per ticket under strace -f -c, untimed."""
     summary = reported_run(program, path, template, base,
                            lambda report: ["strace", "-f", "-c", "-o", report])
+    return count_syscalls(summary, tickets)
+
+
+def count_syscalls(summary, tickets):
+    """(all calls, stat calls) per ticket from a strace -c summary."""
     total = stats = 0
     for line in summary.splitlines():
         fields = line.split()
@@ -217,6 +247,102 @@ def syscalls_per_ticket(program, path, template, base, tickets):
         if fields[-1] in STAT_CALLS:
             stats += int(fields[3])
     return total / tickets, stats / tickets
+
+
+def percentile(values, share):
+    """The value below which share of the sorted values lie (nearest rank)."""
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, max(0, int(round(share * len(ordered))) - 1))]
+
+
+def empty_run_set(programs, base, runs, strace):
+    """The node with no ticket waiting, run in turns with the floor; False
+    when a run failed. The node is made once and kept, its log growing, as
+    on a node that a mailer starts after every session."""
+    node = tempfile.mkdtemp(prefix="korven-bench-empty-", dir=base)
+    os.makedirs(os.path.join(node, "in"))
+    os.makedirs(os.path.join(node, "files"))
+    write_control_file(node)
+    walls = {"floor": [], "korven": []}
+    ok = True
+    # The first run makes the log: a node runs with one as a rule.
+    run_once(command("korven", programs["korven"], node))
+    for _ in range(runs):
+        for program in ("floor", "korven"):
+            wall, _, status = run_once(command(program, programs[program], node))
+            if status != 0:
+                ok = False
+                print("!!! %s failed on the empty inbound: exit status %d" % (program, status))
+            walls[program].append(wall)
+    figures = {p: (statistics.median(w), percentile(w, 0.95)) for p, w in walls.items()}
+    calls = {}
+    if strace:
+        for program in programs:
+            handle, report = tempfile.mkstemp(prefix="korven-bench-report-", dir=base)
+            os.close(handle)
+            subprocess.run(["strace", "-f", "-c", "-o", report] +
+                           command(program, programs[program], node),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            with open(report) as f:
+                calls[program] = count_syscalls(f.read(), 1)[0]
+            os.remove(report)
+    shutil.rmtree(node)
+    k, f = figures["korven"], figures["floor"]
+    print("empty run, %d runs: wall %5.2f (median %.2f ms / %.2f ms), 95th percentile "
+          "%.2f ms / %.2f ms, %.2f of Korven's median" % (
+              runs, k[0] / f[0], k[0] * 1e3, f[0] * 1e3, k[1] * 1e3, f[1] * 1e3, k[1] / k[0]))
+    if calls:
+        print("       system calls: Korven %d, floor %d" % (calls["korven"], calls["floor"]))
+    return ok
+
+
+def make_existing_areas(template, areas):
+    """Makes every area of the set, each with an empty list."""
+    for area in range(areas):
+        area_dir = os.path.join(template, "files", "BENCH%04d" % area)
+        os.makedirs(area_dir)
+        open(os.path.join(area_dir, "FILES.BBS"), "wb").close()
+
+
+def new_areas_set(programs, base, fs, tickets, rounds, line_end):
+    """The cost of an area made by the run: tickets, each into an area of its
+    own, once into new areas and once into areas that exist already, in
+    interleaved rounds; per area, the difference of the medians. False when
+    a run failed."""
+    fresh = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
+    make_inbound(fresh, tickets, tickets, line_end)
+    existing = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
+    shutil.rmtree(existing)
+    shutil.copytree(fresh, existing)
+    make_existing_areas(existing, tickets)
+    # Korven without ECHOINFO.TXT as a third program, on the new areas only.
+    variants = [("floor", fresh, ""), ("floor", existing, ""), ("korven", fresh, ""),
+                ("korven", existing, ""), ("korven", fresh, "CreateEchoInfo OFF\r\n")]
+    results = [[] for _ in variants]
+    ok = True
+    for _ in range(rounds):
+        for i, (program, template, misc) in enumerate(variants):
+            wall, cpu, complaint = timed_run(program, programs[program], template, base,
+                                             tickets, misc)
+            if complaint:
+                ok = False
+                print("!!! %s did not store every ticket: %s" % (program, complaint))
+            results[i].append((wall, cpu))
+    shutil.rmtree(fresh)
+    shutil.rmtree(existing)
+    med = [[statistics.median(r[j] for r in runs) for j in range(2)] for runs in results]
+    per_area = [[(med[new][j] - med[old][j]) / tickets for j in range(2)]
+                for new, old in ((0, 1), (2, 3), (4, 3))]
+    floor, korven, bare = per_area
+    print("%6d new areas, %-5s: per area wall %5.2f (%.1f us / %.1f us)  CPU %5.2f "
+          "(%.1f us / %.1f us)" % (
+              tickets, fs, korven[0] / max(floor[0], 1e-9), korven[0] * 1e6, floor[0] * 1e6,
+              korven[1] / max(floor[1], 1e-9), korven[1] * 1e6, floor[1] * 1e6))
+    share = [(korven[j] - bare[j]) / korven[j] if korven[j] > 0 else 0 for j in range(2)]
+    print("       without ECHOINFO.TXT: Korven %.1f us wall, %.1f us CPU per area; "
+          "the descriptor's share %.0f %% of wall, %.0f %% of CPU" % (
+              bare[0] * 1e6, bare[1] * 1e6, share[0] * 100, share[1] * 100))
+    return ok
 
 
 def find_floor_source(given, name="floor.c"):
@@ -467,12 +593,15 @@ def main():
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--no-strace", action="store_true", help="skip the system call counts")
     parser.add_argument("--lists", help="N,M,...: compare CPU per ticket over list sizes")
+    parser.add_argument("--empty-runs", type=int, default=50)
+    parser.add_argument("--new-areas", type=int, default=1000)
     parser.add_argument("--hub", action="store_true", help="the hub sets against floor_hub.c")
     parser.add_argument("--hub-sets", type=parse_hub_sets, default=HUB_SETS,
                         help="TICKETSxAREASxLINKS,... (default: 1000x10x20,100x10x200)")
     args = parser.parse_args()
     if args.quick:
         args.sets, args.rounds = [(1000, 10)], 1
+        args.empty_runs, args.new_areas = min(args.empty_runs, 10), min(args.new_areas, 100)
     line_end = "\n" if args.lf else "\r\n"
     korven = os.path.abspath(args.korven)
     if not os.path.exists(korven):
@@ -506,6 +635,11 @@ def main():
         return
     print("%d rounds, medians; ratio = Korven / floor; CPU = user + sys" % args.rounds)
     failures = 0
+    if args.empty_runs > 0:
+        fs = args.fs.split(",")[0]
+        print("empty run on %s:" % fs)
+        if not empty_run_set(programs, places[fs], args.empty_runs, strace):
+            failures += 1
     peaks = {}  # file system -> [(tickets, korven KB, floor KB)]
     for fs in args.fs.split(","):
         base = places[fs]
@@ -536,6 +670,9 @@ def main():
             wall_range = sorted(k[0] / f[0] for k, f in pairs)
             print("       wall ratios from %.2f to %.2f; %.0f tickets/s for Korven" % (
                 wall_range[0], wall_range[-1], tickets / med["korven"][0]))
+            print("       per ticket: wall %.1f us / %.1f us, CPU %.1f us / %.1f us" % (
+                med["korven"][0] / tickets * 1e6, med["floor"][0] / tickets * 1e6,
+                med["korven"][1] / tickets * 1e6, med["floor"][1] / tickets * 1e6))
             if strace:
                 calls = {p: syscalls_per_ticket(p, programs[p], template, base, tickets)
                          for p in programs}
@@ -550,6 +687,9 @@ def main():
                 peaks.setdefault((fs, areas), []).append(
                     (tickets, peak["korven"], peak["floor"]))
             shutil.rmtree(template)
+        if args.new_areas > 0:
+            if not new_areas_set(programs, base, fs, args.new_areas, args.rounds, line_end):
+                failures += 1
     for (fs, areas), points in sorted(peaks.items()):
         sizes = sorted(set(p[0] for p in points))
         if len(sizes) < 2:

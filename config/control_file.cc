@@ -6,9 +6,12 @@ constexpr char kCommentStart = ';';
 // Editors on other systems start a UTF-8 file with this mark.
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// A control file is a few kilobytes and is read again for every section: a
-// small block keeps each read cheap and fits when memory is short.
+// A control file is a few kilobytes: a small block keeps each read cheap
+// and fits when memory is short.
 constexpr std::size_t kReadBlock = 4096;
+// The largest file kept in memory between searches; a larger one is read
+// again for every section.
+constexpr std::size_t kKeptTextMax = 64 * 1024;
 
 bool IsSkippedBeforeLine(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; }
 
@@ -40,12 +43,18 @@ ControlFile::ControlFile(Dos& dos, const std::string& path) : path_(path), file_
 
 bool ControlFile::Reopen() {
   reader_.reset();
+  line_number_ = 1;
+  if (text_kept_) {
+    reader_.emplace(text_);
+    return true;
+  }
   if (file_.Open(path_, OpenMode::kRead) != kDosOk) {
     file_.Close();
     return false;
   }
   reader_.emplace(file_, kReadBlock);
-  line_number_ = 1;
+  text_.clear();
+  reader_->CopyInto(text_, kKeptTextMax);
   // A search that stopped at a read error saw only part of the headers.
   if (!headers_complete_) headers_.clear();
   return true;
@@ -93,6 +102,8 @@ bool ControlFile::NextLine(std::string& line, std::size_t& line_number) {
 }
 
 void ControlFile::CloseUntilNextSearch() {
+  // A reader made afresh after a read error copies nothing.
+  if (!text_kept_ && reader_->Copying() && reader_->status() == kDosOk) text_kept_ = true;
   reader_.reset();
   file_.Close();
   reopen_at_next_search_ = true;

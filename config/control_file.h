@@ -77,7 +77,7 @@ class ControlFile {
 
   const std::string& Path() const { return path_; }
   // True also between searches, while the file waits closed for the next.
-  bool IsOpen() const { return file_.IsOpen() || reopen_at_next_search_; }
+  bool IsOpen() const { return file_.IsOpen() || reopen_at_next_search_ || text_kept_; }
   // Entries of the section loaded last, entry i at index i - 1; null when
   // the table could not be allocated.
   const ControlEntries* Entries() const { return entries_.get(); }
@@ -94,7 +94,8 @@ class ControlFile {
   bool Reopen();
   // A search that read the file to its end closes it; the next search opens
   // it again from its beginning, and a file searched once is never opened
-  // for nothing.
+  // for nothing. A file of a few kilobytes is kept as read, and the next
+  // searches read it from memory: the file is then opened and read once.
   void CloseUntilNextSearch();
   // False when no content line is left; a read error sets Status to 3.
   // line_number is the line's number in the file.
@@ -108,6 +109,10 @@ class ControlFile {
   std::string path_;
   DosFile file_;
   std::optional<TextReader> reader_;
+  // The file's bytes, read from its beginning by the reader; kept once it
+  // has read them all.
+  std::string text_;
+  bool text_kept_ = false;
   std::unique_ptr<ControlEntries> entries_;
   std::size_t found_line_ = 0;
   bool reopen_at_next_search_ = false;

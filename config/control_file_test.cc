@@ -347,19 +347,30 @@ TEST_F(ControlFileTest, ReadErrorWhileLoadingEndsTheLoadAndRestarts) {
 }
 
 TEST_F(ControlFileTest, EveryFileOpenedIsClosed) {
-  WriteFileBytes(path_, "[Paths]\r\nA 1\r\n");
-  OpenCountingDos counting(host_);
-  {
-    ControlFile reader(counting, path_);
-    reader.FindSection("Paths");
-    reader.FindSection("Misc");
-    reader.FindSection("Paths");
-    EXPECT_TRUE(reader.IsOpen());
+  // A file of a few kilobytes is opened and read once, whatever is searched
+  // after; a larger one is opened again by each search after the first,
+  // and none opens it for nothing.
+  const struct {
+    std::string padding;
+    int opened;
+  } cases[] = {{"", 1}, {";" + std::string(70000, 'x') + "\r\n", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.padding.size());
+    WriteFileBytes(path_, "[Paths]\r\nA 1\r\n" + c.padding);
+    OpenCountingDos counting(host_);
+    {
+      ControlFile reader(counting, path_);
+      reader.FindSection("Paths");
+      reader.FindSection("Misc");
+      EXPECT_EQ(reader.Status, kCtlSectionNotFound);
+      reader.FindSection("Paths");
+      EXPECT_EQ(reader.Status, kCtlOk);
+      EXPECT_EQ(reader.GetVariable("A"), "1");
+      EXPECT_TRUE(reader.IsOpen());
+    }
+    EXPECT_EQ(counting.opened, c.opened);
+    EXPECT_EQ(counting.closed, c.opened);
   }
-  // Each search after the first opens the file once; none opens it for
-  // nothing.
-  EXPECT_EQ(counting.opened, 3);
-  EXPECT_EQ(counting.closed, 3);
 }
 
 }  // namespace

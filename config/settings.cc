@@ -11,14 +11,15 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]", "[PROCESSES]", "[AREAS]"};
+constexpr const char* kKnownSections[] = {"[PATHS]",     "[LINKS]", "[MISC]",
+                                          "[PROCESSES]", "[AREAS]", "[PURGE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH", "FILESPATH", "INSECUREPATH", "ECHOSPATH",
-                                       "OUTBOUND"};
+constexpr const char* kPathsNames[] = {"LOGPATH",   "FILESPATH", "INSECUREPATH",
+                                       "ECHOSPATH", "OUTBOUND",  "FILELIST"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
                                       "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
-                                      "ADDRESS"};
+                                      "ADDRESS",         "FILEIDDIZ"};
 
 // Longest FileWaitHours accepted: 999999 hours are more than a century.
 constexpr std::size_t kMaxHourDigits = 6;
@@ -66,7 +67,7 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc], [Processes] and [Areas]");
+               "sections are [Paths], [Links], [Misc], [Processes], [Areas] and [Purge]");
   }
   return found;
 }
@@ -159,6 +160,11 @@ SettingsReader::SettingsReader(Dos& dos, const std::string& control_file)
     paths_usable_ = false;
     return;
   }
+  for (const char* variable : {"FilesPath", "EchosPath"}) {
+    const std::string value = control_.GetValueAsWritten(variable);
+    if (control_.Status != kCtlOk) break;
+    node_directories_.push_back(value);
+  }
   // Directories keep the operator's spelling: it is tried first, letter case
   // ignored only when nothing is spelled so. Status keeps why LogPath could
   // not be read until the log is open to take it.
@@ -181,6 +187,9 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.FileWaitHours = 0;
   settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
+  settings.FileIdDiz = DizSettings{};
+  settings.PurgeRules.clear();
+  settings.FileList.clear();
 
   ControlFile& control = control_;
   const std::string& file = control.Path();
@@ -201,7 +210,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath, EchosPath and Outbound");
+                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound and FileList");
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -238,6 +247,8 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
   settings.Hub = HubSettings{};
   if (!ReadOutbound(dos_, control, log, settings.Hub)) unusable = true;
+  const std::string file_list = control.GetValueAsWritten("FileList");
+  if (control.Status == kCtlOk) settings.FileList = file_list;
 
   // Read while the file is known to stand at its start. A [Links] section
   // that cannot be read must not leave every ticket trusted: the run ends
@@ -259,7 +270,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase, FileWaitHours and Address");
+                       "KeepLongNameCase, FileWaitHours, Address and FileIdDiz");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
@@ -267,6 +278,7 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
     ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
     if (!ReadAddresses(control, log, settings.Hub)) unusable = true;
+    ReadFileIdDiz(*control.Entries(), file, log, settings.FileIdDiz);
   } else if (control.Status != kCtlSectionNotFound) {
     log.LogError("CtlFile: " + control.StatusText(control.Status));
     return SettingsStatus::kControlFileUnusable;
@@ -280,5 +292,16 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
     return SettingsStatus::kControlFileUnusable;
   }
   if (!ReadAreaSection(control, settings.Links, log, settings.Hub)) unusable = true;
+  // A file without the section is not read once more to learn so: the
+  // searches before read it whole, and its headers are known.
+  if (HeaderLine(control, "[PURGE]") != 0) {
+    control.FindSection("Purge");
+    if (control.Status == kCtlOk) {
+      ReadPurgeRules(*control.Entries(), file, log, settings.PurgeRules);
+    } else if (control.Status != kCtlSectionNotFound) {
+      log.LogError("CtlFile: " + control.StatusText(control.Status));
+      return SettingsStatus::kControlFileUnusable;
+    }
+  }
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/bbs_settings.h"
 #include "config/control_file.h"
 #include "config/hub_settings.h"
 #include "config/links.h"
@@ -42,6 +43,13 @@ struct Settings {
   // Our addresses, the outbound and the areas passed on; all empty on a
   // node that only receives.
   HubSettings Hub;
+  // Where an archive's FILE_ID.DIZ describes it in the list: off unless
+  // [Misc] FileIdDiz says so.
+  DizSettings FileIdDiz;
+  // [Purge]: the bounds on old files; none without the section.
+  std::vector<PurgeRule> PurgeRules;
+  // [Paths] FileList: the file `korven filelist` writes; empty: none named.
+  std::string FileList;
 };
 
 enum class SettingsStatus {
@@ -62,6 +70,9 @@ class SettingsReader {
   // What is wrong with LogPath when it names no existing directory: the
   // file, the line and the path; empty when nothing is.
   const std::string& LogDirectoryProblem() const { return log_directory_problem_; }
+  // FilesPath and then EchosPath of [Paths] as written, as far as the file
+  // names them in that order.
+  const std::vector<std::string>& NodeDirectories() const { return node_directories_; }
   // Fills settings; called once. Every mistake found is logged with a line
   // naming the file and, where it has one, the line: a section Korven does
   // not read, or an inbound that does not exist, makes the file unusable.
@@ -73,6 +84,7 @@ class SettingsReader {
   bool paths_usable_ = true;
   std::optional<std::string> log_directory_;
   std::string log_directory_problem_;
+  std::vector<std::string> node_directories_;
 };
 
 #endif  // KORVEN_CONFIG_SETTINGS_H_

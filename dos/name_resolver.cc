@@ -182,17 +182,25 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
     return nullptr;
   }
   auto cached = listings_.find(directory);
-  if (cached != listings_.end() && SameTime(cached->second.mtime, info.st_mtim))
+  if (cached != listings_.end() && !cached->second.first_look &&
+      SameTime(cached->second.mtime, info.st_mtim))
     return &cached->second;
   DropListing(directory);
 
   // Watched before it is read: a change made meanwhile is reported, and
   // applying it to what was read leaves the names as they are.
+  const bool watching = keep_listings_ && watch_directories_;
   Listing listing;
   listing.mtime = info.st_mtim;
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
-  listing.watch = keep_listings_ && watch_directories_ ? watch_.Add(open_path) : -1;
+  if (watching) {
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    auto [before, first] = listed_before_.try_emplace(directory, identity);
+    listing.first_look = first || before->second != identity;
+    before->second = identity;
+  }
+  listing.watch = watching && !listing.first_look ? watch_.Add(open_path) : -1;
   // The same directory under another path shares the watch of the first.
   if (listing.watch >= 0 && watched_.count(listing.watch) != 0) listing.watch = -1;
   DIR* dir = ::opendir(open_path.c_str());
@@ -310,8 +318,9 @@ const std::set<std::string>* NameResolver::Listing::OtherSpellings(const std::st
 
 void NameResolver::Touch(const std::string& directory) {
   auto cached = listings_.find(directory);
-  // A watched listing learns of the change from its watch.
-  if (cached == listings_.end() || cached->second.watch >= 0) return;
+  // A watched listing learns of the change from its watch; a first look's
+  // is read again at the next look anyway.
+  if (cached == listings_.end() || cached->second.watch >= 0 || cached->second.first_look) return;
   struct stat info;
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0) {
     listings_.erase(cached);
@@ -324,7 +333,7 @@ void NameResolver::BeforeChange(const std::string& native_path) {
   std::string directory, name;
   SplitNative(native_path, directory, name);
   auto cached = listings_.find(directory);
-  if (cached == listings_.end() || cached->second.watch >= 0) return;
+  if (cached == listings_.end() || cached->second.watch >= 0 || cached->second.first_look) return;
   struct stat info;
   if (::stat(directory.empty() ? "." : directory.c_str(), &info) != 0 ||
       !SameTime(cached->second.mtime, info.st_mtim))

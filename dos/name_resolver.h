@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "dos/directory_watch.h"
 
@@ -62,7 +63,12 @@ class NameResolver {
   // names on a node are: whether such a name is there the host is asked,
   // so that a listing does not grow with the files stored in upper case.
   struct Listing {
-    int watch = -1;    // reports its directory's changes; -1: none
+    int watch = -1;  // reports its directory's changes; -1: none
+    // Listed without a watch only because it was the directory's first
+    // look: it serves the lookup in hand, and the next one lists it again
+    // with a watch. A run that looks at a directory once (an empty run)
+    // then watches nothing.
+    bool first_look = false;
     timespec mtime{};  // without a watch: the directory's when listed
     dev_t device = 0;  // the directory listed
     ino_t inode = 0;
@@ -110,6 +116,10 @@ class NameResolver {
   const bool watch_directories_;
 
   std::unordered_map<std::string, Listing> listings_;
+  // Directory -> the device and inode it was listed as: one made again at
+  // the path (a staged area, made and renamed for every new area) has its
+  // first look again.
+  std::unordered_map<std::string, std::pair<dev_t, ino_t>> listed_before_;
   DirectoryWatch watch_;
   std::unordered_map<int, std::string> watched_;  // watch -> its listing's directory
   // Directory as asked for -> its native form.

@@ -167,6 +167,21 @@ TEST_P(NameResolverTest, ChangesBehindItsBack) {
   EXPECT_EQ(resolver.ResolveExisting(area + "UNSEEN.ZIP"), trusts_time ? "" : area + "unseen.zip");
 }
 
+// A watching resolver lists a directory without a watch at its first look,
+// so that a run looking at it once watches nothing; that listing is never
+// taken again on the strength of the directory's time.
+TEST_P(NameResolverTest, AChangeUnseenAfterTheFirstLook) {
+  const std::string area = tmp / "area/";
+  MakeDirs(area);
+  WriteFileBytes(area + "first.zip", "");
+  EXPECT_EQ(resolver.ResolveExisting(area + "FIRST.ZIP"), area + "first.zip");
+  MakeUnseen(area, "second.zip");
+  const bool trusts_time = GetParam().keep_listings && !GetParam().watch;
+  EXPECT_EQ(resolver.ResolveExisting(area + "SECOND.ZIP"), trusts_time ? "" : area + "second.zip");
+  MakeUnseen(area, "third.zip");
+  EXPECT_EQ(resolver.ResolveExisting(area + "THIRD.ZIP"), trusts_time ? "" : area + "third.zip");
+}
+
 // A directory found before that was moved away and made again, in another
 // letter case, is looked up again from its parent.
 TEST_P(NameResolverTest, DirectoryMadeAgainIsLookedUpAgain) {

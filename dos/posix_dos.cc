@@ -542,7 +542,18 @@ DosDateTime PosixDos::Now() {
 
 std::int64_t PosixDos::SecondsSince1970() { return static_cast<std::int64_t>(::time(nullptr)); }
 
-std::uint64_t PosixDos::LargestFreeBlock() { return MemoryTheProcessMayTake(); }
+std::uint64_t PosixDos::LargestFreeBlock() {
+  if (!options_.reuse_memory_look) return MemoryTheProcessMayTake();
+  constexpr std::int64_t kMemoryLookLasts = 1000 * 1000 * 1000;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t now_ns = std::int64_t{now.tv_sec} * 1000 * 1000 * 1000 + now.tv_nsec;
+  if (!memory_looked_at_ || now_ns - *memory_looked_at_ >= kMemoryLookLasts) {
+    memory_available_ = SystemMemoryAvailable();
+    memory_looked_at_ = now_ns;
+  }
+  return std::min(RoomUnderProcessLimits(), memory_available_);
+}
 
 std::string PosixDos::ProgramPath() {
   char buffer[PATH_MAX + 1];

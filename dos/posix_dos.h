@@ -40,14 +40,18 @@
 //   as the handle writes or cuts the file, so that its own changes are read.
 // - close_in_background: WaitForClosedFiles waits for every close handed to
 //   the thread; nothing may count on the space of an erased file before.
+// - reuse_memory_look: the system's available memory, once read, answers
+//   LargestFreeBlock for a second; the process's own limits are looked at
+//   every time, so that lowering them is seen at once.
 struct PosixDosOptions {
   bool name_cache = false;
   bool watch = false;
   bool keep_list_descriptors = false;
   bool cap_reads_at_open_size = false;
   bool close_in_background = false;
+  bool reuse_memory_look = false;
 
-  static PosixDosOptions Everything() { return {true, true, true, true, true}; }
+  static PosixDosOptions Everything() { return {true, true, true, true, true, true}; }
 };
 
 class PosixDos : public Dos {
@@ -161,6 +165,9 @@ class PosixDos : public Dos {
   };
 
   const PosixDosOptions options_;
+  // The system's available memory as last read, and when (monotonic, ns).
+  std::uint64_t memory_available_ = 0;
+  std::optional<std::int64_t> memory_looked_at_;
   NameResolver resolver_;
   std::optional<uid_t> effective_user_;
   std::unordered_map<int, OpenedFile> opened_;

@@ -65,9 +65,16 @@ std::uint64_t RoomUnder(int resource, const char* usage_key) {
 
 }  // namespace
 
-std::uint64_t MemoryTheProcessMayTake() {
-  std::uint64_t room = std::min(RoomUnder(RLIMIT_AS, "VmSize:"), RoomUnder(RLIMIT_DATA, "VmData:"));
+std::uint64_t RoomUnderProcessLimits() {
+  return std::min(RoomUnder(RLIMIT_AS, "VmSize:"), RoomUnder(RLIMIT_DATA, "VmData:"));
+}
+
+std::uint64_t SystemMemoryAvailable() {
   std::uint64_t available = 0;
-  if (ProcValue("/proc/meminfo", "MemAvailable:", available)) room = std::min(room, available);
-  return room;
+  if (ProcValue("/proc/meminfo", "MemAvailable:", available)) return available;
+  return std::numeric_limits<std::uint64_t>::max();
+}
+
+std::uint64_t MemoryTheProcessMayTake() {
+  return std::min(RoomUnderProcessLimits(), SystemMemoryAvailable());
 }

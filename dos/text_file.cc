@@ -1,5 +1,6 @@
 #include "dos/text_file.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -48,6 +49,14 @@ class StringSource {
 bool TextReader::Fill() {
   if (at_end_) return false;
   if (position_ < filled_) return true;
+  if (text_ != nullptr) {
+    // The whole text is one block.
+    at_end_ = data_ != nullptr || text_->empty();
+    data_ = text_->data();
+    filled_ = text_->size();
+    position_ = 0;
+    return !at_end_;
+  }
   if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[block_]);
   if (buffer_ == nullptr) {
     status_ = kDosNotEnoughMemory;
@@ -55,17 +64,23 @@ bool TextReader::Fill() {
     return false;
   }
   std::size_t got = 0;
-  DosStatus status = file_.dos().ReadFile(file_.handle(), buffer_.get(), block_, got);
+  DosStatus status = file_->dos().ReadFile(file_->handle(), buffer_.get(), block_, got);
+  data_ = buffer_.get();
   position_ = 0;
   filled_ = status == kDosOk ? got : 0;
   if (status != kDosOk) status_ = status;
+  if (copy_ != nullptr && copy_->size() + filled_ > copy_limit_) {
+    std::string().swap(*copy_);
+    copy_ = nullptr;
+  }
+  if (copy_ != nullptr) copy_->append(data_, filled_);
   if (filled_ == 0) at_end_ = true;
   return !at_end_;
 }
 
 int TextReader::Peek() {
   if (!Fill()) return kEnd;
-  char ch = buffer_[position_];
+  char ch = data_[position_];
   if (ch == kCtrlZ) {
     at_end_ = true;
     return kEnd;
@@ -80,7 +95,31 @@ int TextReader::Get() {
 }
 
 bool TextReader::ReadLine(std::string& line, const LineRules& rules) {
-  return CollectLine(*this, line, rules);
+  // CollectLine's rules, a block's run of plain bytes at a time.
+  line.clear();
+  if (Peek() == kEnd) return false;
+  for (;;) {
+    if (!Fill()) return true;
+    const char* const begin = data_ + position_;
+    const char* const end = data_ + filled_;
+    const char* stop = begin;
+    while (stop != end && *stop != '\r' && *stop != kCtrlZ &&
+           (*stop != '\n' || !rules.lf_ends_line))
+      ++stop;
+    const std::size_t run = static_cast<std::size_t>(stop - begin);
+    const std::size_t room =
+        rules.max_length == 0 ? run : rules.max_length - std::min(line.size(), rules.max_length);
+    line.append(begin, std::min(run, room));
+    position_ += run;
+    if (stop == end) continue;
+    if (*stop == kCtrlZ) {
+      at_end_ = true;
+      return true;
+    }
+    ++position_;
+    if (*stop == '\r' && Peek() == '\n') ++position_;
+    return true;
+  }
 }
 
 std::vector<std::string> SplitTextLines(const std::string& text, const LineRules& rules) {

@@ -29,7 +29,20 @@ class TextReader {
  public:
   static constexpr std::size_t kDefaultBlock = 64 * 1024;
   explicit TextReader(DosFile& file, std::size_t block = kDefaultBlock)
-      : file_(file), block_(block) {}
+      : file_(&file), block_(block) {}
+  // Reads text held in memory, which must outlive the reader, as if it were
+  // the file's bytes.
+  explicit TextReader(const std::string& text) : text_(&text) {}
+
+  // Appends every byte read from the file from now on to copy, which must
+  // outlive the reader, as long as it stays within limit bytes; beyond, the
+  // copy is emptied and given up.
+  void CopyInto(std::string& copy, std::size_t limit) {
+    copy_ = &copy;
+    copy_limit_ = limit;
+  }
+  // True while the copy asked for holds every byte read since.
+  bool Copying() const { return copy_ != nullptr; }
 
   // Next byte without consuming it; -1 at the end of the text.
   int Peek();
@@ -43,9 +56,13 @@ class TextReader {
  private:
   bool Fill();
 
-  DosFile& file_;
-  std::size_t block_;
+  DosFile* file_ = nullptr;
+  const std::string* text_ = nullptr;
+  std::string* copy_ = nullptr;
+  std::size_t copy_limit_ = 0;
+  std::size_t block_ = 0;
   std::unique_ptr<char[]> buffer_;
+  const char* data_ = nullptr;  // the block being read: buffer_'s, or text_'s
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool at_end_ = false;

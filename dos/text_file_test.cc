@@ -59,6 +59,49 @@ TEST(TextReaderTest, ReadsAcrossBlocksAndWritesCrLf) {
   EXPECT_EQ(ReadFileBytes(tmp / "out.txt"), "one\r\n\r\n");
 }
 
+// The reader of a file, whatever its block size, and the reader of a text
+// in memory read every text as the splitter does: line ends split across
+// blocks, Ctrl-Z, over-long lines.
+TEST(TextReaderTest, ReadsAsTheSplitterAtEveryBlockSize) {
+  TempDir tmp;
+  HostDos dos;
+  const std::string texts[] = {
+      "a\r\nb\r\n",
+      "a\rb",
+      "a\r\n\r\nb",
+      "a\nb\nc\r\n",
+      "a\r\nb\x1a\r\nc",
+      "\x1a",
+      "",
+      "x\r",
+      "\r\n\n\r",
+      std::string(300, 'x') + "\r\nz" + std::string(260, 'y') + "\x1a" + "q",
+  };
+  const LineRules rule_sets[] = {LineRules(), LineRules{kShortStringMax, true}, LineRules{0, true}};
+  for (const std::string& text : texts) {
+    WriteFileBytes(tmp / "t.txt", text);
+    for (const LineRules& rules : rule_sets) {
+      const Lines expected = SplitTextLines(text, rules);
+      for (std::size_t block : {1, 2, 3, 7, 256, 4096}) {
+        SCOPED_TRACE(text.substr(0, 10) + " block " + std::to_string(block) + " rules " +
+                     std::to_string(rules.max_length) + (rules.lf_ends_line ? " lf" : ""));
+        DosFile file(dos);
+        ASSERT_EQ(file.Open(tmp / "t.txt", OpenMode::kRead), kDosOk);
+        TextReader reader(file, block);
+        Lines lines;
+        std::string line;
+        while (reader.ReadLine(line, rules)) lines.push_back(line);
+        EXPECT_EQ(lines, expected);
+      }
+      TextReader in_memory(text);
+      Lines lines;
+      std::string line;
+      while (in_memory.ReadLine(line, rules)) lines.push_back(line);
+      EXPECT_EQ(lines, expected) << "in memory: " << text.substr(0, 10);
+    }
+  }
+}
+
 TEST(TextReaderTest, ReadErrorEndsTheText) {
   TempDir tmp;
   HostDos real;

@@ -48,6 +48,7 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
   bool word_seen = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    const bool first_word = !word_seen && !word.starts_with("-");
     if (word == "hatch" && !word_seen && arguments.action == Action::kRun)
       return ParseHatch(arguments, words, i + 1);
     if (!word.starts_with("-")) word_seen = true;
@@ -74,6 +75,14 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
       arguments.action = Action::kRetry;
     } else if (arguments.action == Action::kRetry && !word.starts_with("-")) {
       arguments.retry_names.push_back(word);
+    } else if (word == "--dry-run") {
+      arguments.dry_run = true;
+    } else if (arguments.action == Action::kFileList && !word.starts_with("-")) {
+      arguments.areas.push_back(word);
+    } else if (first_word) {
+      if (arguments.action != Action::kRun) continue;
+      if (word == "purge") arguments.action = Action::kPurge;
+      if (word == "filelist") arguments.action = Action::kFileList;
     }
   }
   return arguments;

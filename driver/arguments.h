@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
-enum class Action { kRun, kCheck, kRetry, kHatch, kShowHelp, kShowVersion, kBadUsage };
+enum class Action {
+  kRun,
+  kCheck,
+  kRetry,
+  kHatch,
+  kShowHelp,
+  kShowVersion,
+  kBadUsage,
+  kPurge,
+  kFileList,
+};
 
 // "hatch AREA FILE [--desc TEXT] [--ldesc TEXT]... [--replaces MASK]".
 struct HatchRequest {
@@ -26,6 +36,10 @@ struct Arguments {
   // For kRetry: the set-aside tickets to bring back; none: all of them.
   std::vector<std::string> retry_names;
   HatchRequest hatch;  // for kHatch
+  // --dry-run: say what would be done and change nothing.
+  bool dry_run = false;
+  // For kFileList: the areas to list; none: every area.
+  std::vector<std::string> areas;
 };
 
 // Reads the words after the program's name from left to right. The first
@@ -37,7 +51,10 @@ struct Arguments {
 // as the first word that is no option asks for kHatch: the next two such
 // words are the area and the file, --desc, --ldesc (repeated) and
 // --replaces take the next word, and any other option or word, or a
-// missing area or file, is bad usage. Other words are ignored.
+// missing area or file, is bad usage. That first word may also be "purge",
+// for kPurge, or "filelist", for kFileList, whose later words that are no
+// options name its areas. --dry-run counts wherever it stands. Other words
+// are ignored.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

@@ -67,3 +67,34 @@ TEST(ParseArgumentsTest, OptionWithoutItsFileNameIsBadUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseArgumentsTest, BbsCommandsAreTheFirstWordThatIsNoOption) {
+  const struct {
+    Words words;
+    Action action;
+    bool dry_run;
+    Words areas;
+  } cases[] = {
+      {{"purge"}, Action::kPurge, false, {}},
+      {{"-c", "x.ctl", "purge", "--dry-run"}, Action::kPurge, true, {}},
+      {{"--dry-run", "purge", "NEWS"}, Action::kPurge, true, {}},
+      {{"filelist"}, Action::kFileList, false, {}},
+      {{"filelist", "NODELIST", "-q", "games"}, Action::kFileList, false, {"NODELIST", "games"}},
+      {{"*.tic", "purge"}, Action::kRun, false, {}},
+      {{"PURGE"}, Action::kRun, false, {}},
+      {{"--check", "purge"}, Action::kCheck, false, {}},
+      {{"purge", "--help"}, Action::kShowHelp, false, {}},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& word : c.words) label += "[" + word + "]";
+    const Arguments arguments = ParseArguments(c.words);
+    EXPECT_EQ(arguments.action, c.action) << label;
+    EXPECT_EQ(arguments.dry_run, c.dry_run) << label;
+    EXPECT_EQ(arguments.areas, c.areas) << label;
+  }
+}
+
+}  // namespace

@@ -45,6 +45,23 @@ std::vector<std::string> Areas(Dos& dos, const std::string& root) {
   return areas;
 }
 
+// The settings of the BBS's file areas: the DIZ rule, [Purge], FileList.
+// Shown only on a node that has any of them, as the hub's.
+void ShowBbsSettings(Dos& dos, const Settings& settings) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  const DizSettings& diz = settings.FileIdDiz;
+  if (diz.Default != DizUse::kOff || !diz.Areas.empty())
+    show(std::string("FileIdDiz: ") + DizUseName(diz.Default));
+  for (const AreaDizUse& row : diz.Areas) show("  " + row.Area + " " + DizUseName(row.Use));
+  if (!settings.PurgeRules.empty())
+    show("Purge: " + IntToText(static_cast<std::int32_t>(settings.PurgeRules.size())));
+  for (const PurgeRule& rule : settings.PurgeRules)
+    show("  " + rule.Area + " " + rule.Mask +
+         (rule.Keep > 0 ? " Keep " + IntToText(rule.Keep) : std::string()) +
+         (rule.Days > 0 ? " Days " + IntToText(rule.Days) : std::string()));
+  if (!settings.FileList.empty()) show("FileList: " + settings.FileList);
+}
+
 // Shown only on a node that has any of them, so a leaf's check reads as
 // before.
 void ShowHubSettings(Dos& dos, const HubSettings& hub) {
@@ -97,6 +114,7 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
     if (!entry.Mask.empty()) processes.push_back("  " + entry.Mask + " " + entry.Command);
   show("Processes: " + IntToText(static_cast<std::int32_t>(processes.size())));
   for (const std::string& line : processes) show(line);
+  ShowBbsSettings(dos, settings);
 }
 
 }  // namespace

@@ -175,6 +175,26 @@ TEST_F(ForwardingTest, LongRoutesAndBadAddressesAreCarriedOnce) {
   EXPECT_EQ(path, 10000u + 2u);
 }
 
+// A full outbound: the ticket waits, with a line that names the path and
+// the reason, and the next run passes the file on.
+TEST_F(ForwardingTest, FullOutboundLeavesTheTicketWaiting) {
+  struct FullOutbound : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus LongMakeDir(const std::string& path) override {
+      return path.find("outb") != std::string::npos ? kDosDiskFull : target_.LongMakeDir(path);
+    }
+  };
+  AddTicket("a.tic", "NEWS");
+  HostDos real;
+  FullOutbound full(real);
+  ASSERT_EQ(RunInProcess(node_, full), 0);
+  EXPECT_THAT(Log(), HasSubstr("outb/korven/: disk full - the ticket waits for the next run."));
+  EXPECT_TRUE(PathExists(node_.in() + "a.tic"));
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
+  EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
+}
+
 TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {
   AddTicket("a.tic", "OTHER");
   ASSERT_EQ(RunInProcess(node_), 0);

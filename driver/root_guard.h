@@ -5,6 +5,7 @@
 #define KORVEN_DRIVER_ROOT_GUARD_H_
 
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -14,5 +15,10 @@
 // Costs nothing beyond one question when not run as root.
 std::string RootRefusal(Dos& dos, const std::string& control_file,
                         const std::string& log_directory);
+// The same, for the inbound and fileecho root already read from the control
+// file's [Paths] (as written; the root only when the inbound is named), so
+// that the file is not read again.
+std::string RootRefusal(Dos& dos, const std::string& log_directory,
+                        const std::vector<std::string>& node_directories);
 
 #endif  // KORVEN_DRIVER_ROOT_GUARD_H_

@@ -134,6 +134,14 @@ RunOutcome RetryInbounds(Dos& dos, SessionLog& log, const Settings& settings,
   return outcome;
 }
 
+// A BBS command, under the same lock as a run.
+RunOutcome BbsTaskUnderLock(Dos& dos, SessionLog& log, const Settings& settings,
+                            const BbsTask& task, InboundLock& lock) {
+  RunOutcome outcome;
+  if (LockNode(lock, log, settings, outcome)) RunBbsTask(dos, log, settings, task);
+  return outcome;
+}
+
 }  // namespace
 
 RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, InboundLock& lock) {
@@ -176,8 +184,9 @@ int RunKorven(Dos& dos, const std::string& control_file, const RunRequest& reque
     const bool several_nodes = request.control_file_named || !settings->InsecurePaths.empty();
     if (outcome == RunOutcome::kDone && several_nodes) LogWhatIsRead(log, control_file, *settings);
     if (outcome == RunOutcome::kDone)
-      outcome = request.retry ? RetryInbounds(dos, log, *settings, *request.retry, lock)
-                              : HandleInbounds(dos, log, *settings, lock);
+      outcome = request.retry      ? RetryInbounds(dos, log, *settings, *request.retry, lock)
+                : request.bbs_task ? BbsTaskUnderLock(dos, log, *settings, *request.bbs_task, lock)
+                                   : HandleInbounds(dos, log, *settings, lock);
   }
   return EndSession(log, outcome);
 }

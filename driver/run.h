@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "dos/dos.h"
 #include "dos/text.h"
+#include "driver/bbs_tasks.h"
 #include "driver/exit_code.h"
 #include "driver/inbound_lock.h"
 #include "log/session_log.h"
@@ -34,6 +35,8 @@ struct RunRequest {
   // Set: the set-aside tickets it names (all of them when it names none)
   // wait again instead, and no ticket is handled.
   std::optional<std::vector<std::string>> retry;
+  // Set: that command runs instead, and no ticket is handled.
+  std::optional<BbsTask> bbs_task;
 };
 
 int RunKorven(Dos& dos, const std::string& control_file, const RunRequest& request = {});

@@ -19,7 +19,7 @@ RunOutcome OpenSessionWithSettings(Dos& dos, SessionLog& log, const std::string&
     return RunOutcome::kLogCannotBeCreated;
   }
   if (reader.LogDirectory()) log.SetLogDirectory(*reader.LogDirectory());
-  const std::string refusal = RootRefusal(dos, control_file, log.LogDirectory());
+  const std::string refusal = RootRefusal(dos, log.LogDirectory(), reader.NodeDirectories());
   if (!refusal.empty()) {
     dos.WriteErrorLine(refusal);
     return RunOutcome::kRefusedAsRoot;

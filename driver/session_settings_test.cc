@@ -227,7 +227,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
-        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath and Outbound"}},
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound and "
+        "FileList"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);
@@ -439,7 +440,8 @@ TEST_F(ReadSettingsTest, NoFailingCallLeavesASectionUnread) {
 }
 
 TEST_F(ReadSettingsTest, ReadFailureInLinksEndsTheRun) {
-  WriteValidControlFile({"[Links]", "2:5020/10 secret"});
+  // A file too large to be kept in memory is read again for every section.
+  WriteValidControlFile({"[Links]", "2:5020/10 secret", ";" + std::string(70000, 'x')});
   // Every open after the first, where [Paths] was read, gives a file that
   // cannot be read: the [Links] search is the first of the settings' own
   // searches to open it again.

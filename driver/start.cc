@@ -36,6 +36,8 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("       korven --check [-c FILE]"),
            std::string("       korven hatch [-c FILE] AREA FILE [--desc TEXT] [--ldesc TEXT]..."),
            std::string("                    [--replaces MASK]"),
+           std::string("       korven [-c FILE] purge [--dry-run]"),
+           std::string("       korven [-c FILE] filelist [AREA]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
            std::string("then exits. Everything it does goes to KORVEN.LOG."),
            std::string(""),
@@ -48,6 +50,10 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("      hatch AREA FILE  store a copy of FILE in AREA of [Areas] and pass"),
            std::string("                     it on to the area's links, with the description"),
            std::string("                     and the REPLACES mask given"),
+           std::string("      purge          remove the old files that [Purge] names, and exit;"),
+           std::string("                     with --dry-run only say which"),
+           std::string("      filelist       write the list of every area's files (or of the"),
+           std::string("                     areas named) to FileList, and exit"),
            std::string("  -h, --help         show this help and exit"),
            std::string("  -V, --version      show the version and exit"),
            std::string(""),
@@ -108,6 +114,8 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kCheck:
     case Action::kRetry:
     case Action::kHatch:
+    case Action::kPurge:
+    case Action::kFileList:
       break;
   }
   const std::optional<std::string> control_file =
@@ -117,6 +125,10 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
   if (arguments.action == Action::kHatch) return HatchFile(dos, *control_file, arguments.hatch);
   RunRequest request;
   if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
+  if (arguments.action == Action::kPurge)
+    request.bbs_task = BbsTask{BbsTask::Kind::kPurge, arguments.dry_run, {}};
+  if (arguments.action == Action::kFileList)
+    request.bbs_task = BbsTask{BbsTask::Kind::kFileList, false, arguments.areas};
   request.control_file_named = arguments.control_file.has_value();
   return RunKorven(dos, *control_file, request);
 }

@@ -138,18 +138,20 @@ void ForwardingSession::Start(RunContext& run) {
   const HubSettings& hub = run.settings.Hub;
   if (!hub.Areas.Active()) return;
   spool_ = hub.Outbound + "korven/";
-  run.dos.LongMakeDir(spool_);
+  const DosStatus made = run.dos.LongMakeDir(spool_);
   std::string native;
-  const DosStatus found = run.dos.LongGetShortPath(spool_, native);
-  if (found != kDosOk) {
-    run.log.LogError("Cannot make the directory of the files passed on !");
-    LogForwardWaits(run, spool_, found);
-    return;
+  DosStatus found = run.dos.LongGetShortPath(spool_, native);
+  // A directory that is not there after all says why by its make.
+  if (found != kDosOk && made != kDosOk) found = made;
+  refused_ = spool_;
+  refusal_ = found;
+  if (found == kDosOk) {
+    refused_ = spool_ + kMarkFile;
+    refusal_ = WriteBusyMark(run.dos, refused_);
   }
-  const DosStatus marked = WriteBusyMark(run.dos, spool_ + kMarkFile);
-  if (marked != kDosOk) {
+  if (refusal_ != kDosOk) {
     run.log.LogError("Cannot make the directory of the files passed on !");
-    LogForwardWaits(run, spool_ + kMarkFile, marked);
+    LogForwardWaits(run, refused_, refusal_);
     return;
   }
   for (const std::string& flag : ReadLines(run.dos, spool_ + kFlagJournal))
@@ -202,8 +204,8 @@ std::string ForwardingSession::NextBatchName() {
 StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
                                        const ConfiguredArea& area, const std::string& source) {
   if (!Ready(run))
-    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", spool_,
-                       kDosPathNotFound);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", refused_,
+                       refusal_);
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
 

@@ -73,6 +73,9 @@ class ForwardingSession {
   bool JournalFlag(RunContext& run, const std::string& flag);
 
   bool started_ = false;
+  // Why the spool could not be used, when it could not.
+  std::string refused_;
+  DosStatus refusal_ = kDosOk;
   // A flag of ours, or the journal line of one, may have stayed.
   bool flag_left_ = false;
   DosHandle journal_ = kNoHandle;  // open from the first flag to Finish

@@ -22,7 +22,7 @@ export DEBIAN_FRONTEND=noninteractive
 echo "== install the cross compiler, qemu-user and the arm64 libraries"
 dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
 for package in cmake make g++-aarch64-linux-gnu qemu-user qemu-user-binfmt \
-               libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64; do
+               libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64; do
   want_package "$package"
 done
 install_missing

@@ -21,9 +21,11 @@ want_file() {
   [ -e "$1" ] || missing+=("$2")
 }
 
-# The cross compiler for Windows and wine to run what it builds.
+# The cross compiler for Windows, with the zlib it links in, and wine to
+# run what it builds.
 want_mingw() {
   want_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  want_file /usr/x86_64-w64-mingw32/include/zlib.h libz-mingw-w64-dev
 }
 want_wine() {
   want_command wine wine

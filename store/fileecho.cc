@@ -35,11 +35,15 @@ DosStatus WriteEchoInfo(const StoreContext& store, const std::string& directory,
   DosFile file(store.dos);
   const DosStatus created = file.CreateNew(directory + "/ECHOINFO.TXT");
   if (created != kDosOk) return created;
-  TextWriter writer(file);
+  // The four lines go in one write: the area is staged, and appears only
+  // once its descriptor is written.
+  constexpr std::size_t kEchoInfoBuffer = 1024;
+  TextWriter writer(file, kEchoInfoBuffer);
   writer.WriteLine(Cut("Fileecho:" + area));
   writer.WriteLine(Cut("Description: " + area_desc));
   writer.WriteLine(std::string("File created by Korven v") + kKorvenVersion + ".");
   writer.WriteLine("You can modify this file as you want (add comments, for example).");
+  writer.Flush();
   return kDosOk;
 }
 

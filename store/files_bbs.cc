@@ -104,11 +104,11 @@ bool CopyWithoutEntries(Dos& dos, DosFile& old_list, BlockWriter& writer,
   return splitter.Finish();
 }
 
-// Rewrites the list without the entries of dropped, with the new entry at
-// its end, under a temporary name that replaces the list once on disk.
-// index describes the list as read and, on success, as written.
+// Rewrites the list without the entries of dropped, with the new entry (if
+// any) at its end, under a temporary name that replaces the list once on
+// disk. index describes the list as read and, on success, as written.
 bool RewriteList(const StoreContext& store, const StoreTarget& target, const std::string& list_path,
-                 const std::unordered_set<std::string>& dropped, const ListEntry& entry,
+                 const std::unordered_set<std::string>& dropped, const ListEntry* entry,
                  ListIndex& index, HostRefusal& refusal) {
   DosFile old_list(store.dos);
   StagedFile new_list(store, target.directory, kListTemporary);
@@ -120,7 +120,8 @@ bool RewriteList(const StoreContext& store, const StoreTarget& target, const std
   BlockWriter writer(new_list.file());
   DosStatus read_status = kDosOk;
   if (!CopyWithoutEntries(store.dos, old_list, writer, dropped, written, read_status) ||
-      !writer.Write(EntryText(target.file_name, entry, written.LineEnd())) || !writer.Flush()) {
+      (entry != nullptr && !writer.Write(EntryText(target.file_name, *entry, written.LineEnd()))) ||
+      !writer.Flush()) {
     if (refusal.Check(list_path, read_status)) refusal.Check(new_list.path(), writer.status());
     return false;
   }
@@ -128,7 +129,7 @@ bool RewriteList(const StoreContext& store, const StoreTarget& target, const std
   if (!refusal.Check(new_list.path(), new_list.Commit()) ||
       !refusal.Check(list_path, new_list.Install(list_path, InstallMode::kReplace)))
     return false;
-  written.Added(target.file_name);
+  if (entry != nullptr) written.Added(target.file_name);
   written.size = writer.written();
   index = std::move(written);
   return true;
@@ -257,7 +258,7 @@ bool ChangeList(const StoreContext& store, const StoreTarget& target, const std:
   if (!rewrite)
     return AppendEntry(store, list, list_path, target.file_name, entry, *index, refusal);
   list.Close();
-  return RewriteList(store, target, list_path, dropped, entry, *index, refusal);
+  return RewriteList(store, target, list_path, dropped, &entry, *index, refusal);
 }
 
 }  // namespace
@@ -285,6 +286,34 @@ StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
   const bool written = ChangeList(store, target, list_path, list, entry, replaced, local, refusal);
   if (written) return StoreStatus::kDone;
   // What the run knew of the list may be wrong now: the next ticket reads it.
+  if (store.areas != nullptr) store.areas->DropListIndex(list_path);
+  return WaitForList(store, kCannotModify, refusal);
+}
+
+StoreStatus RemoveListEntries(const StoreContext& store, const StoreTarget& target,
+                              const std::vector<std::string>& names) {
+  const std::string list_path = target.directory + "/FILES.BBS";
+  DosFile list(store.dos);
+  ListIndex local;
+  HostRefusal refusal;
+  switch (OpenList(store, list_path, list, refusal)) {
+    case ListState::kMissing:
+      return StoreStatus::kDone;
+    case ListState::kUnchangeable:
+      return Fail(store, StoreStatus::kFailed, kCannotModify);
+    case ListState::kUnknown:
+      return WaitForList(store, kCannotModify, refusal);
+    case ListState::kWritable:
+      break;
+  }
+  ListIndex* index = IndexOf(store, list_path, list, local, refusal);
+  std::unordered_set<std::string> dropped;
+  for (const std::string& name : names) dropped.insert(UpperCp866(name));
+  if (index != nullptr) {
+    list.Close();
+    if (RewriteList(store, target, list_path, dropped, nullptr, *index, refusal))
+      return StoreStatus::kDone;
+  }
   if (store.areas != nullptr) store.areas->DropListIndex(list_path);
   return WaitForList(store, kCannotModify, refusal);
 }

@@ -32,4 +32,13 @@ struct ListEntry {
 StoreStatus UpdateFilesBbs(const StoreContext& store, const StoreTarget& target,
                            const ListEntry& entry, const std::vector<std::string>& replaced = {});
 
+// Rewrites the target's list (target.file_name unused) without the entries
+// of names and their continuation lines, letter case ignored, in one
+// change. kDone with nothing changed when the area has no list; kFailed,
+// logged, when it is read-only or no ordinary file; kUnfinished, logged
+// with the path and the host's reason, when it could not be read or
+// written (the list as it was).
+StoreStatus RemoveListEntries(const StoreContext& store, const StoreTarget& target,
+                              const std::vector<std::string>& names);
+
 #endif  // KORVEN_STORE_FILES_BBS_H_

@@ -422,4 +422,40 @@ TEST_F(FilesBbsTest, FaultSweepOverARewriteLosesNoList) {
   }
 }
 
+// Entries removed without a new one: the list keeps its line ends and
+// every other entry, a missing list stays missing, and a fault at any call
+// leaves the old list or the new one, never a part of either.
+TEST_F(FilesBbsTest, RemovedEntriesLeaveTheRestOfTheListWhole) {
+  const std::string area = MakeArea("AREA");
+  StoreTarget target;
+  {
+    StoreContext run = Run();
+    ASSERT_TRUE(ResolveStoreTarget(run, "AREA", "FILES.BBS", target));
+    EXPECT_EQ(RemoveListEntries(run, target, {"A.ZIP"}), StoreStatus::kDone);
+    EXPECT_EQ(ListDir(area), std::vector<std::string>{});
+  }
+  const std::string list = "a.zip one\n >more\nB.ZIP two\nC.ZIP three\n >more\n";
+  const std::string expected = "B.ZIP two\n";
+  for (bool sticky : {false, true}) {
+    for (int fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(testing::Message() << "call " << fail_at << (sticky ? " sticky" : ""));
+      for (const std::string& name : ListDir(area)) std::remove((area + name).c_str());
+      WriteFileBytes(area + "FILES.BBS", list);
+      HostDos dos;
+      FaultyDos faulty(dos, fail_at, kDosDiskFull, sticky);
+      StoreContext run = Run(faulty);
+      const StoreStatus status = RemoveListEntries(run, target, {"A.ZIP", "c.zip"});
+      const std::string now = ReadFileBytes(area + "FILES.BBS");
+      EXPECT_TRUE(now == expected || (status != StoreStatus::kDone && now == list));
+      if (!sticky) {
+        EXPECT_EQ(ListDir(area), std::vector<std::string>{"FILES.BBS"});
+      }
+      if (!faulty.failed()) {
+        EXPECT_EQ(status, StoreStatus::kDone);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -42,13 +42,14 @@ bool PartMatches(std::string_view mask, std::string_view name) {
   return true;
 }
 
+bool PartsMatch(const PathParts& mask, const PathParts& name) {
+  return PartMatches(mask.name, name.name) && PartMatches(mask.extension, name.extension);
+}
+
 }  // namespace
 
 bool MaskMatches(const std::string& mask, const std::string& name) {
-  const PathParts mask_parts = SplitPath(mask);
-  const PathParts name_parts = SplitPath(name);
-  return PartMatches(mask_parts.name, name_parts.name) &&
-         PartMatches(mask_parts.extension, name_parts.extension);
+  return PartsMatch(SplitPath(mask), SplitPath(name));
 }
 
 std::string ExpandCommand(const std::string& command_template, const Ticket& ticket,
@@ -84,8 +85,14 @@ std::string ExpandCommand(const std::string& command_template, const Ticket& tic
 
 void RunProcessHooks(RunContext& run, const Ticket& ticket, const std::string& stored_path) {
   const bool plain = IsPlainShellWord(ticket.FileName) && IsPlainShellWord(ticket.Area);
+  // Most of the rows are empty: the name is split once, and a mask only
+  // when a row has one.
+  const PathParts name = SplitPath(UpperCp866(ticket.FileName));
+  const bool empty_mask_matches = PartsMatch(PathParts(), name);
   for (const ProcessEntry& row : run.settings.Processes) {
-    if (!MaskMatches(UpperCp866(row.Mask), UpperCp866(ticket.FileName))) continue;
+    const bool matches =
+        row.Mask.empty() ? empty_mask_matches : PartsMatch(SplitPath(UpperCp866(row.Mask)), name);
+    if (!matches) continue;
     // The operator learns that his command (a virus scan, say) did not run.
     if (!plain) {
       run.log.LogError("Command for " + row.Mask + " NOT executed for file " + ticket.FileName +

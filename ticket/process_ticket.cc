@@ -1,8 +1,8 @@
 #include "ticket/process_ticket.h"
 
-#include <span>
 #include <string>
 
+#include "bbs/list_text.h"
 #include "dos/paths.h"
 #include "outbound/forward_ticket.h"
 #include "store/host_refusal.h"
@@ -17,12 +17,14 @@ namespace {
 // Stores the checked ticket's file, passes it on and runs the commands for
 // it: the links get the file as it was checked.
 StoreStatus StoreTicketFile(RunContext& run, const Ticket& ticket) {
+  // Read while the file is where the ticket's check found it.
+  const ListText list_text(run, ticket);
   const StoreRequest request{
       .area = ticket.Area,
       .area_desc = ticket.AreaDesc,
       .file_name = ticket.FileName,
       .inbound_file = ticket.FilePath,
-      .entry = ListEntry{ticket.Desc, std::span<const std::string>(ticket.LDesc)},
+      .entry = list_text.Entry(),
       .replaces = ticket.Replaces,
       .may_replace = run.settings.ReplacesAllowed || ticket.LinkMayReplace,
       .read_as_regular = ticket.FileReadAsRegular,

@@ -1,5 +1,7 @@
 #include "ticket/ticket_reader.h"
 
+#include <string_view>
+
 #include "dos/dos_file.h"
 #include "dos/text.h"
 #include "dos/text_file.h"
@@ -36,14 +38,13 @@ constexpr KeywordRule kTicketKeywords[] = {
 };
 
 // Description lines beyond the last slot are dropped without a message.
-void AddLongDescription(Ticket& ticket, const std::string& value) {
+void AddLongDescription(Ticket& ticket, std::string_view value) {
   if (ticket.LDescCount >= kMaxLDesc) return;
   ticket.LDesc[ticket.LDescCount] = value;
   ++ticket.LDescCount;
 }
 
-void StoreValue(SessionLog& log, const KeywordRule& rule, const std::string& value,
-                Ticket& ticket) {
+void StoreValue(SessionLog& log, const KeywordRule& rule, std::string_view value, Ticket& ticket) {
   switch (rule.storing) {
     case Storing::kDescription:
       if (ticket.Desc.empty()) {
@@ -78,15 +79,27 @@ void StoreValue(SessionLog& log, const KeywordRule& rule, const std::string& val
 // alone end them as ever. Only the first 255 characters of a line count.
 constexpr LineRules kTicketLines{kShortStringMax, true};
 
-// Stores the value of one ticket line by its keyword; a repeated keyword is
-// logged before its new value replaces the old. Unknown lines are ignored.
-void StoreTicketLine(SessionLog& log, std::string line, Ticket& ticket, bool read_password) {
-  const std::string keyword = UpperCp866(TakeFirstWord(line));
-  if (keyword.empty()) return;
+// True when word, upper-cased, is keyword.
+bool IsKeyword(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (static_cast<char>(UpperCp866(static_cast<unsigned char>(word[i]))) != keyword[i])
+      return false;
+  return true;
+}
+
+// Stores the value of one ticket line by its keyword, the word before the
+// line's first space; a repeated keyword is logged before its new value
+// replaces the old. Unknown lines, and lines without such a word, are
+// ignored.
+void StoreTicketLine(SessionLog& log, std::string_view line, Ticket& ticket, bool read_password) {
+  const std::size_t space = line.find(' ');
+  if (space == 0 || space == std::string_view::npos) return;
+  const std::string_view keyword = line.substr(0, space);
   for (const KeywordRule& rule : kTicketKeywords) {
     if (rule.field == &Ticket::Pw && !read_password) continue;
-    if (keyword == rule.keyword) {
-      StoreValue(log, rule, line, ticket);
+    if (IsKeyword(keyword, rule.keyword)) {
+      StoreValue(log, rule, line.substr(space + 1), ticket);
       return;
     }
   }
