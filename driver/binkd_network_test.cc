@@ -33,46 +33,16 @@ class BinkdNetworkTest : public testing::Test {
     network_ = std::make_unique<BinkdNetwork>(binkd);
   }
 
-  // Stores a file of bytes named name in area at node and queues it for
-  // every link given, as the node's hatcher does: a ticket per link with the node as
-  // Origin and From, its Path line and a Seenby of the node and the links.
-  static void Hatch(const NetworkNode& node, const std::string& area, const std::string& name,
-                    const std::string& bytes, const std::string& description,
-                    const std::vector<const NetworkNode*>& links) {
-    // The node's own copy in its area, listed, as a stored file.
-    MakeDirs(node.Area(area));
-    WriteFileBytes(node.Area(area) + UpperCp866(name), bytes);
-    WriteFileBytes(node.Area(area) + "FILES.BBS", UpperCp866(name) + " " + description + "\r\n");
-    std::vector<std::string> seenby = {"Seenby " + node.address};
-    for (const NetworkNode* link : links) seenby.push_back("Seenby " + link->address);
-    for (const NetworkNode* link : links) {
-      const std::string directory = node.dir + "hatched/" + link->name + "/";
-      MakeDirs(directory);
-      WriteFileBytes(directory + name, bytes);
-      std::vector<std::string> lines = {
-          "Area " + area,
-          "Origin " + node.address,
-          "From " + node.address,
-          "To " + link->address,
-          "File " + name,
-          "Desc " + description,
-          "Crc " + TicketCrc(bytes),
-          "Size " + std::to_string(bytes.size()),
-          "Path " + node.address + " 1766000000 Sun Dec 20 12:00:00 2026 UTC"};
-      lines.insert(lines.end(), seenby.begin(), seenby.end());
-      lines.push_back("Pw " + TicketPassword(node, *link));
-      WriteFileBytes(directory + "hatch001.tic", JoinLines(lines));
-      WriteFileBytes(FlowFile(node, link->address),
-                     "^" + directory + name + "\n^" + directory + "hatch001.tic\n");
-    }
-  }
-
-  // The ticket password node gives link in [Links].
-  static std::string TicketPassword(const NetworkNode& node, const NetworkNode& link) {
-    for (const std::string& row : node.links)
-      if (row.starts_with(link.address + " "))
-        return row.substr(link.address.size() + 1, row.rfind(' ') - link.address.size() - 1);
-    return "";
+  // Hatches a file of bytes named name into area at node with korven
+  // hatch, from a directory of the operator's, whose copy stays.
+  void Hatch(const NetworkNode& node, const std::string& area, const std::string& name,
+             const std::string& bytes, const std::string& description) {
+    MakeDirs(node.dir + "operator/");
+    WriteFileBytes(node.dir + "operator/" + name, bytes);
+    const ProgramRun run = network_->RunKorven(
+        node, {"hatch", area, node.dir + "operator/" + name, "--desc", description});
+    ASSERT_EQ(run.exit_code, 0) << run.output << network_->Report();
+    EXPECT_EQ(ReadFileBytes(node.dir + "operator/" + name), bytes) << "the operator's own copy";
   }
 
   // The flow file of a node in its zone's outbound: net and node in hex.
@@ -177,7 +147,7 @@ TEST_P(HubOfTwoDownlinksTest, BothDownlinksStoreTheFileWithTheWholeRoute) {
   ASSERT_TRUE(network_->Start()) << network_->Report();
 
   const std::string bytes = "Weekly nodelist difference, hatched at the uplink\n";
-  Hatch(uplink, "NODEDIFF", "nodediff.z45", bytes, "Nodelist difference", {&hub});
+  ASSERT_NO_FATAL_FAILURE(Hatch(uplink, "NODEDIFF", "nodediff.z45", bytes, "Nodelist difference"));
   ASSERT_TRUE(network_->Poll(uplink, hub)) << network_->Report();
   EXPECT_EQ(LeftInOutbound(uplink), std::vector<std::string>()) << "all sent";
   EXPECT_EQ(FilesBelow(hub.inbound()), std::vector<std::string>()) << network_->Report();
@@ -239,7 +209,7 @@ TEST_F(BinkdNetworkTest, ARingOfHubsHoldsTheFileOnceEach) {
   ASSERT_TRUE(network_->Start()) << network_->Report();
 
   const std::string bytes = "Round and round\n";
-  Hatch(a, "RING", "ring.zip", bytes, "Goes round once", {&b, &c});
+  ASSERT_NO_FATAL_FAILURE(Hatch(a, "RING", "ring.zip", bytes, "Goes round once"));
   // Every node calls every other, twice over: whatever one queues reaches
   // its link.
   for (int round = 0; round < 2; ++round)
@@ -287,7 +257,7 @@ TEST_F(BinkdNetworkTest, ADownlinkInSessionGetsItsFileAtTheNextRun) {
   WriteFileBytes(FlowFile(hub, busy.address), "^" + hub.dir + "mail/netmail.bin\n");
 
   const std::string bytes = "Sent while a session ran\n";
-  Hatch(uplink, "NODEDIFF", "nodediff.z45", bytes, "Nodelist difference", {&hub});
+  ASSERT_NO_FATAL_FAILURE(Hatch(uplink, "NODEDIFF", "nodediff.z45", bytes, "Nodelist difference"));
   const pid_t session = network_->StartPoll(busy, hub);
   ASSERT_TRUE(BinkdNetwork::WaitForPath(busy.dir + "held")) << network_->Report();
   ASSERT_TRUE(PathExists(hub.outbound() + "139c0065.bsy")) << "binkd holds the session's .bsy";

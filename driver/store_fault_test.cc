@@ -527,4 +527,8 @@ TEST(ForwardFaultTest, AFullOutboundLeavesTheForwardsPendingAndTheTicketsWaiting
   FullOutboundThenRoom(true);
 }
 
+// Our directory below the outbound cannot even be made: the line gives
+// the reason, not a missing directory.
+TEST(ForwardFaultTest, AFullOutboundOfANewHubSaysWhy) { FullOutboundThenRoom(false); }
+
 }  // namespace
