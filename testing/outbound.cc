@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 
-#include "testing/test_hosts.h"
 #include "dos/text.h"
+#include "testing/test_hosts.h"
 #include "testing/test_node.h"
 
 namespace {
@@ -161,7 +160,8 @@ std::vector<std::string> TicketValues(const std::string& ticket, const std::stri
   const std::string wanted = UpperCp866(keyword);
   for (const std::string& line : CrLfLines(ticket)) {
     const std::string word = UpperCp866(line.substr(0, line.find(' ')));
-    if (word == wanted) values.push_back(line.size() > word.size() ? line.substr(word.size() + 1) : "");
+    if (word == wanted)
+      values.push_back(line.size() > word.size() ? line.substr(word.size() + 1) : "");
   }
   return values;
 }
