@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/text.h"
 #include "driver/testing_run.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
@@ -129,6 +130,25 @@ TEST_F(ForwardingTest, PassthroughLeavesNothingOnceSent) {
   SendAll(down3_flow());
   ASSERT_EQ(RunInProcess(node_), 0);
   EXPECT_EQ(ListDir(outbound() + "korven"), Strings{"BUSY.MRK"});
+}
+
+// A passthrough file the host would not erase goes at the next run.
+TEST_F(ForwardingTest, PassthroughFileRefusedItsEraseGoesNextRun) {
+  struct KeepsInboundFile : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus EraseFile(const std::string& path) override {
+      return UpperCp866(path).ends_with("IN/NEWS.ZIP") ? kDosAccessDenied : target_.EraseFile(path);
+    }
+  };
+  AddTicket("a.tic", "PASS");
+  HostDos real;
+  KeepsInboundFile keeps(real);
+  ASSERT_EQ(RunInProcess(node_, keeps), 0);
+  EXPECT_TRUE(PathExists(node_.in() + "news.zip"));
+  EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_FALSE(PathExists(node_.in() + "news.zip"));
+  EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
 }
 
 TEST_F(ForwardingTest, RefusedTicketsAreSetAsideWithNothingQueued) {

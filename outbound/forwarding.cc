@@ -393,11 +393,10 @@ void ForwardingSession::Finish(RunContext& run) {
       ++it;
       continue;
     }
-    // A passthrough file the host would not erase stays known, for the
-    // next run to erase.
-    if (!it->second.passthrough_file.empty() &&
-        run.dos.EraseFile(it->second.passthrough_file) != kDosOk &&
-        !Gone(run.dos, it->second.passthrough_file)) {
+    // A passthrough file the host would not erase keeps its record, so
+    // that the next run erases it.
+    const std::string& passed = it->second.passthrough_file;
+    if (!passed.empty() && run.dos.EraseFile(passed) != kDosOk && !Gone(run.dos, passed)) {
       ++it;
       continue;
     }
