@@ -258,6 +258,7 @@ set(KORVEN_TESTING_SOURCES
   testing/binkd_network.cc
   testing/crash_node.cc
   testing/crash_record.cc
+  testing/outbound.cc
   testing/test_hosts.cc
   testing/test_node.cc
   testing/zip_archive.cc

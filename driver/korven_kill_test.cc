@@ -8,6 +8,10 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
   GTEST_SKIP() << "the kill test preloads a POSIX shim (LD_PRELOAD) into the program";
 }
 
+TEST(KorvenKillTest, EveryKillPointOfAHubThenAHealthyRunLosesNoForward) {
+  GTEST_SKIP() << "the kill test preloads a POSIX shim (LD_PRELOAD) into the program";
+}
+
 #else
 
 #include <map>
@@ -40,11 +44,9 @@ class ProblemTally {
   std::map<std::string, std::vector<long> > points_;
 };
 
-TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers' runtime must come first in the process, before the shim";
-#endif
-  CrashNode node;
+// Kills a run of node at its first call, its second, ... until a run ends
+// by itself, each followed by a healthy run; problems seen, by kill point.
+void SweepKillPoints(CrashNode& node) {
   node.Reset();
   ASSERT_EQ(node.Run().exit_code, 0);
   node.RememberFinished();
@@ -74,7 +76,25 @@ TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
   EXPECT_LT(kill_at, kMaxCalls) << "the run never ended by itself";
   EXPECT_GT(kill_at, 20) << "the shim counted too few calls";
   EXPECT_TRUE(tally.empty()) << "over " << kill_at - 1 << " kill points:\n" << tally.Report();
-  RecordProperty("kill_points", static_cast<int>(kill_at - 1));
+  testing::Test::RecordProperty("kill_points", static_cast<int>(kill_at - 1));
+}
+
+TEST(KorvenKillTest, EveryKillPointThenAHealthyRunLosesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must come first in the process, before the shim";
+#endif
+  CrashNode node;
+  SweepKillPoints(node);
+}
+
+// A hub: besides, every downlink ends with each file queued exactly once,
+// whole, after its file, and no .bsy of ours is left.
+TEST(KorvenKillTest, EveryKillPointOfAHubThenAHealthyRunLosesNoForward) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must come first in the process, before the shim";
+#endif
+  CrashNode node(true);
+  SweepKillPoints(node);
 }
 
 }  // namespace

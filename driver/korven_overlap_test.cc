@@ -8,6 +8,10 @@ TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
   GTEST_SKIP() << "the first run is stopped by a POSIX shim (LD_PRELOAD) and SIGSTOP";
 }
 
+TEST(KorvenOverlapTest, RunsAtOnceOnAHubQueueEveryForwardOnce) {
+  GTEST_SKIP() << "the first run is stopped by a POSIX shim (LD_PRELOAD) and SIGSTOP";
+}
+
 #else
 
 #include <signal.h>
@@ -77,11 +81,7 @@ std::vector<std::string> OverlappingRuns(CrashNode& node, long stop_at, int runs
   return problems;
 }
 
-TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers' runtime must come first in the process, before the shim";
-#endif
-  CrashNode node;
+void SweepOverlaps(CrashNode& node) {
   const std::vector<long> points = PointsAfterEachCheck(node);
   ASSERT_EQ(points.size(), node.tickets().size());
   constexpr int kRepeats = 4;
@@ -97,6 +97,23 @@ TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
   for (const auto& [problem, count] : seen)
     report += "  " + problem + " (" + std::to_string(count) + " trials)\n";
   EXPECT_TRUE(seen.empty()) << "over " << trials << " trials:\n" << report;
+}
+
+TEST(KorvenOverlapTest, RunsAtOnceNeverLoseFilesOrLogLines) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must come first in the process, before the shim";
+#endif
+  CrashNode node;
+  SweepOverlaps(node);
+}
+
+// On a hub the runs at once also queue every forward exactly once.
+TEST(KorvenOverlapTest, RunsAtOnceOnAHubQueueEveryForwardOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must come first in the process, before the shim";
+#endif
+  CrashNode node(true);
+  SweepOverlaps(node);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "dos/text.h"
 #include "driver/testing_run.h"
+#include "testing/outbound.h"
 #include "testing/test_node.h"
 
 namespace {
@@ -80,22 +81,59 @@ const std::map<std::string, std::string> kOlderLists = {
 
 std::string Entry(const std::string& file) { return file + " About " + file; }
 
-void BuildNode(TestNode& node) {
-  node.WriteControlFile("ReplacesAllowed ON\r\n",
-                        "*.ZIP " + AppendHook("%1", node.root() + "hooks.txt") + "\r\n");
+// A leaf stores what it receives; a hub also passes every area on to its
+// downlinks, and one more ticket's area is passthrough.
+enum class Node { kLeaf, kHub };
+
+const Delivery kPassthrough = {"PASSING1.TIC", "PASS", "PASS.ZIP", "passed on bytes", {}};
+
+// The downlinks of each area on the hub.
+const std::map<std::string, Lines> kDownlinks = {
+    {"OLDAREA", {"2:5020/101"}},
+    {"FRESH", {"2:5020/101", "2:5020/102"}},
+    {"COPIED", {"2:5020/102"}},
+    {"SPELLED", {"2:5020/101", "2:5020/102"}},
+    {"PASS", {"2:5020/101", "2:5020/102"}},
+};
+
+std::vector<Delivery> Deliveries(Node kind) {
+  std::vector<Delivery> deliveries = kDeliveries;
+  if (kind == Node::kHub) deliveries.push_back(kPassthrough);
+  return deliveries;
+}
+
+void BuildNode(TestNode& node, Node kind = Node::kLeaf) {
+  const std::string hooks = "*.ZIP " + AppendHook("%1", node.root() + "hooks.txt") + "\r\n";
+  if (kind == Node::kLeaf) {
+    node.WriteControlFile("ReplacesAllowed ON\r\n", hooks);
+  } else {
+    Lines areas;
+    for (const auto& [area, downlinks] : kDownlinks) {
+      std::string row =
+          area + (area == kPassthrough.area ? " Passthrough <" : " <") + kHubSender.address;
+      for (const std::string& downlink : downlinks) row += " >" + downlink;
+      areas.push_back(row);
+    }
+    WriteHubControlFile(node, "ReplacesAllowed ON\r\n", hooks, areas);
+  }
   for (const auto& [path, bytes] : kOlderFiles) {
     MakeDirs(node.files() + path.substr(0, path.find('/')));
     WriteFileBytes(node.files() + path, bytes);
   }
   for (const auto& [area, list] : kOlderLists)
     WriteFileBytes(node.files() + area + "/FILES.BBS", list);
-  for (const Delivery& d : kDeliveries) {
+  for (const Delivery& d : Deliveries(kind)) {
     node.AddFile(d.file, d.bytes);
     Lines lines = {"Area " + d.area, "Origin 2:5020/1", "From 2:5020/10", "File " + d.file,
                    "Desc About " + d.file};
     lines.insert(lines.end(), d.extra.begin(), d.extra.end());
     lines.push_back("Crc " + TicketCrc(d.bytes));
     lines.push_back("Size " + std::to_string(d.bytes.size()));
+    if (kind == Node::kHub) {
+      lines.insert(lines.end(),
+                   {"Path 2:5020/10 1766000100 Sun Dec 20 12:01:40 2026 UTC", "Seenby 2:5020/10",
+                    "Seenby 2:5020/999", "Pw " + kHubSender.password});
+    }
     node.AddTicket(d.ticket, lines);
   }
 }
@@ -115,10 +153,13 @@ Lines ListLines(const std::string& text, std::string& fault) {
 // area, intact and listed once, with its ticket gone, or in the inbound
 // beside its saved ticket; every list holds whole lines only and names each
 // file of its area exactly once; no older copy is missing; no temporary
-// file, backup or waiting ticket is left.
-void ExpectNodeIntact(TestNode& node) {
+// file, backup or waiting ticket is left. On a hub, every file stored or
+// passed through is queued exactly once for each of its area's downlinks,
+// and nothing else is in the outbound.
+void ExpectNodeIntact(TestNode& node, Node kind = Node::kLeaf) {
   std::set<std::string> stored;
-  for (const Delivery& d : kDeliveries) {
+  std::vector<ExpectedForward> forwards;
+  for (const Delivery& d : Deliveries(kind)) {
     SCOPED_TRACE(d.ticket);
     const std::string area_file = node.files() + d.area + "/" + d.file;
     EXPECT_FALSE(PathExists(node.in() + d.ticket)) << "ticket still waiting";
@@ -127,8 +168,20 @@ void ExpectNodeIntact(TestNode& node) {
       continue;
     }
     EXPECT_FALSE(PathExists(node.in() + d.file)) << "stored file also left in the inbound";
+    if (kind == Node::kHub)
+      for (const std::string& downlink : kDownlinks.at(d.area))
+        forwards.push_back({downlink, d.area, d.file, d.bytes});
+    if (d.area == kPassthrough.area) {
+      EXPECT_FALSE(PathExists(node.files() + d.area)) << "a passthrough area made";
+      continue;
+    }
     EXPECT_TRUE(ReadFileBytes(area_file) == d.bytes) << "stored file missing or damaged";
     stored.insert(d.area + "/" + d.file);
+  }
+  if (kind == Node::kHub) {
+    std::vector<OutboundLink> links = kHubDownlinks;
+    links.push_back(kHubSender);
+    EXPECT_EQ(CheckOutbound(HubOutbound(node), links, forwards, kHubAddress), Lines());
   }
   // A command that ran, or was logged as started (it may have failed to
   // start), counts.
@@ -200,12 +253,12 @@ void ExpectNodeIntact(TestNode& node) {
 // Runs the node once through a host failing from call fail_at on, then on
 // a healthy host, and checks it. False once fail_at lies past the run's
 // last call.
-bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope scope,
+bool FaultThenHealthyRun(Node kind, int fail_at, DosStatus status, bool sticky, FaultScope scope,
                          bool none_set_aside) {
   SCOPED_TRACE(testing::Message() << "failing call " << fail_at << " with " << status
                                   << (sticky ? " for good" : " once"));
   TestNode node;
-  BuildNode(node);
+  BuildNode(node, kind);
   bool failed = false;
   {
     HostDos real;
@@ -219,9 +272,9 @@ bool FaultThenHealthyRun(int fail_at, DosStatus status, bool sticky, FaultScope 
     FailingRenameDos crossing = CrossingRenamesFail(real);
     EXPECT_EQ(RunInProcess(node, crossing), 0);
   }
-  ExpectNodeIntact(node);
+  ExpectNodeIntact(node, kind);
   if (none_set_aside) {
-    for (const Delivery& d : kDeliveries)
+    for (const Delivery& d : Deliveries(kind))
       EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket))) << d.ticket << " set aside";
   }
   return failed;
@@ -245,9 +298,9 @@ class ScanSpotter : public ForwardingDos {
   CountingDos& counter_;
 };
 
-int CallsBeforeScan() {
+int CallsBeforeScan(Node kind) {
   TestNode node;
-  BuildNode(node);
+  BuildNode(node, kind);
   HostDos real;
   CountingDos counting(real);
   ScanSpotter spotter(counting);
@@ -261,10 +314,11 @@ int CallsBeforeScan() {
 // none_set_aside: every failure of the host is the node's, not a ticket's,
 // so every ticket must have waited for the healthy run, none been set
 // aside.
-void Sweep(DosStatus status, bool sticky, FaultScope scope, bool none_set_aside = false) {
-  const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan() + 1;
-  for (int fail_at = first; FaultThenHealthyRun(fail_at, status, sticky, scope, none_set_aside);
-       ++fail_at) {
+void Sweep(DosStatus status, bool sticky, FaultScope scope, bool none_set_aside = false,
+           Node kind = Node::kLeaf) {
+  const int first = sticky || scope != FaultScope::kEveryCall ? 1 : CallsBeforeScan(kind) + 1;
+  for (int fail_at = first;
+       FaultThenHealthyRun(kind, fail_at, status, sticky, scope, none_set_aside); ++fail_at) {
     if (testing::Test::HasFailure()) break;  // one case is enough to read
   }
 }
@@ -295,6 +349,35 @@ TEST(StoreFaultTest, DiskFullAtAnyWriteLosesNothing) {
 
 TEST(StoreFaultTest, ReadOrCommitErrorsLoseNothing) {
   Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits, true);
+}
+
+// The same sweeps over a hub: no forward is lost, doubled, queued before
+// its file or without it, and no .bsy of ours is left.
+TEST(ForwardFaultTest, HealthyRunQueuesEveryForwardOnce) {
+  TestNode node;
+  BuildNode(node, Node::kHub);
+  HostDos real;
+  FailingRenameDos crossing = CrossingRenamesFail(real);
+  EXPECT_EQ(RunInProcess(node, crossing), 0);
+  ExpectNodeIntact(node, Node::kHub);
+  for (const Delivery& d : Deliveries(Node::kHub))
+    EXPECT_FALSE(PathExists(node.in() + SavedName(d.ticket)));
+}
+
+TEST(ForwardFaultTest, HostStoppingAtAnyCallLosesNoForward) {
+  Sweep(kDosGeneralFailure, true, FaultScope::kEveryCall, true, Node::kHub);
+}
+
+TEST(ForwardFaultTest, AnySingleFailingCallLosesNoForward) {
+  Sweep(kDosAccessDenied, false, FaultScope::kEveryCall, true, Node::kHub);
+}
+
+TEST(ForwardFaultTest, DiskFullAtAnyWriteLosesNoForward) {
+  Sweep(kDosDiskFull, true, FaultScope::kWrites, true, Node::kHub);
+}
+
+TEST(ForwardFaultTest, ReadOrCommitErrorsLoseNoForward) {
+  Sweep(kDosReadFault, true, FaultScope::kReadsAndCommits, true, Node::kHub);
 }
 
 }  // namespace
@@ -370,3 +453,82 @@ TEST(StoreOrderTest, NothingGoesBeforeWhatTakesItsPlaceIsOnStableStorage) {
     EXPECT_LT(position(earlier), position(later));
   }
 }
+
+namespace {
+
+// The outbound's file system is full: nothing new can be made or written
+// below it; the rest of the node is healthy.
+class FullOutboundDos : public ForwardingDos {
+ public:
+  FullOutboundDos(Dos& target, std::string outbound)
+      : ForwardingDos(target), outbound_(std::move(outbound)) {}
+  DosStatus LongMakeDir(const std::string& path) override {
+    return Below(path) ? kDosDiskFull : target_.LongMakeDir(path);
+  }
+  DosStatus CreateNewFile(const std::string& path, DosHandle& handle) override {
+    return Below(path) ? Refused(handle) : target_.CreateNewFile(path, handle);
+  }
+  DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
+    return Below(path) ? Refused(handle) : target_.OpenOrCreateAppending(path, handle);
+  }
+  DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
+    return Below(new_name) ? kDosDiskFull : target_.LinkFile(existing, new_name);
+  }
+  DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
+    return Below(new_name) ? kDosDiskFull : target_.Rename(old_name, new_name);
+  }
+
+ private:
+  bool Below(const std::string& path) const { return path.starts_with(outbound_); }
+  static DosStatus Refused(DosHandle& handle) {
+    handle = kNoHandle;
+    return kDosDiskFull;
+  }
+  std::string outbound_;
+};
+
+// Every forward stays pending and every ticket waits as it came, with a
+// line naming the path and the reason; the first run with room passes
+// everything on once. used_before: our directory below the outbound is
+// there from an earlier run.
+void FullOutboundThenRoom(bool used_before) {
+  TestNode node;
+  BuildNode(node, Node::kHub);
+  if (used_before) {
+    // A run over an empty inbound makes our directory below the outbound.
+    const std::string held = node.root() + "held";
+    std::filesystem::rename(node.in(), held);
+    MakeDirs(node.in());
+    ASSERT_EQ(RunInProcess(node), 0);
+    std::filesystem::remove_all(node.in());
+    std::filesystem::rename(held, node.in());
+  }
+  {
+    HostDos real;
+    FailingRenameDos crossing = CrossingRenamesFail(real);
+    FullOutboundDos full(crossing, HubOutbound(node));
+    EXPECT_EQ(RunInProcess(node, full), 0);
+  }
+  for (const Delivery& d : Deliveries(Node::kHub))
+    EXPECT_TRUE(PathExists(node.in() + d.ticket)) << d.ticket << " does not wait";
+  const std::string log = ReadFileBytes(node.root() + "KORVEN.LOG");
+  EXPECT_NE(log.find(">>> " + HubOutbound(node)), std::string::npos) << log;
+  EXPECT_NE(log.find(": disk full"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Passing "), std::string::npos) << "nothing is queued";
+  {
+    HostDos real;
+    FailingRenameDos crossing = CrossingRenamesFail(real);
+    EXPECT_EQ(RunInProcess(node, crossing), 0);
+  }
+  ExpectNodeIntact(node, Node::kHub);
+}
+
+TEST(ForwardFaultTest, AFullOutboundLeavesTheForwardsPendingAndTheTicketsWaiting) {
+  FullOutboundThenRoom(true);
+}
+
+// Our directory below the outbound cannot even be made: the line gives
+// the reason, not a missing directory.
+TEST(ForwardFaultTest, AFullOutboundOfANewHubSaysWhy) { FullOutboundThenRoom(false); }
+
+}  // namespace

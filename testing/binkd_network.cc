@@ -330,16 +330,3 @@ std::vector<std::string> FilesBelow(const std::string& directory) {
   std::sort(paths.begin(), paths.end());
   return paths;
 }
-
-std::vector<std::string> TicketValues(const std::string& ticket, const std::string& keyword) {
-  std::vector<std::string> values;
-  std::string upper_keyword = keyword;
-  for (char& c : upper_keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& line : CrLfLines(ticket)) {
-    std::string word = line.substr(0, line.find(' '));
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (word == upper_keyword)
-      values.push_back(line.size() > word.size() ? line.substr(word.size() + 1) : "");
-  }
-  return values;
-}

@@ -102,8 +102,4 @@ class BinkdNetwork {
 // Every regular file below directory, as paths relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& directory);
 
-// The lines of a ticket whose keyword (the first word, any letter case) is
-// keyword, without the keyword and its space.
-std::vector<std::string> TicketValues(const std::string& ticket, const std::string& keyword);
-
 #endif  // KORVEN_TESTING_BINKD_NETWORK_H_

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "testing/outbound.h"
+
 extern char** environ;
 
 namespace {
@@ -55,15 +57,44 @@ const char kCrossList[] = "X1.ZIP One\r\n";
 
 }  // namespace
 
-CrashNode::CrashNode() : other_fs_(XfsParent()) {
+CrashNode::CrashNode(bool hub) : hub_(hub), other_fs_(XfsParent()) {
+  const std::string first = kHubDownlinks[0].address, second = kHubDownlinks[1].address;
   tickets_ = {
-      {"NEWAREA1.TIC", "NEW", "NEW.ZIP", Bytes(3000, 1), "A file for a new area"},
-      {"OLDCOPY1.TIC", "OLD", "OLD.ZIP", Bytes(5000, 2), "Newer copy"},
-      {"REPLACE1.TIC", "OLD", "NODE.Z45", Bytes(2000, 3), "Nodelist 45"},
-      {"CROSSFS1.TIC", "XFS", "CROSS.ZIP", Bytes(150000, 4), "Across file systems"},
+      {"NEWAREA1.TIC",
+       "NEW",
+       "NEW.ZIP",
+       Bytes(3000, 1),
+       "A file for a new area",
+       false,
+       {first, second}},
+      {"OLDCOPY1.TIC", "OLD", "OLD.ZIP", Bytes(5000, 2), "Newer copy", false, {first}},
+      {"REPLACE1.TIC", "OLD", "NODE.Z45", Bytes(2000, 3), "Nodelist 45", false, {first}},
+      {"CROSSFS1.TIC",
+       "XFS",
+       "CROSS.ZIP",
+       Bytes(150000, 4),
+       "Across file systems",
+       false,
+       {second}},
   };
   InstallProgram();
-  WriteControlFile("ReplacesAllowed ON\r\n", "*.* echo %1 >> " + root() + "HOOKS.TXT\r\n");
+  const std::string misc = "ReplacesAllowed ON\r\n";
+  const std::string hooks = "*.* echo %1 >> " + root() + "HOOKS.TXT\r\n";
+  if (!hub_) {
+    WriteControlFile(misc, hooks);
+    return;
+  }
+  tickets_.push_back(
+      {"PASSING1.TIC", "PASS", "PASS.ZIP", Bytes(4000, 5), "Passed on", true, {first, second}});
+  std::vector<std::string> areas;
+  for (const CrashTicket& t : tickets_) {
+    std::string row = t.area + (t.passthrough ? " Passthrough <" : " <") + kHubSender.address;
+    for (const std::string& downlink : t.downlinks) row += " >" + downlink;
+    if (std::none_of(areas.begin(), areas.end(),
+                     [&](const std::string& r) { return r.starts_with(t.area + " "); }))
+      areas.push_back(row);
+  }
+  WriteHubControlFile(*this, misc, hooks, areas);
 }
 
 bool CrashNode::CrossesFileSystems() const {
@@ -74,10 +105,11 @@ bool CrashNode::CrossesFileSystems() const {
 }
 
 void CrashNode::Reset() {
-  for (const std::string& path :
-       {in(), files(), other_fs_ / "XFS", root() + "KORVEN.LOG", root() + "HOOKS.TXT"})
+  for (const std::string& path : {in(), files(), other_fs_ / "XFS", root() + "KORVEN.LOG",
+                                  root() + "HOOKS.TXT", HubOutbound(*this)})
     std::filesystem::remove_all(path);
   MakeDirs(in());
+  if (hub_) MakeDirs(HubOutbound(*this));
   MakeDirs(Area("OLD"));
   WriteFileBytes(Area("OLD") + "OLD.ZIP", kOldBytes);
   WriteFileBytes(Area("OLD") + "KEEP.ZIP", "kept");
@@ -97,6 +129,12 @@ void CrashNode::Reset() {
                    "Crc " + TicketCrc(t.bytes),
                    "Size " + std::to_string(t.bytes.size())};
     if (t.file == "NODE.Z45") lines.push_back("Replaces NODE.Z38");
+    if (hub_) {
+      lines.insert(lines.end(),
+                   {"Path 2:5020/1 1766000000 Sun Dec 20 12:00:00 2026 UTC",
+                    "Path 2:5020/10 1766000100 Sun Dec 20 12:01:40 2026 UTC", "Seenby 2:5020/1",
+                    "Seenby 2:5020/10", "Seenby 2:5020/999", "Pw " + kHubSender.password});
+    }
     AddTicket(t.ticket, lines);
   }
 }
@@ -176,11 +214,25 @@ std::vector<std::string> CrashNode::CheckFinished() const {
       hooked.push_back(text.substr(start, end - start));
   }
   bool new_area_made = PathExists(Area("NEW"));
+  std::vector<ExpectedForward> forwards;
   for (const CrashTicket& t : tickets_) {
     const std::string stored_path = Area(t.area) + t.file;
-    const bool stored = HoldsBytes(stored_path, t.bytes);
     const bool waiting = HoldsBytes(in() + t.file, t.bytes);
     const bool saved = PathExists(in() + Stem(t.ticket) + ".TI!");
+    if (t.passthrough) {
+      if (PathExists(in() + t.ticket)) problems.push_back(t.ticket + " left waiting");
+      if (waiting && !saved) problems.push_back(t.file + " in the inbound without its ticket");
+      if (saved) inbound_names.push_back(Stem(t.ticket) + ".TI!");
+      if (waiting) inbound_names.push_back(t.file);
+      if (PathExists(Area(t.area))) problems.push_back("passthrough area " + t.area + " made");
+      for (const std::string& link : t.downlinks)
+        if (!waiting) forwards.push_back({link, t.area, t.file, t.bytes});
+      continue;
+    }
+    const bool stored = HoldsBytes(stored_path, t.bytes);
+    if (stored && hub_)
+      for (const std::string& link : t.downlinks)
+        forwards.push_back({link, t.area, t.file, t.bytes});
     const std::string entry = t.file + " " + t.description;
     const bool older_copy = t.file == "OLD.ZIP" && HoldsBytes(stored_path, kOldBytes);
     if (PathExists(stored_path) && !stored && !older_copy)
@@ -237,8 +289,15 @@ std::vector<std::string> CrashNode::CheckFinished() const {
   // state/: the record, for a node that keeps one.
   for (const std::string& name : root_names)
     if (name != "korven" && name != "KORVEN.CTL" && name != "KORVEN.LOG" && name != "HOOKS.TXT" &&
-        name != "in" && name != "files" && name != "state")
+        name != "in" && name != "files" && name != "state" && !(hub_ && name == "outb"))
       problems.push_back("left behind beside the program: " + name);
+  if (hub_) {
+    std::vector<OutboundLink> links = kHubDownlinks;
+    links.push_back(kHubSender);
+    for (const std::string& problem :
+         CheckOutbound(HubOutbound(*this), links, forwards, kHubAddress))
+      problems.push_back(problem);
+  }
   return problems;
 }
 

@@ -21,6 +21,9 @@ struct CrashTicket {
   std::string file;         // the file's name
   std::string bytes;        // its contents
   std::string description;  // its FILES.BBS description
+  // Passed on to the downlinks listed, never stored (only on a hub).
+  bool passthrough = false;
+  std::vector<std::string> downlinks;  // addresses that take its area
 };
 
 // How one run of the program ended.
@@ -31,10 +34,12 @@ struct RunEnd {
 
 // The test node with the program installed; root/ holds HOOKS.TXT too (one
 // line per hook run), and the area XFS lies on another file system when
-// /dev/shm offers one.
+// /dev/shm offers one. As a hub it passes every area on to downlinks
+// through root/outb/, one more ticket to a passthrough area among them.
 class CrashNode : public TestNode {
  public:
-  CrashNode();
+  explicit CrashNode(bool hub = false);
+  bool hub() const { return hub_; }
   const std::vector<CrashTicket>& tickets() const { return tickets_; }
   // True when area XFS lies on another file system than the inbound.
   bool CrossesFileSystems() const;
@@ -58,13 +63,16 @@ class CrashNode : public TestNode {
   // Problems with the node after a healthy run has followed: every file in
   // exactly one place, each list whole with one entry per stored file,
   // nothing left behind, every ticket finished, every stored file hooked; a
-  // new area made whole with its descriptor.
+  // new area made whole with its descriptor. On a hub, every finished
+  // ticket's file queued once for each of its downlinks, and the outbound
+  // whole (CheckOutbound).
   std::vector<std::string> CheckFinished() const;
   // Problems with KORVEN.LOG after runs runs: a session not opened and
   // closed once each, a line cut or run into another.
   std::vector<std::string> CheckLog(int runs) const;
 
  private:
+  bool hub_;
   TempDir other_fs_;
   std::vector<CrashTicket> tickets_;
   std::string echo_info_;  // ECHOINFO.TXT of the new area
