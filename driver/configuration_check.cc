@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "bbs/area_listing.h"
 #include "config/control_file_search.h"
 #include "config/settings.h"
 #include "dos/paths.h"
@@ -73,21 +74,6 @@ void ShowUnmatchedAnnounceAreas(Dos& dos, const AnnounceSettings& announce,
     for (const std::string& area : areas) matched = matched || RowAnnounces(row, area);
     if (!matched) dos.WriteConsoleLine("Announce area " + row.echo + " names no fileecho yet.");
   }
-}
-
-// The areas already made below the fileecho root, in listing order.
-std::vector<std::string> Areas(Dos& dos, const std::string& root) {
-  std::vector<std::string> areas;
-  LongFindData find;
-  for (DosStatus status = dos.LongFindFirst(root + "*", FindScope::kVisibleEntries, find);
-       status == kDosOk; status = dos.LongFindNext(find)) {
-    std::uint16_t attributes = 0;
-    if (dos.GetFileAttributes(root + find.LongName, attributes) == kDosOk &&
-        (attributes & kAttrDirectory) != 0)
-      areas.push_back(find.LongName);
-  }
-  dos.LongFindClose(find);
-  return areas;
 }
 
 // The settings of the BBS's file areas: the DIZ rule, [Purge], FileList.
@@ -187,7 +173,7 @@ int CheckConfiguration(Dos& dos, const std::string& control_file) {
   if (status == SettingsStatus::kOk) problems += CheckPacketPath(check, *settings);
   ShowSettings(check, reader, *settings, control_file);
   if (status == SettingsStatus::kOk) {
-    const std::vector<std::string> areas = Areas(check, settings->EchosPath);
+    const std::vector<std::string> areas = AreaNames(check, settings->EchosPath);
     check.WriteConsoleLine("Areas: " + IntToText(static_cast<std::int32_t>(areas.size())));
     for (const std::string& area : areas) check.WriteConsoleLine("  " + area);
     ShowUnmatchedAnnounceAreas(check, settings->Announce, areas);
