@@ -120,6 +120,35 @@ TEST_F(PosixDosTest, RegularOpenNeverFollowsALinkNorOpensAPipe) {
   EXPECT_EQ(file.OpenRegular(tmp / "missing", OpenMode::kRead), kDosFileNotFound);
 }
 
+// An open for reading takes the size and kind a timed listing saw, once:
+// a file that grew after the listing is read only as far as was listed, a
+// link put in its place is still refused, and the next open looks again.
+TEST_F(PosixDosTest, OpenAfterATimedListingReadsWhatTheListingSaw) {
+  WriteFileBytes(tmp / "A.TIC", "seen");
+  WriteFileBytes(tmp / "B.TIC", "seen");
+  WriteFileBytes(tmp / "plain", "x");
+  LongFindData find;
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntryTimed, find), kDosOk);
+  while (dos.LongFindNext(find) == kDosOk) {
+  }
+  dos.LongFindClose(find);
+  WriteFileBytes(tmp / "A.TIC", "seen and more");
+  std::filesystem::remove(tmp / "B.TIC");
+  ASSERT_EQ(::symlink((tmp / "plain").c_str(), (tmp / "B.TIC").c_str()), 0);
+  auto read_all = [&](const std::string& path) {
+    DosFile file(dos);
+    std::string text(64, '\0');
+    std::size_t got = 0;
+    if (file.OpenRegular(path, OpenMode::kRead) != kDosOk ||
+        dos.ReadFile(file.handle(), text.data(), text.size(), got) != kDosOk)
+      return std::string("refused");
+    return text.substr(0, got);
+  };
+  EXPECT_EQ(read_all(tmp / "A.TIC"), "seen");
+  EXPECT_EQ(read_all(tmp / "A.TIC"), "seen and more");
+  EXPECT_EQ(read_all(tmp / "B.TIC"), "refused");
+}
+
 TEST_F(PosixDosTest, CreateNewFailsForADanglingLink) {
   ASSERT_EQ(::symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str()), 0);
   DosFile file(dos);
