@@ -108,7 +108,8 @@ void RequestStop(int) { stop_requested = 1; }
 }  // namespace
 
 PosixDos::PosixDos(PosixDosOptions options)
-    : options_(options), resolver_(options.name_cache, options.watch) {}
+    : options_(options),
+      resolver_(options.name_cache, options.watch, options.hand_off_watch_close) {}
 
 PosixDos::~PosixDos() {
   for (auto& [handle, search] : searches_) ::closedir(search.dir);

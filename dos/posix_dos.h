@@ -56,6 +56,8 @@ struct PosixDosOptions {
   bool close_in_background = false;
   bool reuse_memory_look = false;
   bool open_by_listing = false;
+  // Not among Everything(): only for a process that ends with its PosixDos.
+  bool hand_off_watch_close = false;
 
   static PosixDosOptions Everything() { return {true, true, true, true, true, true, true}; }
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "dos/directory_watch.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "testing/test_hosts.h"
@@ -147,6 +149,25 @@ TEST_F(PosixDosTest, OpenAfterATimedListingReadsWhatTheListingSaw) {
   EXPECT_EQ(read_all(tmp / "A.TIC"), "seen");
   EXPECT_EQ(read_all(tmp / "A.TIC"), "seen and more");
   EXPECT_EQ(read_all(tmp / "B.TIC"), "refused");
+}
+
+// The watch's close handed to a child lets go of the watch all the same,
+// and the child holds nothing else: a pipe's reader sees its end as soon as
+// the caller closes its own write end.
+TEST_F(PosixDosTest, HandedOffWatchCloseKeepsNoOtherDescriptor) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  {
+    DirectoryWatch watch(true);
+    ASSERT_GE(watch.Add(tmp.path()), 0);
+  }
+  ::close(ends[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_GT(::waitpid(-1, &status, 0), 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PosixDosTest, CreateNewFailsForADanglingLink) {
