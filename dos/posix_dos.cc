@@ -225,7 +225,8 @@ DosStatus PosixDos::LongFindNext(LongFindData& find) {
       SetModified(info, find);
       if (options_.open_by_listing && options_.cap_reads_at_open_size && S_ISREG(info.st_mode) &&
           listed_.size() < kMaxListedFiles)
-        listed_[path] = ListedFile{static_cast<std::int64_t>(info.st_size), IsReadOnly(info)};
+        listed_[std::hash<std::string>()(path)] =
+            ListedFile{static_cast<std::int64_t>(info.st_size), IsReadOnly(info)};
     }
     return kDosOk;
   }
@@ -306,7 +307,7 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
 }
 
 bool PosixDos::OpenedAsListed(const std::string& native, int fd) {
-  auto listed = listed_.find(native);
+  auto listed = listed_.find(std::hash<std::string>()(native));
   if (listed == listed_.end()) return false;
   opened_[fd] = OpenedFile{listed->second.size, 0, listed->second.read_only};
   listed_.erase(listed);

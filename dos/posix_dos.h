@@ -191,7 +191,9 @@ class PosixDos : public Dos {
   NameResolver resolver_;
   std::optional<uid_t> effective_user_;
   std::unordered_map<int, OpenedFile> opened_;
-  std::unordered_map<std::string, ListedFile> listed_;        // native path ->
+  // Keyed by the native path's hash, so that a listing of many tickets
+  // costs little memory; two paths of one hash in one run are not expected.
+  std::unordered_map<std::size_t, ListedFile> listed_;
   std::unordered_map<std::string, KeptAppend> kept_appends_;  // native path ->
   std::unordered_map<int, std::string> lent_appends_;         // lent fd -> native path
   // Declared last, so that it is done before anything else goes.
