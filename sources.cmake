@@ -11,6 +11,7 @@ set(KORVEN_BBS_SOURCES
   bbs/zip_diz.cc
 )
 set(KORVEN_CONFIG_SOURCES
+  config/announce_settings.cc
   config/areas.cc
   config/bbs_settings.cc
   config/control_file.cc
@@ -76,10 +77,12 @@ set(KORVEN_DRIVER_SOURCES
   driver/bbs_tasks.cc
   driver/check_dos.cc
   driver/configuration_check.cc
+  driver/dry_run.cc
   driver/exit_code.cc
   driver/file_wait.cc
   driver/hatch.cc
   driver/inbound_lock.cc
+  driver/queries.cc
   driver/retry.cc
   driver/root_guard.cc
   driver/run.cc
@@ -97,7 +100,24 @@ set(KORVEN_OUTBOUND_SOURCES
   outbound/forward_ticket.cc
   outbound/forwarding.cc
   outbound/link_copy.cc
+  outbound/link_forwards.cc
+  outbound/spool_files.cc
   outbound/written_ticket.cc
+)
+set(KORVEN_PACKET_SOURCES
+  packet/announce_queue.cc
+  packet/announce_template.cc
+  packet/announcement.cc
+  packet/echomail.cc
+  packet/packet.cc
+  packet/packet_file.cc
+)
+set(KORVEN_RECORD_SOURCES
+  record/json_text.cc
+  record/record.cc
+  record/record_entry.cc
+  record/record_files.cc
+  record/story.cc
 )
 set(KORVEN_STORE_SOURCES
   store/area_cache.cc
@@ -123,6 +143,7 @@ set(KORVEN_TICKET_SOURCES
   ticket/stored_copy.cc
   ticket/ticket_check.cc
   ticket/ticket_reader.cc
+  ticket/ticket_story.cc
 )
 set(KORVEN_SOURCES
   ${KORVEN_BBS_SOURCES}
@@ -132,6 +153,8 @@ set(KORVEN_SOURCES
   ${KORVEN_DRIVER_SOURCES}
   ${KORVEN_LOG_SOURCES}
   ${KORVEN_OUTBOUND_SOURCES}
+  ${KORVEN_PACKET_SOURCES}
+  ${KORVEN_RECORD_SOURCES}
   ${KORVEN_STORE_SOURCES}
   ${KORVEN_TICKET_SOURCES}
 )
@@ -187,9 +210,11 @@ set(KORVEN_DRIVER_TEST_SOURCES
   driver/korven_e2e_test.cc
   driver/korven_kill_test.cc
   driver/korven_overlap_test.cc
+  driver/korven_record_crash_test.cc
   driver/links_e2e_test.cc
   driver/node_fault_test.cc
   driver/real_tickets_e2e_test.cc
+  driver/record_e2e_test.cc
   driver/retry_test.cc
   driver/root_guard_test.cc
   driver/run_test.cc
@@ -203,6 +228,17 @@ set(KORVEN_LOG_TEST_SOURCES
 )
 set(KORVEN_OUTBOUND_TEST_SOURCES
   outbound/outbound_test.cc
+)
+set(KORVEN_PACKET_TEST_SOURCES
+  packet/announce_kill_test.cc
+  packet/announce_queue_test.cc
+  packet/announce_template_test.cc
+  packet/announcement_test.cc
+  packet/crashmail_e2e_test.cc
+  packet/packet_test.cc
+)
+set(KORVEN_RECORD_TEST_SOURCES
+  record/record_test.cc
 )
 set(KORVEN_STORE_TEST_SOURCES
   store/fileecho_test.cc
@@ -218,6 +254,7 @@ set(KORVEN_STORE_TEST_SOURCES
 set(KORVEN_TESTING_SOURCES
   testing/binkd_network.cc
   testing/crash_node.cc
+  testing/crash_record.cc
   testing/test_hosts.cc
   testing/test_node.cc
   testing/zip_archive.cc
@@ -236,8 +273,11 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  packet/announce_kill_test.cc
+  packet/crashmail_e2e_test.cc
   testing/binkd_network.cc
   testing/crash_node.cc
+  testing/crash_record.cc
 )
 set(KORVEN_TEST_SOURCES
   ${KORVEN_BBS_TEST_SOURCES}
@@ -247,6 +287,8 @@ set(KORVEN_TEST_SOURCES
   ${KORVEN_DRIVER_TEST_SOURCES}
   ${KORVEN_LOG_TEST_SOURCES}
   ${KORVEN_OUTBOUND_TEST_SOURCES}
+  ${KORVEN_PACKET_TEST_SOURCES}
+  ${KORVEN_RECORD_TEST_SOURCES}
   ${KORVEN_STORE_TEST_SOURCES}
   ${KORVEN_TESTING_SOURCES}
   ${KORVEN_TICKET_TEST_SOURCES}

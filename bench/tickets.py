@@ -121,7 +121,7 @@ def compare_lists(korven, sets, sizes, rounds, places, filesystems, line_end):
             runs = [[] for _ in sizes]
             for _ in range(rounds):
                 for i, template in enumerate(templates):
-                    wall, cpu, complaint = timed_run("korven", korven, template, base, tickets)
+                    wall, cpu, complaint, _ = timed_run("korven", korven, template, base, tickets)
                     if complaint:
                         ok = False
                         print("!!! korven did not store every ticket: %s" % complaint)
@@ -139,20 +139,23 @@ def compare_lists(korven, sets, sizes, rounds, places, filesystems, line_end):
     return ok
 
 
-def write_control_file(run, misc=""):
+def write_control_file(run, misc="", record=False):
     control = "[Paths]\r\nLogPath %s\r\nFilesPath %s\r\nEchosPath %s\r\n" % (
         run, os.path.join(run, "in"), os.path.join(run, "files"))
+    if record:
+        os.mkdir(os.path.join(run, "state"))
+        control += "StatePath %s\r\n" % os.path.join(run, "state")
     if misc:
         control += "[Misc]\r\n" + misc
     with open(os.path.join(run, "KORVEN.CTL"), "wb") as f:
         f.write(control.encode())
 
 
-def fresh_copy(template, base, misc=""):
+def fresh_copy(template, base, misc="", record=False):
     run = tempfile.mkdtemp(prefix="korven-bench-run-", dir=base)
     os.rmdir(run)
     shutil.copytree(template, run)
-    write_control_file(run, misc)
+    write_control_file(run, misc, record)
     return run
 
 
@@ -195,14 +198,53 @@ def run_once(argv):
     return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
 
 
-def timed_run(program, path, template, base, tickets, misc=""):
-    """(wall s, cpu s, complaint) of one run on a fresh copy."""
-    run = fresh_copy(template, base, misc)
+def record_bytes(run):
+    """The bytes the record's files hold after a run."""
+    record = os.path.join(run, "state", "record")
+    if not os.path.isdir(record):
+        return 0
+    return sum(os.path.getsize(os.path.join(record, n)) for n in os.listdir(record))
+
+
+def compare_record(korven, sets, rounds, places, filesystems, line_end):
+    """Korven with and without its record, in interleaved rounds."""
+    ok = True
+    for fs in filesystems:
+        base = places[fs]
+        for tickets, areas in sets:
+            template = tempfile.mkdtemp(prefix="korven-bench-template-", dir=base)
+            make_inbound(template, tickets, areas, line_end)
+            results = {False: [], True: []}
+            size = 0
+            for _ in range(rounds):
+                for record in (False, True):
+                    wall, cpu, complaint, kept = timed_run("korven", korven, template, base,
+                                                           tickets, record=record)
+                    results[record].append((wall, cpu))
+                    size = max(size, kept)
+                    if complaint:
+                        ok = False
+                        print("!!! korven did not store every ticket: %s" % complaint)
+            med = {r: [statistics.median(x[i] for x in results[r]) for i in range(2)]
+                   for r in results}
+            print("%6d tickets over %4d areas, %-5s: with the record / without: wall %.3f "
+                  "(%.3f s / %.3f s), CPU %.3f (%.3f s / %.3f s); record %.0f bytes a ticket" % (
+                      tickets, areas, fs, med[True][0] / med[False][0], med[True][0],
+                      med[False][0], med[True][1] / max(med[False][1], 1e-6), med[True][1],
+                      med[False][1], size / tickets))
+            shutil.rmtree(template)
+    return ok
+
+
+def timed_run(program, path, template, base, tickets, misc="", record=False):
+    """(wall s, cpu s, complaint, record bytes) of one run on a fresh copy."""
+    run = fresh_copy(template, base, misc, record)
     subprocess.run(["sync"], check=False)
     wall, cpu, status = run_once(command(program, path, run))
     complaint = check_run(program, run, tickets, status)
+    kept = record_bytes(run)
     shutil.rmtree(run)
-    return wall, cpu, complaint
+    return wall, cpu, complaint, kept
 
 
 def reported_run(program, path, template, base, tool):
@@ -322,8 +364,8 @@ def new_areas_set(programs, base, fs, tickets, rounds, line_end):
     ok = True
     for _ in range(rounds):
         for i, (program, template, misc) in enumerate(variants):
-            wall, cpu, complaint = timed_run(program, programs[program], template, base,
-                                             tickets, misc)
+            wall, cpu, complaint, _ = timed_run(program, programs[program], template, base,
+                                                tickets, misc)
             if complaint:
                 ok = False
                 print("!!! %s did not store every ticket: %s" % (program, complaint))
@@ -598,6 +640,8 @@ def main():
     parser.add_argument("--hub", action="store_true", help="the hub sets against floor_hub.c")
     parser.add_argument("--hub-sets", type=parse_hub_sets, default=HUB_SETS,
                         help="TICKETSxAREASxLINKS,... (default: 1000x10x20,100x10x200)")
+    parser.add_argument("--record", action="store_true",
+                        help="compare Korven keeping its record (StatePath) with Korven without")
     args = parser.parse_args()
     if args.quick:
         args.sets, args.rounds = [(1000, 10)], 1
@@ -607,6 +651,12 @@ def main():
     if not os.path.exists(korven):
         sys.exit("no korven at %s: build it first (scripts/test.sh)" % korven)
     places = {"disk": args.dir, "tmpfs": args.tmpfs_dir}
+    if args.record:
+        print("%d rounds, medians; CPU = user + sys" % args.rounds)
+        if not compare_record(korven, args.sets, args.rounds, places, args.fs.split(","),
+                              line_end):
+            sys.exit(1)
+        return
     if args.lists:
         sizes = [int(n) for n in args.lists.split(",")]
         print("%d rounds, medians; CPU = user + sys" % args.rounds)
@@ -649,8 +699,8 @@ def main():
             results = {"floor": [], "korven": []}
             for _ in range(args.rounds):
                 for program in ("floor", "korven"):
-                    wall, cpu, complaint = timed_run(program, programs[program], template, base,
-                                                     tickets)
+                    wall, cpu, complaint, _ = timed_run(program, programs[program], template,
+                                                        base, tickets)
                     results[program].append((wall, cpu))
                     if complaint:
                         failures += 1

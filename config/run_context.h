@@ -9,6 +9,7 @@
 
 class ForwardingSession;
 class NativeInbound;
+class Record;
 class RenamedPayloads;
 struct StoreSession;
 
@@ -31,6 +32,9 @@ struct RunContext {
   // The run's passing on of stored files; none on a run that passes
   // nothing on, and in tests of a single step.
   ForwardingSession* forwarding = nullptr;
+  // The node's record of what happened to each ticket; none when StatePath
+  // is not set.
+  Record* record = nullptr;
 };
 
 #endif  // KORVEN_CONFIG_RUN_CONTEXT_H_

@@ -11,17 +11,18 @@ namespace {
 
 // The sections Korven reads; any other header is a typing error that would
 // leave a section unread (a [Link] for [Links] turns the password check off).
-constexpr const char* kKnownSections[] = {"[PATHS]",     "[LINKS]", "[MISC]",
-                                          "[PROCESSES]", "[AREAS]", "[PURGE]"};
+constexpr const char* kKnownSections[] = {"[PATHS]", "[LINKS]", "[MISC]",    "[PROCESSES]",
+                                          "[AREAS]", "[PURGE]", "[ANNOUNCE]"};
 
 // The names each section reads; a misspelt one would silently keep a default.
-constexpr const char* kPathsNames[] = {"LOGPATH",   "FILESPATH", "INSECUREPATH",
-                                       "ECHOSPATH", "OUTBOUND",  "FILELIST"};
+constexpr const char* kPathsNames[] = {"LOGPATH",  "FILESPATH", "INSECUREPATH", "ECHOSPATH",
+                                       "OUTBOUND", "FILELIST",  "PACKETPATH",   "STATEPATH"};
 constexpr const char* kMiscNames[] = {"SAVETICS",        "CREATEECHOINFO",   "MOVEINVALID",
                                       "REPLACESALLOWED", "KEEPLONGNAMECASE", "FILEWAITHOURS",
-                                      "ADDRESS",         "FILEIDDIZ"};
+                                      "ADDRESS",         "FILEIDDIZ",        "RECORDDAYS"};
 
-// Longest FileWaitHours accepted: 999999 hours are more than a century.
+// Longest FileWaitHours and RecordDays accepted: 999999 hours are more than
+// a century.
 constexpr std::size_t kMaxHourDigits = 6;
 
 std::string VariableLine(const std::string& variable) {
@@ -67,7 +68,8 @@ bool ReportUnknownSections(const ControlFile& control, SessionLog& log) {
     if (known) continue;
     found = true;
     LogMistake(log, "Unknown section " + header.Text, control.Path(), header.Line,
-               "sections are [Paths], [Links], [Misc], [Processes], [Areas] and [Purge]");
+               "sections are [Paths], [Links], [Misc], [Processes], [Areas], [Purge] and "
+               "[Announce]");
   }
   return found;
 }
@@ -109,22 +111,23 @@ void ReadSwitch(ControlFile& control, SessionLog& log, const std::string& variab
   }
 }
 
-// FileWaitHours of "Misc": a whole number of hours, 0 for no limit. A missing
-// or invalid one keeps the default, no limit.
-void ReadHours(ControlFile& control, SessionLog& log, const std::string& variable, int& hours) {
-  hours = 0;
+// A whole number of "Misc" (FileWaitHours, RecordDays), at least least. A
+// missing or invalid one keeps default_value; what mistake says an invalid
+// one should be.
+void ReadWholeNumber(ControlFile& control, SessionLog& log, const std::string& variable, int least,
+                     int default_value, const std::string& mistake, int& number) {
+  number = default_value;
   const std::string text = control.GetVariable(variable);
   if (control.Status != kCtlOk) return;
   bool digits = !text.empty() && text.size() <= kMaxHourDigits;
   for (char ch : text) digits = digits && ch >= '0' && ch <= '9';
-  if (!digits) {
+  if (!digits || std::stoi(text) < least) {
     log.LogError("CtlFile: Invalid Value");
     log.LogLine(VariableLine(variable));
-    log.LogLine(MistakeLine(control.Path(), control.FoundLine(),
-                            variable + " is a whole number of hours, 0 for no limit"));
+    log.LogLine(MistakeLine(control.Path(), control.FoundLine(), variable + " is " + mistake));
     return;
   }
-  hours = std::stoi(text);
+  number = std::stoi(text);
 }
 
 // Rows of "Processes" as written: a mask, a space, a command. Only the first
@@ -135,6 +138,12 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
   std::size_t slot = 0;
   for (std::size_t k = 0; k < kMaxProcesses; ++k) {
     const ControlEntry& entry = entries[k];
+    // Sections newer than the table's rule that every later line is a row:
+    // their rows are no commands.
+    const std::string folded = UpperCp866(entry.Value);
+    if (entry.Name.empty() &&
+        (folded == "[AREAS]" || folded == "[PURGE]" || folded == "[ANNOUNCE]"))
+      return;
     if (entry.Name.size() > kMaxMaskLength) {
       log.LogError("CtlFile: [Processes List] Invalid filemask");
       log.LogLine(MistakeLine(control_file, entry.Line, "a mask has at most 12 characters"));
@@ -149,6 +158,32 @@ void ReadProcesses(const ControlEntries& entries, const std::string& control_fil
     log.LogLine(MistakeLine(control_file, entries[kMaxProcesses].Line,
                             "this row and those after it are not used"));
   }
+}
+
+// [Announce], read only when the file has the section. Announcing needs the
+// tosser's directory and the address the packet comes from.
+bool ReadAnnounce(Dos& dos, ControlFile& control, SessionLog& log, Settings& settings) {
+  if (HeaderLine(control, "[ANNOUNCE]") == 0) return true;
+  control.FindSection("Announce");
+  if (control.Status != kCtlOk) {
+    log.LogError("CtlFile: " + control.StatusText(control.Status));
+    return false;
+  }
+  bool usable =
+      ReadAnnounceSettings(dos, *control.Entries(), control.Path(), log, settings.Announce);
+  if (settings.Announce.areas.empty()) return usable;
+  const std::size_t line = HeaderLine(control, "[ANNOUNCE]");
+  if (settings.PacketPath.empty()) {
+    LogMistake(log, "Announcements without PacketPath", control.Path(), line,
+               "[Paths] names no PacketPath, the directory the tosser reads");
+    usable = false;
+  }
+  if (settings.Hub.Addresses.empty()) {
+    LogMistake(log, "Announcements without Address", control.Path(), line,
+               "[Misc] names no Address for the packet to come from");
+    usable = false;
+  }
+  return usable;
 }
 
 }  // namespace
@@ -185,11 +220,15 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   settings.ReplacesAllowed = false;
   settings.KeepLongNameCase = false;
   settings.FileWaitHours = 0;
+  settings.RecordDays = kDefaultRecordDays;
+  settings.StatePath.clear();
   settings.InsecurePaths.clear();
   settings.Processes.fill(ProcessEntry{});
   settings.FileIdDiz = DizSettings{};
   settings.PurgeRules.clear();
   settings.FileList.clear();
+  settings.PacketPath.clear();
+  settings.Announce = AnnounceSettings{};
 
   ControlFile& control = control_;
   const std::string& file = control.Path();
@@ -210,7 +249,10 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   }
 
   ReportUnknownNames(control, log, "[Paths]", kPathsNames,
-                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound and FileList");
+                     "LogPath, FilesPath, InsecurePath, EchosPath, Outbound, FileList, "
+                     "PacketPath and StatePath");
+  const std::string packet_path = control.GetValueAsWritten("PacketPath");
+  if (control.Status == kCtlOk) settings.PacketPath = WithTrailingSeparator(packet_path);
   struct RequiredDirectory {
     const char* variable;
     std::string& field;
@@ -249,6 +291,11 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (!ReadOutbound(dos_, control, log, settings.Hub)) unusable = true;
   const std::string file_list = control.GetValueAsWritten("FileList");
   if (control.Status == kCtlOk) settings.FileList = file_list;
+  // The record is optional: a state directory that cannot be used is the
+  // run's to say, and never stops it.
+  const std::string state_path = control.GetValueAsWritten("StatePath");
+  if (control.Status == kCtlOk && !state_path.empty())
+    settings.StatePath = WithTrailingSeparator(state_path);
 
   // Read while the file is known to stand at its start. A [Links] section
   // that cannot be read must not leave every ticket trusted: the run ends
@@ -270,13 +317,16 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
   if (control.Status == kCtlOk) {
     ReportUnknownNames(control, log, "[Misc]", kMiscNames,
                        "SaveTICs, CreateEchoInfo, MoveInvalid, ReplacesAllowed, "
-                       "KeepLongNameCase, FileWaitHours, Address and FileIdDiz");
+                       "KeepLongNameCase, FileWaitHours, Address, FileIdDiz and RecordDays");
     ReadSwitch(control, log, "SaveTICs", false, settings.SaveTICs);
     ReadSwitch(control, log, "CreateEchoInfo", true, settings.CreateEchoInfo);
     ReadSwitch(control, log, "MoveInvalid", false, settings.MoveInvalid);
     ReadSwitch(control, log, "ReplacesAllowed", false, settings.ReplacesAllowed);
     ReadSwitch(control, log, "KeepLongNameCase", false, settings.KeepLongNameCase);
-    ReadHours(control, log, "FileWaitHours", settings.FileWaitHours);
+    ReadWholeNumber(control, log, "FileWaitHours", 0, 0, "a whole number of hours, 0 for no limit",
+                    settings.FileWaitHours);
+    ReadWholeNumber(control, log, "RecordDays", 1, kDefaultRecordDays,
+                    "a whole number of days, at least 1", settings.RecordDays);
     if (!ReadAddresses(control, log, settings.Hub)) unusable = true;
     ReadFileIdDiz(*control.Entries(), file, log, settings.FileIdDiz);
   } else if (control.Status != kCtlSectionNotFound) {
@@ -303,5 +353,6 @@ SettingsStatus SettingsReader::Read(SessionLog& log, Settings& settings) {
       return SettingsStatus::kControlFileUnusable;
     }
   }
+  if (!ReadAnnounce(dos_, control, log, settings)) unusable = true;
   return unusable ? SettingsStatus::kControlFileUnusable : SettingsStatus::kOk;
 }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "config/announce_settings.h"
 #include "config/bbs_settings.h"
 #include "config/control_file.h"
+#include "config/ftn_address.h"
 #include "config/hub_settings.h"
 #include "config/links.h"
 #include "dos/dos.h"
@@ -18,6 +20,7 @@
 
 constexpr std::size_t kMaxProcesses = 50;
 constexpr std::size_t kMaxMaskLength = 12;
+constexpr int kDefaultRecordDays = 90;
 
 struct ProcessEntry {
   std::string Mask;     // at most 12 characters; empty: no process
@@ -43,6 +46,11 @@ struct Settings {
   // Our addresses, the outbound and the areas passed on; all empty on a
   // node that only receives.
   HubSettings Hub;
+  // The directory of the node's record, ending with a separator; empty: no
+  // record is kept.
+  std::string StatePath;
+  // Days the record keeps an entry, and within which a file is a duplicate.
+  int RecordDays = kDefaultRecordDays;
   // Where an archive's FILE_ID.DIZ describes it in the list: off unless
   // [Misc] FileIdDiz says so.
   DizSettings FileIdDiz;
@@ -50,6 +58,10 @@ struct Settings {
   std::vector<PurgeRule> PurgeRules;
   // [Paths] FileList: the file `korven filelist` writes; empty: none named.
   std::string FileList;
+  // Where the echomail tosser picks packets up, ending with a separator;
+  // empty when the control file names no such directory.
+  std::string PacketPath;
+  AnnounceSettings Announce;
 };
 
 enum class SettingsStatus {

@@ -31,6 +31,9 @@ constexpr long long kBarrettMu = 0x1f7011641;     // x^64 / P(x) reflected
 constexpr std::size_t kMinFoldBytes = 64;
 constexpr std::size_t kMinWideFoldBytes = 256;
 constexpr std::size_t kMinWidestFoldBytes = 1024;
+// How far ahead of the fold the wide kernels ask for the data, so that a
+// block that is not in the cache arrives in time.
+constexpr std::size_t kPrefetchDistance = 1024;
 
 #define KORVEN_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
 #define KORVEN_VPCLMUL_TARGET __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
@@ -115,6 +118,8 @@ KORVEN_VPCLMUL_TARGET std::uint32_t WideFoldBlocks(std::uint32_t crc, const unsi
   const __m256i fold1024 =
       _mm256_set_epi64x(kFold1024High, kFold1024Low, kFold1024High, kFold1024Low);
   for (; count >= 128; p += 128, count -= 128) {
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kPrefetchDistance, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kPrefetchDistance + 64, _MM_HINT_T0);
     y0 = WideFold(y0, fold1024, WideLoad(p));
     y1 = WideFold(y1, fold1024, WideLoad(p + 32));
     y2 = WideFold(y2, fold1024, WideLoad(p + 64));
@@ -159,6 +164,8 @@ KORVEN_VPCLMUL512_TARGET std::uint32_t WidestFoldBlocks(std::uint32_t crc, const
   count -= 256;
   const __m512i fold2048 = EveryQuarter(kFold2048High, kFold2048Low);
   for (; count >= 256; p += 256, count -= 256) {
+    for (std::size_t line = 0; line < 256; line += 64)
+      _mm_prefetch(reinterpret_cast<const char*>(p) + kPrefetchDistance + line, _MM_HINT_T0);
     z0 = WidestFold(z0, fold2048, WidestLoad(p));
     z1 = WidestFold(z1, fold2048, WidestLoad(p + 64));
     z2 = WidestFold(z2, fold2048, WidestLoad(p + 128));

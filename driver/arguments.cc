@@ -50,8 +50,20 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
     const std::string& word = words[i];
     const bool first_word = !word_seen && !word.starts_with("-");
     if (word == "hatch" && !word_seen && arguments.action == Action::kRun)
-      return ParseHatch(arguments, words, i + 1);
+      return arguments.dry_run ? BadUsage("hatch does not take --dry-run")
+                               : ParseHatch(arguments, words, i + 1);
     if (!word.starts_with("-")) word_seen = true;
+    if (first_word && arguments.action == Action::kRun &&
+        (word == "explain" || word == "pending")) {
+      if (i + 1 == words.size()) {
+        arguments.action = Action::kBadUsage;
+        arguments.problem = word + (word == "explain" ? " needs a name" : " needs a link");
+        return arguments;
+      }
+      arguments.action = word == "explain" ? Action::kExplain : Action::kPending;
+      arguments.subject = words[++i];
+      continue;
+    }
     if (word == "-h" || word == "--help") {
       arguments.action = Action::kShowHelp;
       return arguments;
@@ -77,13 +89,19 @@ Arguments ParseArguments(const std::vector<std::string>& words) {
       arguments.retry_names.push_back(word);
     } else if (word == "--dry-run") {
       arguments.dry_run = true;
+    } else if (word == "--json") {
+      arguments.json = true;
     } else if (arguments.action == Action::kFileList && !word.starts_with("-")) {
       arguments.areas.push_back(word);
     } else if (first_word) {
       if (arguments.action != Action::kRun) continue;
       if (word == "purge") arguments.action = Action::kPurge;
       if (word == "filelist") arguments.action = Action::kFileList;
+      if (word == "status") arguments.action = Action::kStatus;
     }
   }
+  // Bringing tickets back changes the inbound: it has no dry form.
+  if (arguments.dry_run && arguments.action == Action::kRetry)
+    return BadUsage("--retry does not take --dry-run");
   return arguments;
 }

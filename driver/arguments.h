@@ -15,6 +15,9 @@ enum class Action {
   kShowHelp,
   kShowVersion,
   kBadUsage,
+  kStatus,
+  kExplain,
+  kPending,
   kPurge,
   kFileList,
 };
@@ -36,6 +39,10 @@ struct Arguments {
   // For kRetry: the set-aside tickets to bring back; none: all of them.
   std::vector<std::string> retry_names;
   HatchRequest hatch;  // for kHatch
+  // For kExplain the name asked about, for kPending the link.
+  std::string subject;
+  // --json: the queries answer in JSON.
+  bool json = false;
   // --dry-run: say what would be done and change nothing.
   bool dry_run = false;
   // For kFileList: the areas to list; none: every area.
@@ -53,8 +60,13 @@ struct Arguments {
 // --replaces take the next word, and any other option or word, or a
 // missing area or file, is bad usage. That first word may also be "purge",
 // for kPurge, or "filelist", for kFileList, whose later words that are no
-// options name its areas. --dry-run counts wherever it stands. Other words
-// are ignored.
+// options name its areas. A query (status, explain NAME, pending LINK) is
+// asked for only by the first word that is no option, so that the words a
+// mailer passes never turn a run into one; explain and pending without their
+// word are bad usage. --json switches the queries to JSON. --dry-run counts
+// wherever it stands: a run (kRun) then only says what it would do with
+// every waiting ticket, and purge only says what would go. Other words are
+// ignored.
 Arguments ParseArguments(const std::vector<std::string>& words);
 
 #endif  // KORVEN_DRIVER_ARGUMENTS_H_

@@ -58,6 +58,36 @@ TEST(ParseArgumentsTest, RetryTakesTheNamesAfterIt) {
   EXPECT_EQ(ParseArguments({"--retry", "-c", "x.ctl"}).control_file, "x.ctl");
 }
 
+TEST(ParseArgumentsTest, QueriesOnlyAsTheFirstWord) {
+  const struct {
+    Words words;
+    Action action;
+    std::string subject;
+    bool json;
+  } cases[] = {
+      {{"status"}, Action::kStatus, "", false},
+      {{"-c", "x.ctl", "status", "--json"}, Action::kStatus, "", true},
+      {{"explain", "NODELIST.Z45"}, Action::kExplain, "NODELIST.Z45", false},
+      {{"--json", "explain", "--json"}, Action::kExplain, "--json", true},
+      {{"pending", "2:5020/10", "--json"}, Action::kPending, "2:5020/10", true},
+      // A mailer's words never turn a run into a query.
+      {{"*.tic", "status"}, Action::kRun, "", false},
+      {{"*", "explain", "X"}, Action::kRun, "", false},
+      {{"--retry", "status"}, Action::kRetry, "", false},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& word : c.words) label += "[" + word + "]";
+    Arguments arguments = ParseArguments(c.words);
+    EXPECT_EQ(arguments.action, c.action) << label;
+    EXPECT_EQ(arguments.subject, c.subject) << label;
+    EXPECT_EQ(arguments.json, c.json) << label;
+  }
+  for (const Words& words : {Words{"explain"}, Words{"-c", "x.ctl", "pending"},
+                             Words{"--retry", "--dry-run"}, Words{"--dry-run", "hatch", "A", "F"}})
+    EXPECT_EQ(ParseArguments(words).action, Action::kBadUsage) << words.back();
+}
+
 TEST(ParseArgumentsTest, OptionWithoutItsFileNameIsBadUsage) {
   for (const Words& words : {Words{"-c"}, Words{"*.tic", "--config"}}) {
     Arguments arguments = ParseArguments(words);
@@ -70,7 +100,7 @@ TEST(ParseArgumentsTest, OptionWithoutItsFileNameIsBadUsage) {
 
 namespace {
 
-TEST(ParseArgumentsTest, BbsCommandsAreTheFirstWordThatIsNoOption) {
+TEST(ParseArgumentsTest, PurgeFileListAndDryRun) {
   const struct {
     Words words;
     Action action;
@@ -86,6 +116,11 @@ TEST(ParseArgumentsTest, BbsCommandsAreTheFirstWordThatIsNoOption) {
       {{"PURGE"}, Action::kRun, false, {}},
       {{"--check", "purge"}, Action::kCheck, false, {}},
       {{"purge", "--help"}, Action::kShowHelp, false, {}},
+      // A run's dry form, whatever words the mailer adds.
+      {{"--dry-run"}, Action::kRun, true, {}},
+      {{"-c", "x.ctl", "--dry-run", "*.tic"}, Action::kRun, true, {}},
+      {{"*.tic", "--dry-run", "status"}, Action::kRun, true, {}},
+      {{"--check", "--dry-run"}, Action::kCheck, true, {}},
   };
   for (const auto& c : cases) {
     std::string label;

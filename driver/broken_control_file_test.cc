@@ -74,8 +74,8 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
   } cases[] = {
       {"[Link] for [Links]", With(kPaths, {"[Link]", "2:5020/10 secret"}), kExitControlFileUnusable,
        "CtlFile: Unknown section [Link]",
-       "KORVEN.CTL, line 5: sections are [Paths], [Links], [Misc], [Processes], [Areas] and "
-       "[Purge]"},
+       "KORVEN.CTL, line 5: sections are [Paths], [Links], [Misc], [Processes], [Areas], "
+       "[Purge] and [Announce]"},
       {"[Misk] for [Misc]", With(kPaths, {"[Misk]", "SaveTICs ON"}), kExitControlFileUnusable,
        "CtlFile: Unknown section [Misk]", "KORVEN.CTL, line 5: sections are"},
       {"[Process] before [Paths]", With({"[Process]", "*.TXT echo"}, kPaths),
@@ -104,7 +104,7 @@ TEST(BrokenControlFileTest, EveryMistakeIsNamedWithItsFileAndLine) {
       {"a misspelt switch", With(kPaths, {"[Misc]", "SaveTIC ON"}), 0,
        "CtlFile: Unknown variable SaveTIC in [Misc]",
        "KORVEN.CTL, line 6: [Misc] reads SaveTICs, CreateEchoInfo, MoveInvalid, "
-       "ReplacesAllowed, KeepLongNameCase, FileWaitHours, Address and FileIdDiz"},
+       "ReplacesAllowed, KeepLongNameCase, FileWaitHours, Address, FileIdDiz and RecordDays"},
       {"hours that are no number", With(kPaths, {"[Misc]", "FileWaitHours 3d"}), 0,
        "CtlFile: Invalid Value",
        "KORVEN.CTL, line 6: FileWaitHours is a whole number of hours, 0 for no limit"},
@@ -229,6 +229,8 @@ TEST(BrokenControlFileTest, CheckShowsWhatItUnderstoodWithoutPasswords) {
                                     "  1:2/3\n"
                                     "Processes: 1\n"
                                     "  *.ZIP unzip %2\n"
+                                    "PacketPath: none\n"
+                                    "Announce: none, no file is announced\n"
                                     "Areas: 1\n"
                                     "  NEWS\n"
                                     "No problems found.\n"));

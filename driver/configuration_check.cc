@@ -30,6 +30,51 @@ std::size_t CheckFileechoRoot(Dos& dos, const std::string& root) {
   return 1;
 }
 
+// Announcements wait while the tosser's directory is missing; say so before
+// the first run stores a file.
+std::size_t CheckPacketPath(Dos& dos, const Settings& settings) {
+  if (settings.Announce.areas.empty()) return 0;
+  std::uint16_t attributes = 0;
+  if (dos.GetFileAttributes(settings.PacketPath, attributes) == kDosOk &&
+      (attributes & kAttrDirectory) != 0)
+    return 0;
+  dos.WriteConsoleLine("!!! Error - Tosser directory not found: " + settings.PacketPath);
+  return 1;
+}
+
+void ShowAnnounce(Dos& dos, const Settings& settings) {
+  auto show = [&dos](const std::string& line) { dos.WriteConsoleLine(line); };
+  show("PacketPath: " + (settings.PacketPath.empty() ? std::string("none") : settings.PacketPath));
+  const AnnounceSettings& announce = settings.Announce;
+  if (announce.areas.empty()) {
+    show("Announce: none, no file is announced");
+    return;
+  }
+  show("Announce: " + IntToText(static_cast<std::int32_t>(announce.areas.size())) +
+       " areas, from \"" + announce.from + "\" to \"" + announce.to + "\", subject \"" +
+       announce.subject + "\", origin \"" + announce.origin + "\"");
+  for (const AnnounceArea& area : announce.areas) {
+    std::string masks;
+    for (const std::string& mask : area.masks) masks += " " + mask;
+    show("  " + area.echo + masks);
+  }
+  if (announce.passthrough) show("Passthrough: ON, files passed on are announced too");
+  show("Template: " +
+       (announce.template_file.empty() ? std::string("built-in") : announce.template_file));
+  if (!announce.packet_to.empty()) show("PacketTo: " + FtnAddressText(announce.packet_to.front()));
+}
+
+// An announce row whose masks name no area made yet announces nothing until
+// one comes: a note, since a new node has no areas, but maybe a typing error.
+void ShowUnmatchedAnnounceAreas(Dos& dos, const AnnounceSettings& announce,
+                                const std::vector<std::string>& areas) {
+  for (const AnnounceArea& row : announce.areas) {
+    bool matched = false;
+    for (const std::string& area : areas) matched = matched || RowAnnounces(row, area);
+    if (!matched) dos.WriteConsoleLine("Announce area " + row.echo + " names no fileecho yet.");
+  }
+}
+
 // The areas already made below the fileecho root, in listing order.
 std::vector<std::string> Areas(Dos& dos, const std::string& root) {
   std::vector<std::string> areas;
@@ -97,6 +142,8 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
        OnOff(settings.KeepLongNameCase));
   show("FileWaitHours: " + IntToText(settings.FileWaitHours) +
        (settings.FileWaitHours == 0 ? " (a ticket waits for its file for ever)" : ""));
+  if (!settings.StatePath.empty())
+    show("StatePath: " + settings.StatePath + ", RecordDays: " + IntToText(settings.RecordDays));
   if (!settings.Links.Active) {
     show("Links: none, every ticket is trusted");
   } else {
@@ -115,6 +162,7 @@ void ShowSettings(Dos& dos, const SettingsReader& reader, const Settings& settin
   show("Processes: " + IntToText(static_cast<std::int32_t>(processes.size())));
   for (const std::string& line : processes) show(line);
   ShowBbsSettings(dos, settings);
+  ShowAnnounce(dos, settings);
 }
 
 }  // namespace
@@ -136,11 +184,13 @@ int CheckConfiguration(Dos& dos, const std::string& control_file) {
   log.Close();
   problems += check.ErrorLines();
   if (status == SettingsStatus::kOk) problems += CheckFileechoRoot(check, settings->EchosPath);
+  if (status == SettingsStatus::kOk) problems += CheckPacketPath(check, *settings);
   ShowSettings(check, reader, *settings, control_file);
   if (status == SettingsStatus::kOk) {
     const std::vector<std::string> areas = Areas(check, settings->EchosPath);
     check.WriteConsoleLine("Areas: " + IntToText(static_cast<std::int32_t>(areas.size())));
     for (const std::string& area : areas) check.WriteConsoleLine("  " + area);
+    ShowUnmatchedAnnounceAreas(check, settings->Announce, areas);
   }
   if (problems == 0 && status == SettingsStatus::kOk) {
     check.WriteConsoleLine("No problems found.");

@@ -3,6 +3,7 @@
 #include "dos/text.h"
 #include "ticket/ticket.h"
 #include "ticket/ticket_reader.h"
+#include "ticket/ticket_story.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ bool SetAsideAfterWait(RunContext& run, const std::string& ticket_path,
                        const DosDateTime& arrived) {
   const int hours = run.settings.FileWaitHours;
   if (hours <= 0 || HoursBetween(arrived, run.dos.Now()) < hours) return false;
+  TicketStory story(run);
   Ticket ticket;
   SetTicketPath(ticket, ticket_path);
   const std::string saved_name = ticket.TicketName + ".TI!";
@@ -40,8 +42,11 @@ bool SetAsideAfterWait(RunContext& run, const std::string& ticket_path,
     run.log.LogError("Cannot erase or rename " + ticket.TicketName + ticket.TicketExt + " !");
     return true;
   }
-  run.log.LogError("File " + ReadTicketFileName(run.dos, ticket.TicketDir + saved_name) +
-                   " has not come within " + IntToText(hours) + " hours, " + ticket.TicketName +
-                   ticket.TicketExt + " set aside as " + saved_name + " !");
+  ticket.FileName = ReadTicketFileName(run.dos, ticket.TicketDir + saved_name);
+  run.log.LogError("File " + ticket.FileName + " has not come within " + IntToText(hours) +
+                   " hours, " + ticket.TicketName + ticket.TicketExt + " set aside as " +
+                   saved_name + " !");
+  ticket.ErrorFlag = true;
+  story.Ends(ticket);
   return true;
 }

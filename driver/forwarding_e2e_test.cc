@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "dos/text.h"
+#include "driver/arguments.h"
 #include "driver/testing_run.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
@@ -131,6 +134,25 @@ TEST_F(ForwardingTest, PassthroughLeavesNothingOnceSent) {
   EXPECT_EQ(ListDir(outbound() + "korven"), Strings{"BUSY.MRK"});
 }
 
+// A passthrough file the host would not erase goes at the next run.
+TEST_F(ForwardingTest, PassthroughFileRefusedItsEraseGoesNextRun) {
+  struct KeepsInboundFile : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus EraseFile(const std::string& path) override {
+      return UpperCp866(path).ends_with("IN/NEWS.ZIP") ? kDosAccessDenied : target_.EraseFile(path);
+    }
+  };
+  AddTicket("a.tic", "PASS");
+  HostDos real;
+  KeepsInboundFile keeps(real);
+  ASSERT_EQ(RunInProcess(node_, keeps), 0);
+  EXPECT_TRUE(PathExists(node_.in() + "news.zip"));
+  EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_FALSE(PathExists(node_.in() + "news.zip"));
+  EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
+}
+
 TEST_F(ForwardingTest, RefusedTicketsAreSetAsideWithNothingQueued) {
   struct Case {
     std::string area;
@@ -175,6 +197,26 @@ TEST_F(ForwardingTest, LongRoutesAndBadAddressesAreCarriedOnce) {
   EXPECT_EQ(path, 10000u + 2u);
 }
 
+// A full outbound: the ticket waits, with a line that names the path and
+// the reason, and the next run passes the file on.
+TEST_F(ForwardingTest, FullOutboundLeavesTheTicketWaiting) {
+  struct FullOutbound : ForwardingDos {
+    using ForwardingDos::ForwardingDos;
+    DosStatus LongMakeDir(const std::string& path) override {
+      return path.find("outb") != std::string::npos ? kDosDiskFull : target_.LongMakeDir(path);
+    }
+  };
+  AddTicket("a.tic", "NEWS");
+  HostDos real;
+  FullOutbound full(real);
+  ASSERT_EQ(RunInProcess(node_, full), 0);
+  EXPECT_THAT(Log(), HasSubstr("outb/korven/: disk full - the ticket waits for the next run."));
+  EXPECT_TRUE(PathExists(node_.in() + "a.tic"));
+  ASSERT_EQ(RunInProcess(node_), 0);
+  EXPECT_FALSE(PathExists(node_.in() + "a.tic"));
+  EXPECT_EQ(FlowLines(down2_flow()).size(), 2u);
+}
+
 TEST_F(ForwardingTest, UnconfiguredAreaIsStoredAndPassedOnToNobody) {
   AddTicket("a.tic", "OTHER");
   ASSERT_EQ(RunInProcess(node_), 0);
@@ -213,3 +255,72 @@ TEST_F(ForwardingTest, NoFailingCallLosesOrDoublesAForward) {
 }
 
 }  // namespace
+
+// A hub that keeps its record tells each link's forward in the entry:
+// queued, held while the link is busy, or left out and why.
+TEST(ForwardRecordTest, ExplainTellsEveryLinksForward) {
+  TestNode node;
+  const std::string outbound = node.root() + "outb/";
+  MakeDirs(outbound);
+  MakeDirs(node.root() + "state/");
+  WriteFileBytes(node.root() + "KORVEN.CTL",
+                 "[Paths]\r\nLogPath " + node.root() + "\r\nFilesPath " + node.in() +
+                     "\r\nEchosPath " + node.files() + "\r\nOutbound " + outbound +
+                     "\r\nStatePath " + node.root() + "state/" +
+                     "\r\n[Misc]\r\nAddress 2:5020/100\r\n[Links]\r\n2:5020/1 UpPw\r\n"
+                     "2:5020/2 DownTwo Crash\r\n2:5020/3 DownThree\r\n2:5020/4 Four Paused\r\n"
+                     "2:5020/5 Five Hold\r\n2:5020/6 Six\r\n2:5020/7 Seven\r\n"
+                     "[Areas]\r\nNEWS 2:5020/1 >2:5020/2 >2:5020/3 >2:5020/4 >2:5020/5 "
+                     "<2:5020/6 >2:5020/7\r\n");
+  WriteFileBytes(outbound + "139c0002.bsy", "");
+  node.AddFile("news.zip", kData);
+  node.AddTicket("a.tic", {"Area NEWS", "File NEWS.ZIP", "Crc " + TicketCrc(kData),
+                           "Origin 2:5020/7", "From 2:5020/1", "Pw UpPw", "Seenby 2:5020/3"});
+  ASSERT_EQ(RunInProcess(node), 0) << ReadFileBytes(node.root() + "KORVEN.LOG");
+  auto ask = [&node](Action action, const std::string& subject) {
+    Arguments arguments;
+    arguments.action = action;
+    arguments.subject = subject;
+    arguments.json = true;
+    node.console.clear();
+    EXPECT_EQ(RunInProcess(node, arguments), 0) << node.errors;
+    return node.console;
+  };
+  const std::regex pending(
+      "\\{\"link\":\"[^\"]*\",\"pending\":\\[\\{\"file\":\"NEWS.ZIP\","
+      "\"ticket\":\"[0-9A-Z]{8}\\.TIC\",\"state\":\"(held|queued)\"\\}\\]\\}\n");
+  std::smatch found;
+  const std::string busy = ask(Action::kPending, "2:5020/2");
+  ASSERT_TRUE(std::regex_match(busy, found, pending)) << busy;
+  EXPECT_EQ(found[1], "held");
+  const std::string hold = ask(Action::kPending, "2:5020/5");
+  ASSERT_TRUE(std::regex_match(hold, found, pending)) << hold;
+  EXPECT_EQ(found[1], "queued");
+  EXPECT_EQ(ask(Action::kPending, "2:5020/3"), "{\"link\":\"2:5020/3\",\"pending\":[]}\n");
+  EXPECT_THAT(ask(Action::kStatus, ""), HasSubstr("\"pending\":[{\"link\":\"2:5020/2\",\"file\""));
+  // The mailer sends what the held link's flow file names.
+  const std::string hold_flow = outbound + "139c0005.hlo";
+  ASSERT_TRUE(PathExists(hold_flow));
+  for (const std::string& line : CrLfLines(ReadFileBytes(hold_flow)))
+    std::filesystem::remove(line.substr(1));
+  std::filesystem::remove(hold_flow);
+  ask(Action::kExplain, "NEWS.ZIP");
+  const std::regex forward(
+      "\\{\"link\":\"([^\"]*)\",\"flavour\":\"([^\"]*)\",\"ticket\":\"([^\"]*)\","
+      "\"state\":\"([^\"]*)\"(,\"why\":\"([^\"]*)\")?\\}");
+  Strings told;
+  for (std::sregex_iterator it(node.console.begin(), node.console.end(), forward), end; it != end;
+       ++it) {
+    const std::string ticket = (*it)[3];
+    EXPECT_TRUE(ticket.empty() || (ticket.size() == 12 && ticket.ends_with(".TIC"))) << ticket;
+    told.push_back(std::string((*it)[1]) + " " + std::string((*it)[2]) + " " +
+                   (ticket.empty() ? "" : "T ") + std::string((*it)[4]) + " " +
+                   std::string((*it)[6]));
+  }
+  EXPECT_THAT(told, ::testing::ElementsAre("2:5020/2 Crash T held busy", "2:5020/5 Hold T taken ",
+                                           "2:5020/1  left-out sender", "2:5020/3  left-out seenby",
+                                           "2:5020/4  left-out paused",
+                                           "2:5020/6  left-out may-not-receive",
+                                           "2:5020/7  left-out origin"))
+      << node.console;
+}

@@ -18,6 +18,8 @@
 #include "driver/session.h"
 #include "log/session_log.h"
 #include "outbound/forwarding.h"
+#include "packet/announcement.h"
+#include "record/record.h"
 #include "store/run_mark.h"
 #include "store/store_session.h"
 #include "ticket/native_inbound.h"
@@ -88,12 +90,14 @@ void ScanTickets(RunContext& run) {
 // One inbound's tickets, each inbound with its own record of what the run
 // found and changed there. FilesPath comes first and clears the leftovers
 // of earlier runs; every other inbound is an unprotected one.
-void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path) {
+void HandleTicketsOf(Dos& dos, SessionLog& log, const Settings& settings, bool files_path,
+                     Record* record) {
   RenamedPayloads renamed_payloads;
   StoreSession store;
   NativeInbound native_inbound;
   ForwardingSession forwarding;
-  RunContext run{dos, log, settings, &renamed_payloads, &store, !files_path, &native_inbound};
+  RunContext run{dos,     log,   settings, &renamed_payloads, &store, !files_path, &native_inbound,
+                 nullptr, record};
   if (settings.Hub.Areas.Active()) run.forwarding = &forwarding;
   if (files_path) RunMark::RemoveLeftovers(StoreContextOf(run));
   ScanTickets(run);
@@ -149,13 +153,20 @@ RunOutcome HandleInbounds(Dos& dos, SessionLog& log, const Settings& settings, I
   // cleared only once this run has the node to itself.
   RunOutcome outcome;
   if (!LockNode(lock, log, settings, outcome)) return outcome;
-  HandleTicketsOf(dos, log, settings, true);
+  std::unique_ptr<Record> record;
+  if (!settings.StatePath.empty()) {
+    record = std::make_unique<Record>(dos, settings.StatePath, settings.RecordDays);
+    record->Start(log, dos.Now());
+  }
+  HandleTicketsOf(dos, log, settings, true, record.get());
   for (const std::string& insecure : settings.InsecurePaths) {
     if (dos.StopRequested()) break;
     Settings unprotected = settings;
     unprotected.FilesPath = insecure;
-    HandleTicketsOf(dos, log, unprotected, false);
+    HandleTicketsOf(dos, log, unprotected, false, record.get());
   }
+  SendAnnouncements(dos, log, settings);
+  if (record) record->Finish(log);
   return RunOutcome::kDone;
 }
 

@@ -227,8 +227,8 @@ TEST_F(ReadSettingsTest, MissingRequiredDirectoryEndsTheRun) {
        ">>> Error occured while reading variable \"FilesPath\".",
        "FilesPath",
        {"!!! Error - CtlFile: Unknown variable FilesPth in [Paths]",
-        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound and "
-        "FileList"}},
+        ">>> @, line 3: [Paths] reads LogPath, FilesPath, InsecurePath, EchosPath, Outbound, "
+        "FileList, PacketPath and StatePath"}},
   };
   for (const auto& c : cases) {
     CaseNode node(host_);

@@ -7,8 +7,10 @@
 #include "config/settings.h"
 #include "dos/text.h"
 #include "driver/configuration_check.h"
+#include "driver/dry_run.h"
 #include "driver/exit_code.h"
 #include "driver/hatch.h"
+#include "driver/queries.h"
 #include "driver/run.h"
 #include "version/build_info.h"
 
@@ -36,6 +38,8 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("       korven --check [-c FILE]"),
            std::string("       korven hatch [-c FILE] AREA FILE [--desc TEXT] [--ldesc TEXT]..."),
            std::string("                    [--replaces MASK]"),
+           std::string("       korven [-c FILE] --dry-run"),
+           std::string("       korven [-c FILE] status|explain NAME|pending LINK [--json]"),
            std::string("       korven [-c FILE] purge [--dry-run]"),
            std::string("       korven [-c FILE] filelist [AREA]..."),
            std::string("Handles every fileecho ticket (*.TIC) waiting in the node's inbound,"),
@@ -50,6 +54,13 @@ void ShowUsage(Dos& dos, const std::string& system_directory) {
            std::string("      hatch AREA FILE  store a copy of FILE in AREA of [Areas] and pass"),
            std::string("                     it on to the area's links, with the description"),
            std::string("                     and the REPLACES mask given"),
+           std::string("      --dry-run      say what a run would do with every waiting ticket,"),
+           std::string("                     touching nothing"),
+           std::string("  status             the waiting and set-aside tickets, and why"),
+           std::string(
+               "  explain NAME       every recorded step of a file or ticket, oldest first"),
+           std::string("  pending LINK       what is queued or held for a link"),
+           std::string("      --json         answer status, explain and pending in JSON"),
            std::string("      purge          remove the old files that [Purge] names, and exit;"),
            std::string("                     with --dry-run only say which"),
            std::string("      filelist       write the list of every area's files (or of the"),
@@ -114,6 +125,9 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
     case Action::kCheck:
     case Action::kRetry:
     case Action::kHatch:
+    case Action::kStatus:
+    case Action::kExplain:
+    case Action::kPending:
     case Action::kPurge:
     case Action::kFileList:
       break;
@@ -121,8 +135,21 @@ int StartKorven(Dos& dos, const Arguments& arguments, const std::string& system_
   const std::optional<std::string> control_file =
       ControlFileToRead(dos, arguments, system_directory);
   if (!control_file) return ExitCodeFor(RunOutcome::kControlFileUnusable);
-  if (arguments.action == Action::kCheck) return CheckConfiguration(dos, *control_file);
-  if (arguments.action == Action::kHatch) return HatchFile(dos, *control_file, arguments.hatch);
+  switch (arguments.action) {
+    case Action::kCheck:
+      return CheckConfiguration(dos, *control_file);
+    case Action::kHatch:
+      return HatchFile(dos, *control_file, arguments.hatch);
+    case Action::kStatus:
+      return ShowStatus(dos, *control_file, arguments.json);
+    case Action::kExplain:
+      return ExplainName(dos, *control_file, arguments.subject, arguments.json);
+    case Action::kPending:
+      return ShowPending(dos, *control_file, arguments.subject, arguments.json);
+    default:
+      break;
+  }
+  if (arguments.action == Action::kRun && arguments.dry_run) return DryRun(dos, *control_file);
   RunRequest request;
   if (arguments.action == Action::kRetry) request.retry = arguments.retry_names;
   if (arguments.action == Action::kPurge)

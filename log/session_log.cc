@@ -60,6 +60,10 @@ void SessionLog::LogError(const std::string& message) { LogLine("!!! Error - " +
 void SessionLog::LogLine(const std::string& message) {
   // Write failures (a full disk) are not reported: the log is the only
   // place they could go.
+  if (copy_ != nullptr) {
+    *copy_ += Cut(message);
+    *copy_ += '\n';
+  }
   if (!file_.IsOpen()) return;
   if (!gathering_) {
     TextWriter(file_).WriteLine(Cut(message));

@@ -41,6 +41,9 @@ class SessionLog {
   // what waits.
   void GatherLines(bool gather);
   void Flush();
+  // While copy is set, every line logged is also added to it, with a line
+  // feed, whether or not the log is open.
+  void CopyLinesTo(std::string* copy) { copy_ = copy; }
 
  private:
   void WriteDatedLine(const char* ending);
@@ -52,6 +55,7 @@ class SessionLog {
   bool is_open_ = false;
   bool gathering_ = false;
   std::string gathered_;
+  std::string* copy_ = nullptr;
 };
 
 #endif  // KORVEN_LOG_SESSION_LOG_H_

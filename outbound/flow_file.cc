@@ -42,13 +42,21 @@ FlowLookup FlowFileNames(Dos& dos, const std::string& flow_file, const std::stri
 
 DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file, const std::string& file,
                            const std::string& ticket) {
+  return AppendToFlowFile(dos, flow_file, std::vector<std::string>{file},
+                          std::vector<std::string>{ticket});
+}
+
+DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file,
+                           const std::vector<std::string>& files,
+                           const std::vector<std::string>& tickets) {
   DosHandle handle = kNoHandle;
   const DosStatus opened = dos.OpenOrCreateAppending(flow_file, handle);
   if (opened != kDosOk) return opened;
   std::int64_t size = 0;
   DosStatus status = dos.FileSize(handle, size);
   std::string lines = EndsWithLineEnd(dos, handle) ? "" : "\r\n";
-  lines += "^" + file + "\r\n^" + ticket + "\r\n";
+  for (std::size_t i = 0; i < files.size() && i < tickets.size(); ++i)
+    lines += "^" + files[i] + "\r\n^" + tickets[i] + "\r\n";
   std::size_t written = 0;
   if (status == kDosOk) status = dos.WriteFile(handle, lines.data(), lines.size(), written);
   if (status == kDosOk && written != lines.size()) status = kDosDiskFull;

@@ -4,6 +4,7 @@
 #define KORVEN_OUTBOUND_FLOW_FILE_H_
 
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -24,5 +25,9 @@ FlowLookup FlowFileNames(Dos& dos, const std::string& flow_file, const std::stri
 // fails part way is cut off again, so that the next try appends both anew.
 DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file, const std::string& file,
                            const std::string& ticket);
+// The same for several files, each followed by its ticket, in one write.
+DosStatus AppendToFlowFile(Dos& dos, const std::string& flow_file,
+                           const std::vector<std::string>& files,
+                           const std::vector<std::string>& tickets);
 
 #endif  // KORVEN_OUTBOUND_FLOW_FILE_H_

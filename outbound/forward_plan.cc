@@ -1,7 +1,9 @@
 #include "outbound/forward_plan.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "outbound/written_ticket.h"
 
@@ -72,18 +74,26 @@ ForwardPlan PlanForward(const Settings& settings, const ConfiguredArea& area,
         ++plan.UnreadableAddresses;
     }
   }
-  const std::unordered_set<std::uint64_t> incoming = seen;
-  std::unordered_set<std::uint64_t> excluded = incoming;
-  for (const std::string& text : {from, origin}) {
-    const std::optional<FtnAddress> address = ParseFtnAddress(text);
-    if (address) excluded.insert(Key(*address));
+  // Each address left out with the first reason that names it.
+  std::unordered_map<std::uint64_t, const char*> excluded;
+  for (const auto& [text, why] : {std::pair{&from, "sender"}, std::pair{&origin, "origin"}}) {
+    const std::optional<FtnAddress> address = ParseFtnAddress(*text);
+    if (address) excluded.emplace(Key(*address), why);
   }
-  for (const FtnAddress& own : settings.Hub.Addresses) excluded.insert(Key(own));
+  for (const std::uint64_t key : seen) excluded.emplace(key, "seenby");
+  for (const FtnAddress& own : settings.Hub.Addresses) excluded.emplace(Key(own), "ours");
   for (const AreaLink& area_link : area.Links) {
-    if (!area_link.TakesFromUs || excluded.count(Key(area_link.Address)) != 0) continue;
+    const auto found = excluded.find(Key(area_link.Address));
     const Link* link = FindLink(settings.Links, area_link.Address);
-    if (link == nullptr || link->Paused) continue;
-    plan.Recipients.push_back(link);
+    const char* why = !area_link.TakesFromUs    ? "may-not-receive"
+                      : found != excluded.end() ? found->second
+                      : link == nullptr         ? "no-link"
+                      : link->Paused            ? "paused"
+                                                : nullptr;
+    if (why != nullptr)
+      plan.LeftOut.push_back(LeftOutLink{area_link.Address, why});
+    else
+      plan.Recipients.push_back(link);
   }
   for (const Link* link : plan.Recipients)
     add_seen(AddressTowards(settings.Hub.Addresses, link->Address));

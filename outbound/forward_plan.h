@@ -11,8 +11,17 @@
 
 #include "config/settings.h"
 
+// A link of the area that does not get the file, and why: "sender",
+// "origin", "seenby", "ours", "paused", "no-link" (not in [Links]) or
+// "may-not-receive" (the area only takes the file from it).
+struct LeftOutLink {
+  FtnAddress Address;
+  const char* Why;
+};
+
 struct ForwardPlan {
   std::vector<const Link*> Recipients;  // in the area's row order
+  std::vector<LeftOutLink> LeftOut;     // in the area's row order
   // One list for every ticket of the file: the incoming Seenby addresses,
   // ours towards the recipients, and the recipients, each once.
   std::vector<std::string> Seenby;

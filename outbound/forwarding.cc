@@ -11,6 +11,7 @@
 #include "outbound/flow_names.h"
 #include "outbound/forward_plan.h"
 #include "outbound/link_copy.h"
+#include "outbound/spool_files.h"
 #include "outbound/written_ticket.h"
 #include "store/host_refusal.h"
 #include "ticket/file_crc32.h"
@@ -52,32 +53,12 @@ bool BatchNumber(const std::string& name, std::uint64_t& number) {
   return true;
 }
 
-struct Entry {
-  std::string name;
-  bool directory = false;
-};
-
-std::vector<Entry> ListEntries(Dos& dos, const std::string& directory) {
-  std::vector<Entry> entries;
-  LongFindData find;
-  for (DosStatus status = dos.LongFindFirst(directory + "*", FindScope::kEveryEntry, find);
-       status == kDosOk; status = dos.LongFindNext(find)) {
-    std::uint16_t attributes = 0;
-    const bool is_directory =
-        dos.GetFileAttributes(directory + find.LongName, attributes) == kDosOk &&
-        (attributes & kAttrDirectory) != 0;
-    entries.push_back(Entry{find.LongName, is_directory});
-  }
-  dos.LongFindClose(find);
-  return entries;
-}
-
 // Erases a batch and everything in it, as far as the host lets it.
 void RemoveBatch(Dos& dos, const std::string& batch) {
-  for (const Entry& entry : ListEntries(dos, batch + "/")) {
+  for (const SpoolEntry& entry : ListEntries(dos, batch + "/")) {
     const std::string path = batch + "/" + entry.name;
     if (entry.directory) {
-      for (const Entry& inner : ListEntries(dos, path + "/"))
+      for (const SpoolEntry& inner : ListEntries(dos, path + "/"))
         dos.EraseFile(path + "/" + inner.name);
       dos.LongRemoveDir(path);
     } else {
@@ -85,16 +66,6 @@ void RemoveBatch(Dos& dos, const std::string& batch) {
     }
   }
   dos.LongRemoveDir(batch);
-}
-
-std::vector<std::string> ReadLines(Dos& dos, const std::string& path) {
-  std::vector<std::string> lines;
-  DosFile file(dos);
-  if (file.Open(path, OpenMode::kRead) != kDosOk) return lines;
-  TextReader reader(file);
-  std::string line;
-  while (reader.ReadLine(line, LineRules{4096, true})) lines.push_back(line);
-  return lines;
 }
 
 // True only when the host says nothing is at path: a lookup it refuses
@@ -138,18 +109,20 @@ void ForwardingSession::Start(RunContext& run) {
   const HubSettings& hub = run.settings.Hub;
   if (!hub.Areas.Active()) return;
   spool_ = hub.Outbound + "korven/";
-  run.dos.LongMakeDir(spool_);
+  const DosStatus made = run.dos.LongMakeDir(spool_);
   std::string native;
-  const DosStatus found = run.dos.LongGetShortPath(spool_, native);
-  if (found != kDosOk) {
-    run.log.LogError("Cannot make the directory of the files passed on !");
-    LogForwardWaits(run, spool_, found);
-    return;
+  DosStatus found = run.dos.LongGetShortPath(spool_, native);
+  // A directory that is not there after all says why by its make.
+  if (found != kDosOk && made != kDosOk) found = made;
+  refused_ = spool_;
+  refusal_ = found;
+  if (found == kDosOk) {
+    refused_ = spool_ + kMarkFile;
+    refusal_ = WriteBusyMark(run.dos, refused_);
   }
-  const DosStatus marked = WriteBusyMark(run.dos, spool_ + kMarkFile);
-  if (marked != kDosOk) {
+  if (refusal_ != kDosOk) {
     run.log.LogError("Cannot make the directory of the files passed on !");
-    LogForwardWaits(run, spool_ + kMarkFile, marked);
+    LogForwardWaits(run, refused_, refusal_);
     return;
   }
   for (const std::string& flag : ReadLines(run.dos, spool_ + kFlagJournal))
@@ -158,19 +131,19 @@ void ForwardingSession::Start(RunContext& run) {
   usable_ = true;
   native_spool_ = WithTrailingSeparator(native);
   std::uint64_t highest = 0;
-  for (const Entry& entry : ListEntries(run.dos, spool_)) {
+  for (const SpoolEntry& entry : ListEntries(run.dos, spool_)) {
     std::uint64_t number = 0;
     if (!entry.directory || !BatchNumber(entry.name, number)) continue;
     highest = std::max(highest, number + 1);
     const std::string batch = spool_ + entry.name;
-    const std::vector<Entry> inside = ListEntries(run.dos, batch + "/");
+    const std::vector<SpoolEntry> inside = ListEntries(run.dos, batch + "/");
     bool unfinished = false;
-    for (const Entry& item : inside) unfinished = unfinished || item.name == kBuildMarker;
+    for (const SpoolEntry& item : inside) unfinished = unfinished || item.name == kBuildMarker;
     if (unfinished) {
       RemoveBatch(run.dos, batch);
       continue;
     }
-    for (const Entry& item : inside) {
+    for (const SpoolEntry& item : inside) {
       const std::string path = batch + "/" + item.name;
       if (item.directory) {
         run.dos.LongRemoveDir(path);  // refused while the link's copy waits
@@ -182,7 +155,8 @@ void ForwardingSession::Start(RunContext& run) {
         const std::string native_batch = native_spool_ + entry.name + "/";
         if (lines.size() >= 2)
           pending_.push_back(Pending{path, native_batch + item.name.substr(6, 2) + "/" + lines[1],
-                                     native_batch + item.name.substr(0, 8) + ".TIC"});
+                                     native_batch + item.name.substr(0, 8) + ".TIC", lines[0],
+                                     lines[1], false});
       }
     }
     run.dos.LongRemoveDir(batch);  // refused while anything is left
@@ -201,8 +175,9 @@ std::string ForwardingSession::NextBatchName() {
 StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
                                        const ConfiguredArea& area, const std::string& source) {
   if (!Ready(run))
-    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", spool_,
-                       kDosPathNotFound);
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", refused_,
+                       refusal_);
+  notes_.clear();
   const auto done = received_.find(ticket.TicketPath);
   if (done != received_.end() && done->second.crc == ticket.Crc) return StoreStatus::kDone;
 
@@ -247,13 +222,14 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
                             crc,          link.TicketPassword, PathValue(own, now),
                             plan.Seenby};
     refused = batch + "/" + ticket_name + ".TIC";
-    status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing));
+    status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing), false);
     if (status != kDosOk) break;
     refused = batch + "/" + ticket_name + ".PND";
     status = WriteNewFile(run.dos, refused,
-                          FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n");
+                          FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n", false);
     made.push_back(Pending{refused, native_batch + slot + "/" + ticket.FileName,
-                           native_batch + ticket_name + ".TIC"});
+                           native_batch + ticket_name + ".TIC", FtnAddressText(link.Address),
+                           ticket.FileName, true});
   }
   const std::string passthrough_file = area.Passthrough ? source : std::string();
   if (status == kDosOk) {
@@ -276,27 +252,36 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   received_[ticket.TicketPath] = Received{batch, ticket.Crc, passthrough_file};
   if (plan.Recipients.empty())
     run.log.LogLine(">>> No link gets " + ticket.FileName + " of fileecho " + area.Name + ".");
-  QueuePending(run, made);
   pending_.insert(pending_.end(), made.begin(), made.end());
+  for (std::size_t i = 0; i < plan.Recipients.size(); ++i) {
+    const Link& link = *plan.Recipients[i];
+    notes_.push_back(ForwardNote{FtnAddressText(link.Address), FlavourName(link.LinkFlavour),
+                                 name + Base36(i, 2) + ".TIC", "made", ""});
+  }
+  for (const LeftOutLink& left : plan.LeftOut)
+    notes_.push_back(ForwardNote{FtnAddressText(left.Address), "", "", "left-out", left.Why});
   return StoreStatus::kDone;
 }
 
 void ForwardingSession::QueuePending(RunContext& run, std::vector<Pending>& pending) {
+  // Each link's forwards go into its flow file together, under one flag.
+  std::map<std::string, std::vector<const Pending*>> by_link;
+  for (const Pending& forward : pending) by_link[forward.address].push_back(&forward);
   std::vector<Pending> waiting;
-  for (const Pending& forward : pending)
-    if (!Queue(run, forward)) waiting.push_back(forward);
+  for (const auto& [address, forwards] : by_link)
+    if (!QueueForLink(run, address, forwards))
+      for (const Pending* forward : forwards) waiting.push_back(*forward);
   pending.swap(waiting);
 }
 
-bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
-  const std::vector<std::string> record = ReadLines(run.dos, pending.marker);
-  const std::optional<FtnAddress> address =
-      record.empty() ? std::nullopt : ParseFtnAddress(record[0]);
-  const std::string file_name = record.size() >= 2 ? record[1] : pending.file;
-  const Link* link = address ? FindLink(run.settings.Links, *address) : nullptr;
+bool ForwardingSession::QueueForLink(RunContext& run, const std::string& address,
+                                     const std::vector<const Pending*>& forwards) {
+  const std::optional<FtnAddress> parsed = ParseFtnAddress(address);
+  const Link* link = parsed ? FindLink(run.settings.Links, *parsed) : nullptr;
   if (link == nullptr) {
-    run.log.LogLine(">>> " + (record.empty() ? pending.marker : record[0]) +
-                    " is no link of [Links]: " + file_name + " waits for it.");
+    for (const Pending* forward : forwards)
+      run.log.LogLine(">>> " + address + " is no link of [Links]: " + forward->file_name +
+                      " waits for it.");
     return false;
   }
   const HubSettings& hub = run.settings.Hub;
@@ -308,36 +293,56 @@ bool ForwardingSession::Queue(RunContext& run, const Pending& pending) {
   const DosStatus taken = busy.Take(names.BusyFlag);
   const std::string who = FtnAddressText(link->Address);
   if (taken == kDosFileExists) {
-    run.log.LogLine(">>> " + who + " is busy: " + file_name + " waits for a later run.");
+    for (const Pending* forward : forwards)
+      run.log.LogLine(">>> " + who + " is busy: " + forward->file_name + " waits for a later run.");
     return false;
   }
   if (taken != kDosOk) {
     LogForwardWaits(run, names.BusyFlag, taken);
     return false;
   }
-  // A ticket gone was sent already; one named in the flow file was queued
-  // by a run that stopped before its marker went.
-  // Anything the host will not answer leaves the forward for the next run.
-  std::string refused = pending.ticket;
-  std::uint16_t attributes = 0;
-  DosStatus status = run.dos.GetFileAttributes(pending.ticket, attributes);
-  const bool sent = status == kDosFileNotFound || status == kDosPathNotFound;
-  if (sent) status = kDosOk;
-  if (status == kDosOk && !sent) {
-    refused = names.FlowFile;
-    const FlowLookup lookup = FlowFileNames(run.dos, names.FlowFile, pending.ticket, &status);
-    if (lookup == FlowLookup::kNotNamed)
-      status = AppendToFlowFile(run.dos, names.FlowFile, pending.file, pending.ticket);
-  }
-  if (status == kDosOk) run.dos.EraseFile(pending.marker);
+  const DosStatus queued = AppendForwards(run, names.FlowFile, forwards);
+  if (queued == kDosOk)
+    for (const Pending* forward : forwards) run.dos.EraseFile(forward->marker);
   if (busy.Release() != kDosOk) flag_left_ = true;
-  if (status != kDosOk) {
-    LogForwardWaits(run, refused, status);
-    return false;
-  }
-  run.log.LogLine(">>> Passing " + file_name + " on to " + who + " (" +
-                  FlavourName(link->LinkFlavour) + ").");
+  if (queued != kDosOk) return false;
+  for (const Pending* forward : forwards)
+    run.log.LogLine(">>> Passing " + forward->file_name + " on to " + who + " (" +
+                    FlavourName(link->LinkFlavour) + ").");
   return true;
+}
+
+DosStatus ForwardingSession::AppendForwards(RunContext& run, const std::string& flow_file,
+                                            const std::vector<const Pending*>& forwards) {
+  // A forward of an earlier run may be queued already: it stopped before
+  // its marker went, or the mailer sent its ticket since. Anything the host
+  // will not answer leaves every forward for the next run.
+  std::vector<std::string> files;
+  std::vector<std::string> tickets;
+  for (const Pending* forward : forwards) {
+    if (!forward->fresh) {
+      std::uint16_t attributes = 0;
+      const DosStatus status = run.dos.GetFileAttributes(forward->ticket, attributes);
+      if (status == kDosFileNotFound || status == kDosPathNotFound) continue;
+      if (status != kDosOk) {
+        LogForwardWaits(run, forward->ticket, status);
+        return status;
+      }
+      DosStatus read = kDosOk;
+      const FlowLookup lookup = FlowFileNames(run.dos, flow_file, forward->ticket, &read);
+      if (lookup == FlowLookup::kNamed) continue;
+      if (lookup == FlowLookup::kUnreadable) {
+        LogForwardWaits(run, flow_file, read);
+        return read;
+      }
+    }
+    files.push_back(forward->file);
+    tickets.push_back(forward->ticket);
+  }
+  if (files.empty()) return kDosOk;
+  const DosStatus appended = AppendToFlowFile(run.dos, flow_file, files, tickets);
+  if (appended != kDosOk) LogForwardWaits(run, flow_file, appended);
+  return appended;
 }
 
 bool ForwardingSession::JournalFlag(RunContext& run, const std::string& flag) {
@@ -367,7 +372,13 @@ void ForwardingSession::Finish(RunContext& run) {
       ++it;
       continue;
     }
-    if (!it->second.passthrough_file.empty()) run.dos.EraseFile(it->second.passthrough_file);
+    // A passthrough file the host would not erase keeps its record, so
+    // that the next run erases it.
+    const std::string& passed = it->second.passthrough_file;
+    if (!passed.empty() && run.dos.EraseFile(passed) != kDosOk && !Gone(run.dos, passed)) {
+      ++it;
+      continue;
+    }
     run.dos.EraseFile(it->second.batch + "/" + kReceivedRecord);
     it = received_.erase(it);
   }

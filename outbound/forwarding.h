@@ -16,20 +16,33 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/run_context.h"
 #include "store/store_status.h"
 #include "ticket/ticket.h"
 
+// What became of one link's forward of a file: state "made" (its copy and
+// ticket wait in the spool, queued at the run's end) or "left-out" (why as
+// LeftOutLink says).
+struct ForwardNote {
+  std::string link;
+  std::string flavour;  // empty when left out
+  std::string ticket;   // the ticket written for it; empty when left out
+  std::string state;
+  std::string why;
+};
+
 class ForwardingSession {
  public:
   // Clears unfinished batches and sent ones, learns which received tickets
   // have their forwards made, and queues every forward still waiting.
   void Start(RunContext& run);
-  // Makes and queues the forwards of ticket's file, found at source (the
+  // Makes the forwards of ticket's file, found at source (the
   // stored copy, or the inbound file of a passthrough area), to every link
-  // that gets it. kDone also when a batch of this ticket exists already;
+  // that gets it, to be queued by Finish. kDone also when a batch of this
+  // ticket exists already;
   // kUnfinished, logged, when the host refused a step: nothing of the batch
   // is left, and the ticket waits.
   StoreStatus Forward(RunContext& run, const Ticket& ticket, const ConfiguredArea& area,
@@ -37,6 +50,8 @@ class ForwardingSession {
   // Queues what still waits, and lets go of the batches whose received
   // ticket is gone: a passthrough file leaves the inbound then.
   void Finish(RunContext& run);
+  // The notes of the last Forward, once: the record keeps them.
+  std::vector<ForwardNote> TakeNotes() { return std::move(notes_); }
 
  private:
   struct Received {
@@ -45,9 +60,13 @@ class ForwardingSession {
     std::string passthrough_file;  // the inbound file to erase; empty when stored
   };
   struct Pending {
-    std::string marker;  // the .PND file
-    std::string file;    // the link's copy
-    std::string ticket;  // the ticket written
+    std::string marker;     // the .PND file
+    std::string file;       // the link's copy
+    std::string ticket;     // the ticket written
+    std::string address;    // the link's, as the marker gives it
+    std::string file_name;  // for the log
+    // Made by this run: in no flow file yet.
+    bool fresh = false;
   };
 
   bool Ready(RunContext& run);
@@ -55,14 +74,22 @@ class ForwardingSession {
   // Queues each forward of pending that its link's busy flag lets in,
   // keeping those it does not.
   void QueuePending(RunContext& run, std::vector<Pending>& pending);
-  // True when the forward is in its link's flow file; logged either way.
-  bool Queue(RunContext& run, const Pending& pending);
+  // True when the link's forwards are in its flow file; logged either way.
+  bool QueueForLink(RunContext& run, const std::string& address,
+                    const std::vector<const Pending*>& forwards);
+  // Appends the forwards not queued yet to flow_file; the host's refusal,
+  // logged, or 0.
+  DosStatus AppendForwards(RunContext& run, const std::string& flow_file,
+                           const std::vector<const Pending*>& forwards);
 
   // Writes flag into the journal of flags taken; false, logged, when the
   // host refused.
   bool JournalFlag(RunContext& run, const std::string& flag);
 
   bool started_ = false;
+  // Why the spool could not be used, when it could not.
+  std::string refused_;
+  DosStatus refusal_ = kDosOk;
   // A flag of ours, or the journal line of one, may have stayed.
   bool flag_left_ = false;
   DosHandle journal_ = kNoHandle;  // open from the first flag to Finish
@@ -72,6 +99,7 @@ class ForwardingSession {
   std::uint64_t next_batch_ = 0;
   std::map<std::string, Received> received_;  // by received ticket's path
   std::vector<Pending> pending_;
+  std::vector<ForwardNote> notes_;
 };
 
 #endif  // KORVEN_OUTBOUND_FORWARDING_H_

@@ -25,14 +25,14 @@ DosStatus CopyToNewFile(Dos& dos, const std::string& source, const std::string& 
   return status == kDosOk ? kDosGeneralFailure : status;
 }
 
-DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text) {
+DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text, bool commit) {
   DosHandle handle = kNoHandle;
   DosStatus status = dos.CreateNewFile(path, handle);
   if (status != kDosOk) return status;
   std::size_t written = 0;
   status = dos.WriteFile(handle, text.data(), text.size(), written);
   if (status == kDosOk && written != text.size()) status = kDosDiskFull;
-  if (status == kDosOk) status = dos.CommitFile(handle);
+  if (status == kDosOk && commit) status = dos.CommitFile(handle);
   const DosStatus closed = dos.CloseFile(handle);
   if (status == kDosOk) status = closed;
   if (status != kDosOk) dos.EraseFile(path);

@@ -15,8 +15,9 @@ DosStatus MakeLinkCopy(Dos& dos, const std::string& source, const std::string& t
 // the failing call's status with nothing left at target.
 DosStatus CopyToNewFile(Dos& dos, const std::string& source, const std::string& target);
 
-// Writes text into a new file at path and forces it to disk. 0, or the
-// failing call's status with nothing left at path.
-DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text);
+// Writes text into a new file at path, forced to disk unless commit is
+// off. 0, or the failing call's status with nothing left at path.
+DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text,
+                       bool commit = true);
 
 #endif  // KORVEN_OUTBOUND_LINK_COPY_H_

@@ -12,7 +12,7 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEN_
 cmake --build build-fuzz -j"$jobs" --target korven_fuzz
 
 mkdir -p build-fuzz/artifacts
-for name in control_file ticket files_bbs replaces wildcard command written_ticket zip_diz; do
+for name in control_file ticket files_bbs replaces wildcard command written_ticket zip_diz packet; do
   echo "== fuzz $name for ${seconds}s"
   work=build-fuzz/corpus/$name
   mkdir -p "$work"

@@ -122,6 +122,8 @@ check_korven() {
   man -w korven >/dev/null || fail "no man page"
   [ "$(mode_of /var/log/korven)" = "0750 ftn:ftn" ] ||
     fail "/var/log/korven is $(mode_of /var/log/korven)"
+  [ "$(mode_of /var/lib/korven)" = "0750 ftn:ftn" ] ||
+    fail "/var/lib/korven is $(mode_of /var/lib/korven)"
   if command -v logrotate >/dev/null; then
     logrotate --debug /etc/logrotate.d/korven >/dev/null 2>&1 || fail "logrotate rejects its file"
   fi
@@ -167,7 +169,7 @@ check_korven() {
 check_purged() {
   echo "== purge"
   apt-get purge -y -q korven
-  for path in /usr/bin/korven /etc/korven /var/log/korven $units; do
+  for path in /usr/bin/korven /etc/korven /var/log/korven /var/lib/korven $units; do
     [ ! -e "$path" ] || fail "$path is left after the purge"
   done
   ! dpkg-statoverride --list "$ctl" >/dev/null || fail "the override of $ctl is left"

@@ -46,7 +46,8 @@ TEST_F(StoreFileTest, TheStoredPathComesBackHoweverTheFileCameIn) {
   finishing.already_stored = true;
   const StoreResult finished = StoreFile(store, finishing);
   EXPECT_EQ(finished.status, StoreStatus::kDone);
-  EXPECT_EQ(finished.path, AreaPath("soft") + "old.zip");
+  EXPECT_EQ(AsHostCompares(finished.path), AsHostCompares(AreaPath("soft") + "old.zip"));
+  EXPECT_TRUE(finished.path.ends_with("old.zip")) << finished.path << ": spelled as stored";
   session.journal.Finish(store);
 }
 

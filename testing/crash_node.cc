@@ -234,9 +234,10 @@ std::vector<std::string> CrashNode::CheckFinished() const {
   if (Sorted(ListDir(in())) != Sorted(inbound_names))
     problems.push_back("inbound holds other names than waiting files and saved tickets");
   Lines root_names = ListDir(root());
+  // state/: the record, for a node that keeps one.
   for (const std::string& name : root_names)
     if (name != "korven" && name != "KORVEN.CTL" && name != "KORVEN.LOG" && name != "HOOKS.TXT" &&
-        name != "in" && name != "files")
+        name != "in" && name != "files" && name != "state")
       problems.push_back("left behind beside the program: " + name);
   return problems;
 }

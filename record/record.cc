@@ -1,0 +1,88 @@
+#include "record/record.h"
+
+#include <utility>
+
+#include "dos/text.h"
+
+Record::Record(Dos& dos, const std::string& state_directory, int days)
+    : dos_(dos), files_(dos, state_directory), days_(days) {}
+
+Record::~Record() {
+  if (journal_ != kNoHandle) dos_.CloseFile(journal_);
+}
+
+void Record::Start(SessionLog& log, const DosDateTime& now) {
+  if (files_.Open(true) != RecordState::kUsable) {
+    Stop(log, files_.Problem());
+    return;
+  }
+  files_.Prune(now, days_);
+  files_.KnowFiles();
+  if (!files_.FoldJournal() ||
+      dos_.OpenOrCreateAppending(files_.JournalPath(), journal_) != kDosOk) {
+    Stop(log, files_.JournalPath() + " cannot be written");
+    return;
+  }
+  kept_ = true;
+  writing_ = true;
+}
+
+bool Record::StartReading() {
+  kept_ = files_.Open(false) == RecordState::kUsable;
+  if (!kept_) return false;
+  std::vector<RecordEntry> journal;
+  files_.ReadJournal(journal);
+  for (const RecordEntry& entry : journal) Remember(entry);
+  return true;
+}
+
+void Record::Remember(const RecordEntry& entry) {
+  entries_[UpperCp866(RecordFiles::KeyOf(entry))].push_back(entry);
+}
+
+void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries) {
+  if (!kept_ || !writing_) return;
+  std::vector<std::string> encoded;
+  std::string line;
+  for (const RecordEntry* entry : entries) {
+    encoded.push_back(EncodeEntry(*entry));
+    line += encoded.back();
+  }
+  std::size_t written = 0;
+  const bool whole = dos_.WriteFile(journal_, line.data(), line.size(), written) == kDosOk &&
+                     written == line.size();
+  if (!whole) {
+    // Cut off again, so that no half entry stays in front of a later one.
+    std::int64_t end = 0;
+    if (written > 0 && dos_.FileSize(journal_, end) == kDosOk)
+      dos_.TruncateFile(journal_, end - static_cast<std::int64_t>(written));
+    Stop(log, files_.JournalPath() + " cannot be written");
+    return;
+  }
+  std::size_t k = 0;
+  for (const RecordEntry* entry : entries) {
+    Remember(*entry);
+    journal_lines_.emplace_back(RecordFiles::KeyOf(*entry), std::move(encoded[k++]));
+  }
+}
+
+void Record::AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const {
+  const auto found = entries_.find(UpperCp866(name));
+  if (found != entries_.end())
+    entries.insert(entries.end(), found->second.begin(), found->second.end());
+}
+
+void Record::Finish(SessionLog& log) {
+  if (journal_ == kNoHandle) return;
+  const bool closed = dos_.CloseFile(journal_) == kDosOk;
+  journal_ = kNoHandle;
+  if (!writing_) return;
+  if (!closed || !files_.FoldJournal(journal_lines_))
+    log.LogError("Record not kept: " + files_.JournalPath() +
+                 " cannot be moved into the record; the next run does it.");
+}
+
+void Record::Stop(SessionLog& log, const std::string& problem) {
+  kept_ = false;
+  log.LogError("Record not kept: " + problem + ".");
+}

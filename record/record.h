@@ -1,0 +1,67 @@
+// The record as a run keeps it: opened once the run holds the node, each
+// ticket's entries added to the run's journal as its handling ends, in one
+// write each, and moved into their files once, at the run's end. A record
+// that cannot be kept is said in the log once, and the run stores files
+// as ever without it.
+#ifndef KORVEN_RECORD_RECORD_H_
+#define KORVEN_RECORD_RECORD_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dos/dos.h"
+#include "log/session_log.h"
+#include "record/record_files.h"
+
+class Record {
+ public:
+  // state_directory: StatePath with its separator; days: RecordDays.
+  Record(Dos& dos, const std::string& state_directory, int days);
+  ~Record();
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+
+  // Opens the record, making it in a state directory that has none, prunes
+  // it once a day, moves what a killed run's journal holds into the files
+  // and opens this run's journal. One line in the log when it cannot be
+  // kept.
+  void Start(SessionLog& log, const DosDateTime& now);
+  // Opens the record to read only, for a run that changes nothing: Add
+  // then adds nothing. False when it cannot be read, with Problem saying why.
+  bool StartReading();
+  bool Kept() const { return kept_; }
+  int Days() const { return days_; }
+  RecordFiles& Files() { return files_; }
+
+  // Adds the entries to the journal, in one write. The host's first
+  // refusal (a full disk) is logged, and the run keeps no more entries.
+  void Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries);
+  // Adds to entries those of this run (and, read only, of a killed run's
+  // journal) that name's file will hold, oldest first.
+  void AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const;
+  // At the run's end: the journal's entries go into their files, and the
+  // journal goes. A refusal is logged; the entries wait in the journal for
+  // the next run.
+  void Finish(SessionLog& log);
+
+ private:
+  void Stop(SessionLog& log, const std::string& problem);
+  void Remember(const RecordEntry& entry);
+
+  Dos& dos_;
+  RecordFiles files_;
+  int days_;
+  bool kept_ = false;
+  bool writing_ = false;
+  DosHandle journal_ = kNoHandle;
+  // This run's entries by the upper-cased name of their file.
+  std::unordered_map<std::string, std::vector<RecordEntry>> entries_;
+  // This run's journal as written: each line with the name of its file.
+  std::vector<std::pair<std::string, std::string>> journal_lines_;
+};
+
+#endif  // KORVEN_RECORD_RECORD_H_

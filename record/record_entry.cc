@@ -1,0 +1,158 @@
+#include "record/record_entry.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "crc/crc32.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// -1 for anything but a lower-case hex digit, the only ones written.
+int HexValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
+
+bool IsPlain(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte >= 0x20 && byte != 0x7f && ch != '\\';
+}
+
+void AppendEscaped(std::string& line, std::string_view value) {
+  std::size_t plain = 0;
+  while (plain < value.size() && IsPlain(value[plain])) ++plain;
+  line.append(value.substr(0, plain));
+  for (char ch : value.substr(plain)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '\\') {
+      line += "\\\\";
+    } else if (ch == '\t') {
+      line += "\\t";
+    } else if (ch == '\r') {
+      line += "\\r";
+    } else if (ch == '\n') {
+      line += "\\n";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      line += "\\x";
+      line += kHexDigits[byte >> 4];
+      line += kHexDigits[byte & 15];
+    } else {
+      line += ch;
+    }
+  }
+}
+
+// False for an escape that EncodeEntry never writes.
+bool Unescape(std::string_view text, std::string& value) {
+  if (text.find('\\') == std::string_view::npos) {
+    value.assign(text);
+    return true;
+  }
+  value.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      value += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        value += '\\';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 'n':
+        value += '\n';
+        break;
+      case 'x': {
+        if (i + 2 >= text.size()) return false;
+        const int high = HexValue(text[i + 1]);
+        const int low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        value += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+std::uint32_t LineCrc(std::string_view text) {
+  return ~Crc32Block(0xFFFFFFFFu, text.data(), text.size());
+}
+
+std::string Hex8(std::uint32_t value) {
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
+  return text;
+}
+
+}  // namespace
+
+void RecordEntry::Add(std::string_view name, std::string_view value) {
+  fields.push_back(RecordField{std::string(name), std::string(value)});
+}
+
+const std::string& RecordEntry::Get(std::string_view name) const {
+  static const std::string kNone;
+  for (const RecordField& field : fields)
+    if (field.name == name) return field.value;
+  return kNone;
+}
+
+std::vector<std::string> RecordEntry::All(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const RecordField& field : fields)
+    if (field.name == name) values.push_back(field.value);
+  return values;
+}
+
+std::string EncodeEntry(const RecordEntry& entry) {
+  std::string line;
+  for (const RecordField& field : entry.fields) {
+    if (!line.empty()) line += '\t';
+    AppendEscaped(line, field.name);
+    line += '=';
+    AppendEscaped(line, field.value);
+  }
+  const std::uint32_t crc = LineCrc(line);
+  line += "\t~";
+  line += Hex8(crc);
+  line += '\n';
+  return line;
+}
+
+bool DecodeEntry(std::string_view line, RecordEntry& entry) {
+  entry.fields.clear();
+  const std::size_t mark = line.rfind("\t~");
+  if (mark == std::string_view::npos || line.size() - mark != 10) return false;
+  const std::string_view text = line.substr(0, mark);
+  if (Hex8(LineCrc(text)) != line.substr(mark + 2)) return false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\t', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view field = text.substr(start, end - start);
+    const std::size_t equals = field.find('=');
+    RecordField decoded;
+    if (equals == std::string_view::npos || !Unescape(field.substr(0, equals), decoded.name) ||
+        !Unescape(field.substr(equals + 1), decoded.value)) {
+      entry.fields.clear();
+      return false;
+    }
+    entry.fields.push_back(std::move(decoded));
+    start = end + 1;
+  }
+  return true;
+}
