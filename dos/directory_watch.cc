@@ -40,7 +40,15 @@ DirectoryWatch::Kind KindOf(std::uint32_t mask) {
 }  // namespace
 
 DirectoryWatch::~DirectoryWatch() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (hand_off_close_ && ::fork() == 0) {
+    // Nothing but the watch is kept, so that no pipe's end, lock or file
+    // stays open past the caller's end.
+    if (fd_ > 0) ::close_range(0, static_cast<unsigned>(fd_) - 1, 0);
+    ::close_range(static_cast<unsigned>(fd_) + 1, ~0U, 0);
+    ::_exit(0);
+  }
+  ::close(fd_);
 }
 
 int DirectoryWatch::Add(const std::string& directory) {

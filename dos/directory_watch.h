@@ -22,7 +22,11 @@ class DirectoryWatch {
     std::string name;
   };
 
-  DirectoryWatch() = default;
+  // hand_off_close: the last close of the kernel's watch waits for the
+  // kernel to finish with it (milliseconds), so it is left to a child
+  // process that holds nothing else and ends at once; the caller must be
+  // ending too, as nothing reaps the child before the caller's own end.
+  explicit DirectoryWatch(bool hand_off_close = false) : hand_off_close_(hand_off_close) {}
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
   ~DirectoryWatch();
@@ -38,6 +42,7 @@ class DirectoryWatch {
  private:
   int fd_ = -1;
   bool failed_ = false;  // inotify cannot be had: no further try
+  const bool hand_off_close_ = false;
 };
 
 #endif  // KORVEN_DOS_DIRECTORY_WATCH_H_

@@ -25,8 +25,9 @@ class NameResolver {
   // without it every lookup looks at the directories afresh. watch: the
   // listings kept are kept current by the kernel's reports, not by their
   // directories' modification times.
-  NameResolver(bool keep_listings, bool watch)
-      : keep_listings_(keep_listings), watch_directories_(watch) {}
+  // hand_off_watch_close: see DirectoryWatch.
+  NameResolver(bool keep_listings, bool watch, bool hand_off_watch_close = false)
+      : keep_listings_(keep_listings), watch_directories_(watch), watch_(hand_off_watch_close) {}
 
   // Native path of the existing entry path names (separators "/" or "\"),
   // with a trailing "/" when path ends with a separator; empty when nothing

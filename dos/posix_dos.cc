@@ -108,7 +108,8 @@ void RequestStop(int) { stop_requested = 1; }
 }  // namespace
 
 PosixDos::PosixDos(PosixDosOptions options)
-    : options_(options), resolver_(options.name_cache, options.watch) {}
+    : options_(options),
+      resolver_(options.name_cache, options.watch, options.hand_off_watch_close) {}
 
 PosixDos::~PosixDos() {
   for (auto& [handle, search] : searches_) ::closedir(search.dir);
@@ -220,7 +221,13 @@ DosStatus PosixDos::LongFindNext(LongFindData& find) {
     if (::fstatat(::dirfd(state.dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     find.LongName = name;
     find.FileSize = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
-    if (state.scope == FindScope::kEveryEntryTimed) SetModified(info, find);
+    if (state.scope == FindScope::kEveryEntryTimed) {
+      SetModified(info, find);
+      if (options_.open_by_listing && options_.cap_reads_at_open_size && S_ISREG(info.st_mode) &&
+          listed_.size() < kMaxListedFiles)
+        listed_[std::hash<std::string>()(path)] =
+            ListedFile{static_cast<std::int64_t>(info.st_size), IsReadOnly(info)};
+    }
     return kDosOk;
   }
   return kDosNoMoreFiles;
@@ -297,6 +304,14 @@ DosStatus PosixDos::OpenFile(const std::string& path, OpenMode mode, DosHandle& 
   TrackOpened(fd, info);
   handle = fd;
   return kDosOk;
+}
+
+bool PosixDos::OpenedAsListed(const std::string& native, int fd) {
+  auto listed = listed_.find(std::hash<std::string>()(native));
+  if (listed == listed_.end()) return false;
+  opened_[fd] = OpenedFile{listed->second.size, 0, listed->second.read_only};
+  listed_.erase(listed);
+  return true;
 }
 
 void PosixDos::TrackOpened(int fd, const struct stat& info) {
@@ -665,7 +680,8 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   }
   fd = native.empty() ? -1 : ::open(native.c_str(), flags);
   // Only a name spelled as on disk is kept: the next open looks it up so.
-  const bool keep = keeping && fd >= 0;
+  const bool opened_as_spelled = fd >= 0;
+  const bool keep = keeping && opened_as_spelled;
   if (fd < 0 && (native.empty() || errno == ENOENT)) {
     const std::string found = resolver_.ResolveExisting(path);
     if (found.empty()) return MissingStatus(resolver_, path);
@@ -673,6 +689,10 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
     fd = ::open(found.c_str(), flags);
   }
   if (fd < 0) return errno == ELOOP || errno == EISDIR ? kDosAccessDenied : LastError();
+  if (mode == OpenMode::kRead && opened_as_spelled && OpenedAsListed(native, fd)) {
+    handle = fd;
+    return kDosOk;
+  }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       (mode != OpenMode::kRead && IsReadOnly(info))) {

@@ -38,6 +38,11 @@
 //   descriptor of its own, so its error is reported there.
 // - cap_reads_at_open_size: the size seen at the open is forgotten as soon
 //   as the handle writes or cuts the file, so that its own changes are read.
+// - open_by_listing: an ordinary file that a timed listing looked at is
+//   opened for reading on that look, with no look of its own: it is read
+//   only as far as the size the listing saw (with cap_reads_at_open_size),
+//   and it was opened without following a link, waiting for a pipe or
+//   taking a terminal. Each look serves one open.
 // - close_in_background: WaitForClosedFiles waits for every close handed to
 //   the thread; nothing may count on the space of an erased file before.
 // - reuse_memory_look: the system's available memory, once read, answers
@@ -50,8 +55,11 @@ struct PosixDosOptions {
   bool cap_reads_at_open_size = false;
   bool close_in_background = false;
   bool reuse_memory_look = false;
+  bool open_by_listing = false;
+  // Not among Everything(): only for a process that ends with its PosixDos.
+  bool hand_off_watch_close = false;
 
-  static PosixDosOptions Everything() { return {true, true, true, true, true, true}; }
+  static PosixDosOptions Everything() { return {true, true, true, true, true, true, true}; }
 };
 
 class PosixDos : public Dos {
@@ -123,6 +131,9 @@ class PosixDos : public Dos {
   DosStatus EraseEntry(const std::string& native, const struct stat& info);
   // Records the size a file had when it was opened for reading.
   void TrackOpened(int fd, const struct stat& info);
+  // Tracks fd, just opened for reading at native, as the timed listing saw
+  // it; false when no listing did (or its look has served an open already).
+  bool OpenedAsListed(const std::string& native, int fd);
   // A descriptor of its own for the kept append descriptor of native, when
   // native still names the file it holds and that is still a writable
   // ordinary file; otherwise the kept one is closed and false returned.
@@ -164,6 +175,15 @@ class PosixDos : public Dos {
     int lent = -1;  // the caller's duplicate while it is open
   };
 
+  // What a timed listing saw of an ordinary file, until an open uses it. A
+  // listing of a very full directory looks at the first kMaxListedFiles
+  // only; the rest are looked at on their open.
+  static constexpr std::size_t kMaxListedFiles = 1 << 16;
+  struct ListedFile {
+    std::int64_t size = 0;
+    bool read_only = false;
+  };
+
   const PosixDosOptions options_;
   // The system's available memory as last read, and when (monotonic, ns).
   std::uint64_t memory_available_ = 0;
@@ -171,6 +191,9 @@ class PosixDos : public Dos {
   NameResolver resolver_;
   std::optional<uid_t> effective_user_;
   std::unordered_map<int, OpenedFile> opened_;
+  // Keyed by the native path's hash, so that a listing of many tickets
+  // costs little memory; two paths of one hash in one run are not expected.
+  std::unordered_map<std::size_t, ListedFile> listed_;
   std::unordered_map<std::string, KeptAppend> kept_appends_;  // native path ->
   std::unordered_map<int, std::string> lent_appends_;         // lent fd -> native path
   // Declared last, so that it is done before anything else goes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "dos/directory_watch.h"
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "testing/test_hosts.h"
@@ -118,6 +120,54 @@ TEST_F(PosixDosTest, RegularOpenNeverFollowsALinkNorOpensAPipe) {
   for (const char* name : {"link", "pipe", "dir"})
     EXPECT_EQ(file.OpenRegular(tmp / name, OpenMode::kRead), kDosAccessDenied) << name;
   EXPECT_EQ(file.OpenRegular(tmp / "missing", OpenMode::kRead), kDosFileNotFound);
+}
+
+// An open for reading takes the size and kind a timed listing saw, once:
+// a file that grew after the listing is read only as far as was listed, a
+// link put in its place is still refused, and the next open looks again.
+TEST_F(PosixDosTest, OpenAfterATimedListingReadsWhatTheListingSaw) {
+  WriteFileBytes(tmp / "A.TIC", "seen");
+  WriteFileBytes(tmp / "B.TIC", "seen");
+  WriteFileBytes(tmp / "plain", "x");
+  LongFindData find;
+  ASSERT_EQ(dos.LongFindFirst(tmp / "*.TIC", FindScope::kEveryEntryTimed, find), kDosOk);
+  while (dos.LongFindNext(find) == kDosOk) {
+  }
+  dos.LongFindClose(find);
+  WriteFileBytes(tmp / "A.TIC", "seen and more");
+  std::filesystem::remove(tmp / "B.TIC");
+  ASSERT_EQ(::symlink((tmp / "plain").c_str(), (tmp / "B.TIC").c_str()), 0);
+  auto read_all = [&](const std::string& path) {
+    DosFile file(dos);
+    std::string text(64, '\0');
+    std::size_t got = 0;
+    if (file.OpenRegular(path, OpenMode::kRead) != kDosOk ||
+        dos.ReadFile(file.handle(), text.data(), text.size(), got) != kDosOk)
+      return std::string("refused");
+    return text.substr(0, got);
+  };
+  EXPECT_EQ(read_all(tmp / "A.TIC"), "seen");
+  EXPECT_EQ(read_all(tmp / "A.TIC"), "seen and more");
+  EXPECT_EQ(read_all(tmp / "B.TIC"), "refused");
+}
+
+// The watch's close handed to a child lets go of the watch all the same,
+// and the child holds nothing else: a pipe's reader sees its end as soon as
+// the caller closes its own write end.
+TEST_F(PosixDosTest, HandedOffWatchCloseKeepsNoOtherDescriptor) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  {
+    DirectoryWatch watch(true);
+    ASSERT_GE(watch.Add(tmp.path()), 0);
+  }
+  ::close(ends[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_GT(::waitpid(-1, &status, 0), 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PosixDosTest, CreateNewFailsForADanglingLink) {

@@ -45,7 +45,9 @@ int wmain(int argc, wchar_t** argv) {
 
 int main(int argc, char** argv) {
   return StartedWithinMemory([&] {
-    PosixDos dos(PosixDosOptions::Everything());
+    PosixDosOptions options = PosixDosOptions::Everything();
+    options.hand_off_watch_close = true;
+    PosixDos dos(options);
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     return StartKorven(dos, ParseArguments(words), kSystemConfigDirectory);
   });
