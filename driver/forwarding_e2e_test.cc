@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -139,7 +140,9 @@ TEST_F(ForwardingTest, PassthroughFileRefusedItsEraseGoesNextRun) {
   struct KeepsInboundFile : ForwardingDos {
     using ForwardingDos::ForwardingDos;
     DosStatus EraseFile(const std::string& path) override {
-      return UpperCp866(path).ends_with("IN/NEWS.ZIP") ? kDosAccessDenied : target_.EraseFile(path);
+      std::string key = UpperCp866(path);
+      std::replace(key.begin(), key.end(), '\\', '/');
+      return key.ends_with("IN/NEWS.ZIP") ? kDosAccessDenied : target_.EraseFile(path);
     }
   };
   AddTicket("a.tic", "PASS");

@@ -9,6 +9,7 @@
 #include "driver/arguments.h"
 #include "driver/queries.h"
 #include "driver/testing_run.h"
+#include "testing/test_hosts.h"
 #include "testing/test_node.h"
 
 namespace {
@@ -226,6 +227,8 @@ TEST(RecordStoryTest, AnUnusableRecordStoresAsEverWithOneLineAndQueriesSayWhy) {
        "cannot be written"},
   };
   for (const Case& row : cases) {
+    // A directory's read-only attribute does not stop writes on Windows.
+    if (kWindowsHost && std::string(row.label) == "read-only") continue;
     RecordNode node;
     row.spoil(node.state());
     node.AddFile("A.ZIP", "a");

@@ -95,6 +95,8 @@ TEST_F(RecordFilesTest, ARunMakesTheRecordAndAQueryFindsEachStateOfIt) {
   std::filesystem::remove(record + "VERSION");
   EXPECT_EQ(files.Open(false), RecordState::kGarbage);
   WriteFileBytes(record + "VERSION", "Korven record 1\n");
+  // A directory's read-only attribute does not stop writes on Windows.
+  if (kWindowsHost) return;
   SetReadOnly(record, true);
   EXPECT_EQ(files.Open(true), RecordState::kUnwritable);
   EXPECT_EQ(files.Open(false), RecordState::kUsable);
