@@ -12,6 +12,7 @@ set(KORVEN_BBS_SOURCES
 )
 set(KORVEN_CONFIG_SOURCES
   config/announce_settings.cc
+  config/announce_template.cc
   config/areas.cc
   config/bbs_settings.cc
   config/control_file.cc
@@ -108,7 +109,7 @@ set(KORVEN_OUTBOUND_SOURCES
 )
 set(KORVEN_PACKET_SOURCES
   packet/announce_queue.cc
-  packet/announce_template.cc
+  packet/announce_render.cc
   packet/announcement.cc
   packet/echomail.cc
   packet/packet.cc
@@ -198,6 +199,7 @@ else()
   list(APPEND KORVEN_DOS_TEST_SOURCES ${KORVEN_WINDOWS_RULES_SOURCES})
 endif()
 set(KORVEN_DRIVER_TEST_SOURCES
+  driver/announcement_test.cc
   driver/arguments_test.cc
   driver/arrival_order_test.cc
   driver/bbs_e2e_test.cc
@@ -236,8 +238,7 @@ set(KORVEN_PACKET_TEST_SOURCES
   packet/announce_kill_test.cc
   packet/announce_queue_test.cc
   packet/announce_template_test.cc
-  packet/announcement_test.cc
-  packet/crashmail_e2e_test.cc
+  driver/crashmail_e2e_test.cc
   packet/packet_test.cc
 )
 set(KORVEN_RECORD_TEST_SOURCES
@@ -275,8 +276,8 @@ set(KORVEN_TICKET_TEST_SOURCES
 set(KORVEN_POSIX_ONLY_TEST_SOURCES
   dos/name_resolver_test.cc
   dos/posix_dos_test.cc
+  driver/crashmail_e2e_test.cc
   packet/announce_kill_test.cc
-  packet/crashmail_e2e_test.cc
   testing/binkd_network.cc
   testing/crash_node.cc
   testing/crash_record.cc

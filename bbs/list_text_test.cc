@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/process_ticket.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/test_hosts.h"
@@ -121,23 +120,6 @@ TEST_F(ListTextTest, RefusedArchiveFallsBackWithOneLine) {
                                      c.reason + "; the ticket's description is listed."))
           << c.label;
   }
-}
-
-// Through the whole ticket: the list's entry is the DIZ's, the archive is
-// stored unchanged, and nothing else is written.
-TEST_F(ListTextTest, StoredArchiveIsListedWithItsDiz) {
-  node_.settings.FileIdDiz.Default = DizUse::kFirst;
-  const std::string archive = BuildZip({{"FILE_ID.DIZ", kMultiLineDiz}});
-  WriteFileBytes(node_.in() + "ARC.ZIP", archive);
-  const std::string path = node_.AddFile(
-      "news0001.tic",
-      JoinLines({"Area NEWS", "File ARC.ZIP", "Desc Ticket's text", "Crc " + TicketCrc(archive)}));
-  ProcessTicket(node_.run, path);
-  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
-  EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));
-  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), archive);
-  const std::string list = ReadFileBytes(node_.files() + "NEWS/FILES.BBS");
-  EXPECT_EQ(list.substr(list.find("\r\n") + 2), "ARC.ZIP Line one\r\n >Line three\r\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "config/announce_settings.h"
 
 #include "config/control_file_mistake.h"
+#include "config/packet_fields.h"
 #include "dos/dos_file.h"
 #include "dos/text.h"
 #include "dos/text_file.h"
 #include "dos/wildcard.h"
-#include "packet/packet.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "config/announce_template.h"
 #include "config/control_file.h"
 #include "config/ftn_address.h"
 #include "dos/dos.h"
 #include "log/session_log.h"
-#include "packet/announce_template.h"
 
 // One "Area ECHO [FILEECHO...]" row: the files of every fileecho whose tag
 // matches one of the masks are announced in the echomail area ECHO.

@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "testing/test_hosts.h"
 #include "testing/test_node.h"
+#include "testing/zip_archive.h"
 #include "ticket/ticket_reader.h"
 
 namespace {
@@ -435,6 +436,23 @@ TEST_F(ProcessTicketTest, ReplacedFilesAKilledRunLeftAreErasedByTheNext) {
   EXPECT_THAT(ListDir(area), ElementsAre("ARC.ZIP", "FILES.BBS"));
   EXPECT_EQ(ReadFileBytes(area + "FILES.BBS"), "KEEP.ZIP k\r\nARC.ZIP An archive\r\n");
   EXPECT_THAT(node_.LogLines(), Contains(">>> Deleting O1.ZIP."));
+}
+
+// Through the whole ticket: the list's entry is the DIZ's, the archive is
+// stored unchanged, and nothing else is written.
+TEST_F(ProcessTicketTest, StoredArchiveIsListedWithItsDiz) {
+  node_.settings.FileIdDiz.Default = DizUse::kFirst;
+  const std::string archive = BuildZip({{"FILE_ID.DIZ", "Line one\r\n\r\nLine three\r\n"}});
+  WriteFileBytes(node_.in() + "ARC.ZIP", archive);
+  const std::string path = node_.AddFile(
+      "news0001.tic",
+      JoinLines({"Area NEWS", "File ARC.ZIP", "Desc Ticket's text", "Crc " + TicketCrc(archive)}));
+  ProcessTicket(node_.run, path);
+  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+  EXPECT_THAT(ListDir(node_.files() + "NEWS"), ElementsAre("ARC.ZIP", "ECHOINFO.TXT", "FILES.BBS"));
+  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/ARC.ZIP"), archive);
+  const std::string list = ReadFileBytes(node_.files() + "NEWS/FILES.BBS");
+  EXPECT_EQ(list.substr(list.find("\r\n") + 2), "ARC.ZIP Line one\r\n >Line three\r\n");
 }
 
 }  // namespace

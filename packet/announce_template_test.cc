@@ -1,7 +1,9 @@
-#include "packet/announce_template.h"
+#include "config/announce_template.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "packet/announce_render.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "dos/dos_file.h"
 #include "dos/paths.h"
 #include "packet/announce_queue.h"
-#include "packet/announce_template.h"
+#include "packet/announce_render.h"
 #include "packet/echomail.h"
 #include "packet/packet.h"
 #include "packet/packet_file.h"

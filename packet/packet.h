@@ -12,14 +12,9 @@
 #include <vector>
 
 #include "config/ftn_address.h"
+#include "config/packet_fields.h"
 #include "dos/dos.h"
 
-// Room of the zero-terminated fields of a packed message, the zero
-// included; a longer value is cut to fit.
-constexpr std::size_t kPacketDateRoom = 20;
-constexpr std::size_t kPacketNameRoom = 36;
-constexpr std::size_t kPacketSubjectRoom = 72;
-constexpr std::size_t kPacketPasswordRoom = 8;
 constexpr std::size_t kPacketHeaderSize = 58;
 constexpr std::size_t kPackedMessageHeaderSize = 14;
 

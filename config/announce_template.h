@@ -8,15 +8,13 @@
 // announced) and {bytes} (their sizes together); the file lines also
 // {area}, {name}, {size}, {origin} and {desc}, the description, whose
 // further lines start below its first, at the same column.
-#ifndef KORVEN_PACKET_ANNOUNCE_TEMPLATE_H_
-#define KORVEN_PACKET_ANNOUNCE_TEMPLATE_H_
+#ifndef KORVEN_CONFIG_ANNOUNCE_TEMPLATE_H_
+#define KORVEN_CONFIG_ANNOUNCE_TEMPLATE_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "packet/announce_queue.h"
 
 struct AnnounceTemplate {
   std::vector<std::string> head, file, foot;
@@ -37,22 +35,15 @@ AnnounceTemplate DefaultAnnounceTemplate();
 bool ParseAnnounceTemplate(const std::string& text, AnnounceTemplate& result,
                            std::vector<TemplateMistake>& mistakes);
 
-// The values of one announcement as a whole.
-struct AnnounceTotals {
-  std::string echo, address, date;
+// A field found at text[start] ("{"): its name and width, and the length of
+// the whole field.
+struct TemplateField {
+  std::string name;
+  std::size_t width = 0;
+  std::size_t length = 0;
 };
 
-// The lines of the announcement of files, without line ends.
-std::vector<std::string> RenderAnnouncement(const AnnounceTemplate& announce_template,
-                                            const AnnounceTotals& totals,
-                                            const std::vector<AnnouncedFile>& files);
+// False when no well-formed field starts at text[start].
+bool ReadTemplateField(std::string_view text, std::size_t start, TemplateField& field);
 
-// The files in runs of as many as fit, each run's file lines together
-// taking at most max_bytes (a file whose lines alone take more gets a run
-// of its own), so that no message grows past what readers take.
-std::vector<std::vector<AnnouncedFile>> SplitAnnouncement(const AnnounceTemplate& announce_template,
-                                                          const AnnounceTotals& totals,
-                                                          const std::vector<AnnouncedFile>& files,
-                                                          std::size_t max_bytes);
-
-#endif  // KORVEN_PACKET_ANNOUNCE_TEMPLATE_H_
+#endif  // KORVEN_CONFIG_ANNOUNCE_TEMPLATE_H_
