@@ -4,7 +4,6 @@
 
 namespace {
 
-
 constexpr std::size_t kMaxWidth = 80;
 
 constexpr std::string_view kTotalFields[] = {"echo", "address", "date", "count", "bytes"};
@@ -59,7 +58,6 @@ bool ReadTemplateField(std::string_view text, std::size_t start, TemplateField& 
   field.length = close - start + 1;
   return true;
 }
-
 
 AnnounceTemplate DefaultAnnounceTemplate() {
   return {{"New files received by {address} on {date}:", ""},

@@ -66,7 +66,8 @@ void RenderLine(const std::string& line, const AnnounceTotals& totals, std::size
     }
     TemplateField field;
     std::string value;
-    if (!ReadTemplateField(line, i, field) || !FieldValue(field.name, totals, count, bytes, file, value)) {
+    if (!ReadTemplateField(line, i, field) ||
+        !FieldValue(field.name, totals, count, bytes, file, value)) {
       text += line[i];
       continue;
     }
