@@ -10,6 +10,7 @@
 #include "record/json_text.h"
 #include "record/record_entry.h"
 #include "record/record_files.h"
+#include "record/record_segment.h"
 #include "record/story.h"
 #include "testing/test_hosts.h"
 
@@ -54,6 +55,43 @@ TEST(RecordEntryTest, ALineCutOrChangedIsNoEntry) {
   }
 }
 
+TEST(RecordSegmentTest, EachSlotsLinesComeBackInTheirOrderAndACutSegmentIsNone) {
+  const std::string text =
+      SegmentText({{0xFFF, "z1\n"}, {7, "a1\n"}, {0xFFF, "z2\n"}, {7, "a2\n"}});
+  EXPECT_TRUE(text.starts_with("a1\na2\nz1\nz2\n")) << text;
+  HeldSegment held;
+  ASSERT_TRUE(ParseSegment(text, held));
+  EXPECT_EQ(SlotLines(held, 7), "a1\na2\n");
+  EXPECT_EQ(SlotLines(held, 0xFFF), "z1\nz2\n");
+  EXPECT_EQ(SlotLines(held, 8), "");
+  ASSERT_TRUE(ParseSegment(SegmentText({}), held));
+  EXPECT_TRUE(held.index.empty());
+  // Cut anywhere, or with its index pointing past itself, it is no segment.
+  for (std::size_t size = 0; size < text.size(); ++size)
+    EXPECT_FALSE(ParseSegment(text.substr(0, size), held)) << size;
+  std::string wrong = text;
+  wrong.replace(wrong.find("#FFF 6 6"), 8, "#FFF 6 9");
+  EXPECT_FALSE(ParseSegment(wrong, held));
+}
+
+TEST(RecordSegmentTest, AReaderTakesOneSlotFromTheFile) {
+  TempDir dir;
+  HostDos host;
+  const std::string path = dir / "1.SEG";
+  WriteFileBytes(path, SegmentText({{1, "one\n"}, {2, "two\n"}}));
+  std::string lines;
+  bool missing = true;
+  ASSERT_TRUE(ReadSlotOfSegment(host, path, 2, lines, missing));
+  EXPECT_EQ(lines, "two\n");
+  ASSERT_TRUE(ReadSlotOfSegment(host, path, 3, lines, missing));
+  EXPECT_EQ(lines, "");
+  EXPECT_FALSE(ReadSlotOfSegment(host, dir / "2.SEG", 2, lines, missing));
+  EXPECT_TRUE(missing);
+  WriteFileBytes(path, "one\ntwo\n");
+  EXPECT_FALSE(ReadSlotOfSegment(host, path, 2, lines, missing));
+  EXPECT_FALSE(missing);
+}
+
 TEST(JsonTextTest, EveryByteIsEscapedToValidText) {
   EXPECT_EQ(JsonString("a\"b\\c\n\x01\x7f\x80\xff"),
             "\"a\\\"b\\\\c\\u000a\\u0001\\u007f\\u0080\\u00ff\"");
@@ -76,7 +114,7 @@ TEST_F(RecordFilesTest, ARunMakesTheRecordAndAQueryFindsEachStateOfIt) {
   EXPECT_EQ(files.Open(false), RecordState::kEmpty);
   EXPECT_FALSE(PathExists(record));
   EXPECT_EQ(files.Open(true), RecordState::kUsable);
-  EXPECT_EQ(ReadFileBytes(record + "VERSION"), "Korven record 1\n");
+  EXPECT_EQ(ReadFileBytes(record + "VERSION"), "Korven record 2\n");
   EXPECT_THAT(ListDir(state), ElementsAre("record"));
 
   struct Case {
@@ -84,7 +122,7 @@ TEST_F(RecordFilesTest, ARunMakesTheRecordAndAQueryFindsEachStateOfIt) {
     RecordState state;
   };
   for (const Case& row : {Case{"Korven record 1\r\n", RecordState::kUsable},
-                          Case{"Korven record 2\n", RecordState::kNewer},
+                          Case{"Korven record 3\n", RecordState::kNewer},
                           Case{"Korven record 17", RecordState::kNewer},
                           Case{"PK\x03\x04 binary", RecordState::kGarbage},
                           Case{"Korven record one", RecordState::kGarbage}}) {
@@ -92,6 +130,12 @@ TEST_F(RecordFilesTest, ARunMakesTheRecordAndAQueryFindsEachStateOfIt) {
     EXPECT_EQ(files.Open(true), row.state) << row.version;
     EXPECT_EQ(files.Open(false), row.state) << row.version;
   }
+  // An earlier record, opened to be written, says it is of this version.
+  WriteFileBytes(record + "VERSION", "Korven record 1\n");
+  EXPECT_EQ(files.Open(false), RecordState::kUsable);
+  EXPECT_EQ(ReadFileBytes(record + "VERSION"), "Korven record 1\n");
+  EXPECT_EQ(files.Open(true), RecordState::kUsable);
+  EXPECT_EQ(ReadFileBytes(record + "VERSION"), "Korven record 2\n");
   std::filesystem::remove(record + "VERSION");
   EXPECT_EQ(files.Open(false), RecordState::kGarbage);
   WriteFileBytes(record + "VERSION", "Korven record 1\n");
@@ -170,6 +214,26 @@ TEST_F(RecordFilesTest, AShortWriteLeavesNoHalfEntryAndTheRunSaysSoOnce) {
       ElementsAre("!!! Error - Record not kept: " + files.JournalPath() + " cannot be written."));
 }
 
+// One run of the record that adds entries, as (file name, n) ticket entries.
+void RunAdding(Dos& dos, const std::string& state,
+               std::initializer_list<std::pair<const char*, const char*>> added) {
+  SessionLog log(dos);
+  Record run(dos, state, 90);
+  run.Start(log, kTestTime);
+  ASSERT_TRUE(run.Kept());
+  for (const auto& [file, n] : added) {
+    const RecordEntry entry = TicketEntry(file, n);
+    run.Add(log, {&entry});
+  }
+  run.Finish(log);
+}
+
+std::vector<std::string> NsOf(RecordFiles& files, const std::string& name) {
+  std::vector<std::string> ns;
+  for (const RecordEntry& entry : FindStory(files, name).entries) ns.push_back(entry.Get("n"));
+  return ns;
+}
+
 TEST_F(RecordFilesTest, TheJournalIsReadUntilMovedAndAKilledMoveCountsOnce) {
   MakeDirs(state);
   RecordFiles files(host, state);
@@ -178,24 +242,31 @@ TEST_F(RecordFilesTest, TheJournalIsReadUntilMovedAndAKilledMoveCountsOnce) {
   {
     Record run(host, state, 90);
     run.Start(log, kTestTime);
-    const RecordEntry entry = TicketEntry("A.ZIP", "1");
+    RecordEntry entry = TicketEntry("A.ZIP", "1");
+    entry.Add("tic", "T1.TIC");
     const RecordEntry pointer = EntryOf({{"k", "tic"}, {"tic", "T1.TIC"}, {"file", "A.ZIP"}});
     run.Add(log, {&entry, &pointer});
-    EXPECT_FALSE(PathExists(files.FileOf("A.ZIP")));
     std::vector<RecordEntry> seen;
     run.AddEntriesOf("a.zip", seen);
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(FindStory(files, "A.ZIP").entries.size(), 1u);
+    EXPECT_EQ(FindStory(files, "T1.TIC").entries.size(), 1u);
     run.Finish(log);
   }
+  // The run's entries are one segment now, not files of their own.
   EXPECT_FALSE(PathExists(files.JournalPath()));
-  ASSERT_TRUE(PathExists(files.FileOf("A.ZIP")));
-  ASSERT_TRUE(PathExists(files.FileOf("T1.TIC")));
+  EXPECT_FALSE(PathExists(files.FileOf("A.ZIP")));
+  EXPECT_THAT(ListDir(record + "SEGMENTS"), ElementsAre("00000001.SEG"));
+  EXPECT_EQ(NsOf(files, "a.zip"), std::vector<std::string>{"1"});
+  EXPECT_EQ(NsOf(files, "T1.TIC"), std::vector<std::string>{"1"});
 
-  // A run killed while it moved its journal: the entry is in its file and
-  // still in the journal; the next run moves it again, and it reads once.
-  WriteFileBytes(files.JournalPath(), ReadFileBytes(files.FileOf("A.ZIP")));
-  EXPECT_EQ(FindStory(files, "A.ZIP").entries.size(), 1u);
+  // A run killed after it named its segment and before it erased its
+  // journal: the entry is in both; the next run moves it again, and it
+  // reads once.
+  RecordEntry again = TicketEntry("A.ZIP", "1");
+  again.Add("tic", "T1.TIC");
+  WriteFileBytes(files.JournalPath(), EncodeEntry(again));
+  EXPECT_EQ(NsOf(files, "A.ZIP"), std::vector<std::string>{"1"});
   {
     Record next(host, state, 90);
     next.Start(log, kTestTime);
@@ -203,7 +274,67 @@ TEST_F(RecordFilesTest, TheJournalIsReadUntilMovedAndAKilledMoveCountsOnce) {
     next.Finish(log);
   }
   EXPECT_FALSE(PathExists(files.JournalPath()));
-  EXPECT_EQ(FindStory(files, "A.ZIP").entries.size(), 1u);
+  EXPECT_THAT(ListDir(record + "SEGMENTS"), ElementsAre("00000001.SEG", "00000002.SEG"));
+  EXPECT_EQ(NsOf(files, "A.ZIP"), std::vector<std::string>{"1"});
+}
+
+TEST_F(RecordFilesTest, SegmentsAreMergedIntoTheFilesOnceTheyHaveGrown) {
+  MakeDirs(state);
+  RecordFiles files(host, state);
+  ASSERT_EQ(files.Open(true), RecordState::kUsable);
+  const std::vector<std::string> names = {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP",
+                                          "E.ZIP", "F.ZIP", "G.ZIP", "H.ZIP"};
+  // Eight runs leave eight segments; the ninth merges them first, and its
+  // own is the only one then.
+  for (const std::string& name : names)
+    RunAdding(host, state, {{name.c_str(), "1"}, {"A.ZIP", name.c_str()}});
+  EXPECT_EQ(ListDir(record + "SEGMENTS").size(), 8u);
+  EXPECT_EQ(NsOf(files, "A.ZIP"), (std::vector<std::string>{"1", "A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP",
+                                                            "E.ZIP", "F.ZIP", "G.ZIP", "H.ZIP"}));
+  RunAdding(host, state, {{"A.ZIP", "last"}});
+  EXPECT_EQ(ListDir(record + "SEGMENTS"), std::vector<std::string>{"00000001.SEG"});
+  std::vector<RecordEntry> in_file;
+  files.KnowFiles();
+  ASSERT_TRUE(files.Read("H.ZIP", in_file));
+  EXPECT_EQ(in_file.size(), 1u);
+  EXPECT_TRUE(PathExists(files.FileOf("H.ZIP")));
+  const std::vector<std::string> expected = {"1",     "A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP",
+                                             "E.ZIP", "F.ZIP", "G.ZIP", "H.ZIP", "last"};
+  EXPECT_EQ(NsOf(files, "A.ZIP"), expected);
+
+  // A merge killed after it appended and before it erased: the segment's
+  // lines are in the file twice, and read once.
+  const std::string segment = record + "SEGMENTS/00000001.SEG";
+  const std::string copy = ReadFileBytes(segment);
+  ASSERT_TRUE(files.MergeSegments());
+  WriteFileBytes(segment, copy);
+  EXPECT_EQ(NsOf(files, "A.ZIP"), expected);
+  ASSERT_TRUE(files.MergeSegments());
+  EXPECT_TRUE(ListDir(record + "SEGMENTS").empty());
+  EXPECT_EQ(NsOf(files, "A.ZIP"), expected);
+}
+
+// Fails the erase of the nth segment the merge meets, as a host that
+// refuses it would.
+class SegmentEraseFails : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus EraseFileAsSpelled(const std::string& path) override {
+    if (path.ends_with(".SEG")) return kDosAccessDenied;
+    return target_.EraseFileAsSpelled(path);
+  }
+};
+
+TEST_F(RecordFilesTest, AMergeTheHostRefusesKeepsEverySegmentAndTheRunGoesOn) {
+  MakeDirs(state);
+  for (int run = 0; run < 8; ++run) RunAdding(host, state, {{"A.ZIP", "1"}});
+  SegmentEraseFails refusing(host);
+  RunAdding(refusing, state, {{"B.ZIP", "2"}});
+  RecordFiles files(host, state);
+  ASSERT_EQ(files.Open(false), RecordState::kUsable);
+  EXPECT_EQ(ListDir(record + "SEGMENTS").size(), 9u);
+  EXPECT_EQ(NsOf(files, "A.ZIP").size(), 1u);  // the same line each run
+  EXPECT_EQ(NsOf(files, "B.ZIP"), std::vector<std::string>{"2"});
 }
 
 TEST_F(RecordFilesTest, PruningDropsOldEntriesOnceADay) {
