@@ -293,10 +293,6 @@ bool RecordFiles::WriteSegment(const std::string& text) {
     dos_.EraseFileAsSpelled(made);
     return false;
   }
-  if (holding_) {
-    HeldSegment held;
-    if (ParseSegment(text, held)) held_.push_back(std::move(held));
-  }
   return true;
 }
 

@@ -87,8 +87,8 @@ class RecordFiles {
   // appended twice are read once.
   bool MergeSegments();
   // Reads every segment once, for a run that holds the node: a later Read
-  // takes their lines from memory. The held segments are the size
-  // SegmentsGrown keeps them under.
+  // takes their lines from memory (not those of segments written later).
+  // The held segments are the size SegmentsGrown keeps them under.
   void HoldSegments();
 
   // Every whole entry of name's file and then of its lines in the

@@ -22,8 +22,7 @@ std::int64_t DecimalOf(std::string_view text) {
   return value;
 }
 
-bool ReadAt(Dos& dos, DosHandle handle, std::int64_t offset, std::size_t count,
-            std::string& text) {
+bool ReadAt(Dos& dos, DosHandle handle, std::int64_t offset, std::size_t count, std::string& text) {
   text.resize(count);
   std::size_t got = 0;
   return count == 0 ||
@@ -35,7 +34,10 @@ bool ReadAt(Dos& dos, DosHandle handle, std::int64_t offset, std::size_t count,
 std::string SegmentText(std::vector<SegmentLine> lines) {
   std::stable_sort(lines.begin(), lines.end(),
                    [](const SegmentLine& a, const SegmentLine& b) { return a.slot < b.slot; });
+  std::size_t size = 0;
+  for (const SegmentLine& line : lines) size += line.line.size();
   std::string text, index;
+  text.reserve(size);
   for (std::size_t i = 0; i < lines.size();) {
     const std::uint32_t slot = lines[i].slot;
     const std::size_t start = text.size();
@@ -47,15 +49,19 @@ std::string SegmentText(std::vector<SegmentLine> lines) {
     index += ' ' + std::to_string(start) + ' ' + std::to_string(text.size() - start) + '\n';
   }
   const std::string offset = PadLeftZero(std::to_string(text.size()), kOffsetDigits);
-  return text + index + kTrailerPrefix + offset + '\n';
+  text.reserve(text.size() + index.size() + kSegmentTrailerSize);
+  text += index;
+  text += kTrailerPrefix;
+  text += offset;
+  text += '\n';
+  return text;
 }
 
 std::int64_t IndexOffset(std::string_view trailer, std::int64_t size) {
   if (trailer.size() != kSegmentTrailerSize || !trailer.starts_with(kTrailerPrefix) ||
       trailer.back() != '\n')
     return -1;
-  const std::int64_t offset =
-      DecimalOf(trailer.substr(sizeof kTrailerPrefix - 1, kOffsetDigits));
+  const std::int64_t offset = DecimalOf(trailer.substr(sizeof kTrailerPrefix - 1, kOffsetDigits));
   if (offset < 0 || offset > size - static_cast<std::int64_t>(kSegmentTrailerSize)) return -1;
   return offset;
 }
@@ -128,9 +134,8 @@ bool ReadSlotOfSegment(Dos& dos, const std::string& path, std::uint32_t slot, st
       !ParseSegmentIndex(index_text, offset, index))
     return false;
   const auto found = index.find(slot);
-  if (found != index.end() &&
-      !ReadAt(dos, file.handle(), found->second.first,
-              static_cast<std::size_t>(found->second.second), lines))
+  if (found != index.end() && !ReadAt(dos, file.handle(), found->second.first,
+                                      static_cast<std::size_t>(found->second.second), lines))
     return false;
   return file.Close() == kDosOk;
 }

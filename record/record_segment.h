@@ -34,8 +34,7 @@ std::string SegmentText(std::vector<SegmentLine> lines);
 // IndexOffset: -1 when trailer is none or points outside the file.
 std::int64_t IndexOffset(std::string_view trailer, std::int64_t size);
 // False when a line of the index is damaged or points past the index.
-bool ParseSegmentIndex(std::string_view index_text, std::int64_t index_offset,
-                       SegmentIndex& index);
+bool ParseSegmentIndex(std::string_view index_text, std::int64_t index_offset, SegmentIndex& index);
 
 // A whole segment, held in memory by the run that owns the node.
 struct HeldSegment {

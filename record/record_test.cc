@@ -41,6 +41,21 @@ TEST(RecordEntryTest, EveryByteComesBackAndEachLineIsOneLine) {
   }
 }
 
+TEST(RecordEntryTest, AByteToEscapeIsFoundAtEveryPlaceOfALongValue) {
+  for (const char special : {'\x00', '\x1f', '\x7f', '\\', '\t', '\n'}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string value = "ABCDEFGHIJ\x80\xffKLMNOPQR";
+      value[at] = special;
+      const std::string line = EncodeEntry(EntryOf({{"log", value}}));
+      EXPECT_EQ(line.find_first_of(std::string("\x00\x1f\x7f\t\n", 5)), line.rfind("\t~"))
+          << int(special) << " at " << at;
+      RecordEntry read;
+      ASSERT_TRUE(DecodeEntry(std::string_view(line).substr(0, line.size() - 1), read));
+      EXPECT_EQ(read.Get("log"), value) << int(special) << " at " << at;
+    }
+  }
+}
+
 TEST(RecordEntryTest, ALineCutOrChangedIsNoEntry) {
   const std::string line = EncodeEntry(EntryOf({{"k", "ticket"}, {"file", "GAMES.ZIP"}}));
   const std::string whole = line.substr(0, line.size() - 1);
