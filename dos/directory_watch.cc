@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr std::uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kGoingEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | kGoingEvents;
 
 // File systems whose every change is made through this machine's kernel.
 bool ChangedOnlyHere(const std::string& directory) {
@@ -34,6 +35,8 @@ DirectoryWatch::Kind KindOf(std::uint32_t mask) {
   if ((mask & IN_Q_OVERFLOW) != 0) return DirectoryWatch::Kind::kLost;
   if ((mask & (IN_CREATE | IN_MOVED_TO)) != 0) return DirectoryWatch::Kind::kAdded;
   if ((mask & (IN_DELETE | IN_MOVED_FROM)) != 0) return DirectoryWatch::Kind::kRemoved;
+  // The directory's own attributes come without a name: they change no name.
+  if ((mask & IN_ATTRIB) != 0) return DirectoryWatch::Kind::kAttributes;
   return DirectoryWatch::Kind::kDirectoryGone;
 }
 
@@ -51,16 +54,26 @@ DirectoryWatch::~DirectoryWatch() {
   ::close(fd_);
 }
 
-int DirectoryWatch::Add(const std::string& directory) {
-  if (failed_ || !ChangedOnlyHere(directory)) return -1;
+bool DirectoryWatch::Open(const std::string& directory) {
+  if (failed_ || !ChangedOnlyHere(directory)) return false;
   if (fd_ < 0) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
       failed_ = true;
-      return -1;
+      return false;
     }
   }
+  return true;
+}
+
+int DirectoryWatch::Add(const std::string& directory) {
+  if (!Open(directory)) return -1;
   return ::inotify_add_watch(fd_, directory.c_str(), kWatchedEvents);
+}
+
+int DirectoryWatch::AddGoing(const std::string& directory) {
+  if (!Open(directory)) return -1;
+  return ::inotify_add_watch(fd_, directory.c_str(), kGoingEvents | IN_DONT_FOLLOW | IN_MASK_ADD);
 }
 
 void DirectoryWatch::Remove(int watch) {

@@ -13,6 +13,7 @@ class DirectoryWatch {
   enum class Kind {
     kAdded,          // name made or moved in
     kRemoved,        // name erased or moved out
+    kAttributes,     // a name's owner, mode or link count changed
     kDirectoryGone,  // the directory itself erased, moved or unmounted
     kLost,           // the kernel dropped changes: no watched listing is current
   };
@@ -35,11 +36,19 @@ class DirectoryWatch {
   // directory, or it lies on a file system that other machines may change
   // (a network or user-space one), whose changes the kernel never hears of.
   int Add(const std::string& directory);
+  // A watch that hears only of directory's own going (erased, moved,
+  // unmounted), added to any watch it has already; -1 as for Add, and when
+  // directory (its last component) is a link.
+  int AddGoing(const std::string& directory);
   void Remove(int watch);
   // Every change reported since the last call, in the order made.
   std::vector<Change> ReadChanges();
 
  private:
+  // The kernel's watch made if need be; false when directory cannot be
+  // watched.
+  bool Open(const std::string& directory);
+
   int fd_ = -1;
   bool failed_ = false;  // inotify cannot be had: no further try
   const bool hand_off_close_ = false;

@@ -227,11 +227,20 @@ NameResolver::Listing* NameResolver::WatchedListing(const std::string& directory
 }
 
 void NameResolver::CatchUp() {
-  if (watched_.empty()) return;
+  if (watched_.empty() && going_watches_.empty()) return;
+  ++report_reads_;
   for (const DirectoryWatch::Change& change : watch_.ReadChanges()) {
     if (change.kind == DirectoryWatch::Kind::kLost) {
+      BreakGuards(std::string());
       while (!watched_.empty()) DropListing(watched_.begin()->second);
       continue;
+    }
+    // A directory above a guarded path went: the path may lead anywhere.
+    if (change.kind == DirectoryWatch::Kind::kDirectoryGone &&
+        std::erase_if(going_watches_,
+                      [&](const auto& going) { return going.second == change.watch; }) != 0) {
+      BreakGuards(std::string());
+      if (watched_.count(change.watch) == 0) watch_.Remove(change.watch);
     }
     auto directory = watched_.find(change.watch);
     if (directory == watched_.end()) continue;
@@ -239,12 +248,51 @@ void NameResolver::CatchUp() {
       ForgetDirectory(std::string(directory->second));
       continue;
     }
+    if (!change.name.empty()) BreakGuards(directory->second, change.name);
+    if (change.kind == DirectoryWatch::Kind::kAttributes) continue;
     Listing& listing = listings_[directory->second];
     if (change.kind == DirectoryWatch::Kind::kAdded)
       listing.Add(change.name);
     else
       listing.Remove(change.name);
   }
+}
+
+int NameResolver::Guard(const std::string& native_path) {
+  std::string directory, name;
+  SplitNative(native_path, directory, name);
+  if (directory.empty() || directory.front() != '/' || name.empty()) return -1;
+  auto cached = listings_.find(directory);
+  if (cached == listings_.end() || cached->second.watch < 0) return -1;
+  // The list's own directory and every one above it, up to the root, each
+  // watched for its going, and none of them a link.
+  for (std::string above = directory; above.size() > 1;) {
+    above.pop_back();
+    if (going_watches_.count(above) == 0) {
+      const int watch = watch_.AddGoing(above);
+      if (watch < 0) return -1;
+      going_watches_[above] = watch;
+    }
+    above.erase(above.find_last_of('/') + 1);
+  }
+  const int guard = next_guard_++;
+  guards_[guard] = GuardedPath{directory, name, false};
+  return guard;
+}
+
+bool NameResolver::Holds(int guard, bool catch_up) {
+  if (catch_up) CatchUp();
+  auto found = guards_.find(guard);
+  return found != guards_.end() && !found->second.broken;
+}
+
+void NameResolver::Unguard(int guard) { guards_.erase(guard); }
+
+void NameResolver::BreakGuards(const std::string& directory, const std::string& name) {
+  for (auto& [id, guarded] : guards_)
+    if (directory.empty() ||
+        (guarded.directory == directory && (name.empty() || guarded.name == name)))
+      guarded.broken = true;
 }
 
 bool NameResolver::StillListed(const std::string& directory) {
@@ -268,9 +316,16 @@ void NameResolver::ForgetDirectory(const std::string& directory) {
 void NameResolver::DropListing(const std::string& directory) {
   auto cached = listings_.find(directory);
   if (cached == listings_.end()) return;
-  if (cached->second.watch >= 0) {
-    watch_.Remove(cached->second.watch);
-    watched_.erase(cached->second.watch);
+  const int watch = cached->second.watch;
+  if (watch >= 0) {
+    // Nothing more is heard of its names, nor of its going when that
+    // watch was one with the listing's. (directory may be watched_'s own.)
+    BreakGuards(directory);
+    watch_.Remove(watch);
+    watched_.erase(watch);
+    if (std::erase_if(going_watches_, [&](const auto& going) { return going.second == watch; }) !=
+        0)
+      BreakGuards(std::string());
   }
   listings_.erase(cached);
 }

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <set>
 #include <string>
@@ -58,6 +59,21 @@ class NameResolver {
   void BeforeChange(const std::string& native_path);
   void Added(const std::string& native_path);
   void Removed(const std::string& native_path);
+
+  // Listens for whatever could make native_path (absolute, in a directory
+  // whose listing is watched) lead to another file or change its mode: a
+  // report of its name or its attributes, of its directory or any directory
+  // above going or moving, or a lost report. -1 when that cannot be heard:
+  // no watched listing, a link on the way, no watch left. A guard set
+  // before a look at the path vouches for that look while it holds.
+  int Guard(const std::string& native_path);
+  // Whether nothing was heard against guard as of the last read of the
+  // reports; catch_up: read them now first.
+  bool Holds(int guard, bool catch_up);
+  void Unguard(int guard);
+  // How many times the reports have been read: a read after a moment
+  // tells what happened up to it.
+  std::uint64_t ReportReads() const { return report_reads_; }
 
  private:
   // The names of one directory that are not spelled in upper case. Most
@@ -126,6 +142,19 @@ class NameResolver {
   // Directory as asked for -> its native form.
   std::unordered_map<std::string, std::string> resolved_directories_;
   bool parent_seen_ = false;
+
+  struct GuardedPath {
+    std::string directory;  // native, ends with "/"
+    std::string name;
+    bool broken = false;
+  };
+  // Breaks every guard in directory (every guard: empty), or of name there.
+  void BreakGuards(const std::string& directory, const std::string& name = std::string());
+  std::unordered_map<int, GuardedPath> guards_;
+  int next_guard_ = 0;
+  // Directory -> a watch that hears it go, for the guards.
+  std::unordered_map<std::string, int> going_watches_;
+  std::uint64_t report_reads_ = 0;
 };
 
 #endif  // KORVEN_DOS_NAME_RESOLVER_H_

@@ -122,10 +122,19 @@ void PosixDos::WaitForClosedFiles() {
 }
 
 void PosixDos::CloseKeptAppends() {
-  // A duplicate still lent out stays the caller's, closed by its CloseFile.
-  for (auto& [native, kept] : kept_appends_) ::close(kept.fd);
+  // A handle still lent out stays the caller's, closed by its CloseFile.
+  for (auto& [native, kept] : kept_appends_) {
+    resolver_.Unguard(kept.guard);
+    if (kept.lent != kept.fd) ::close(kept.fd);
+  }
   kept_appends_.clear();
   lent_appends_.clear();
+}
+
+PosixDos::KeptAppend* PosixDos::KeptHolding(int fd) {
+  for (auto& [native, kept] : kept_appends_)
+    if (kept.fd == fd) return &kept;
+  return nullptr;
 }
 
 void PosixDos::CloseErased(int fd) {
@@ -138,16 +147,33 @@ void PosixDos::CloseErased(int fd) {
 bool PosixDos::TakeKeptAppend(const std::string& native, int& fd) {
   auto kept = kept_appends_.find(native);
   if (kept == kept_appends_.end() || kept->second.lent >= 0) return false;
+  KeptAppend& list = kept->second;
+  if (list.guard >= 0) {
+    // A read of the reports since the list's last close, and since the last
+    // command, told everything up to it; otherwise they are read now.
+    const bool told = resolver_.ReportReads() > std::max(list.closed_at, reads_at_last_command_);
+    if (resolver_.Holds(list.guard, !told)) {
+      opened_.erase(list.fd);
+      list.lent = list.fd;
+      lent_appends_[list.fd] = native;
+      fd = list.fd;
+      return true;
+    }
+    resolver_.Unguard(list.guard);
+    list.guard = -1;
+  }
+  // Guarded before the look, which then vouches for the path from there on.
+  if (options_.lend_kept_descriptors) list.guard = resolver_.Guard(native);
   // The path is looked at as a whole: it may lead elsewhere through any of
   // its directories (a fileecho root moved away and made again as much as
   // a list renamed over), which no watch on the list's directory hears.
   struct stat info;
   if (::fstatat(AT_FDCWD, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(info.st_mode) && !IsReadOnly(info) && info.st_dev == kept->second.device &&
-      info.st_ino == kept->second.inode) {
-    const int lent = ::fcntl(kept->second.fd, F_DUPFD_CLOEXEC, 0);
+      S_ISREG(info.st_mode) && !IsReadOnly(info) && info.st_dev == list.device &&
+      info.st_ino == list.inode) {
+    const int lent = ::fcntl(list.fd, F_DUPFD_CLOEXEC, 0);
     if (lent >= 0) {
-      kept->second.lent = lent;
+      list.lent = lent;
       lent_appends_[lent] = native;
       TrackOpened(lent, info);
       fd = lent;
@@ -155,16 +181,28 @@ bool PosixDos::TakeKeptAppend(const std::string& native, int& fd) {
     }
   }
   // Replaced, erased, moved or made read-only since: opened again by name.
-  ::close(kept->second.fd);
+  resolver_.Unguard(list.guard);
+  ::close(list.fd);
   kept_appends_.erase(kept);
   return false;
 }
 
-int PosixDos::KeepAppend(const std::string& native, int fd, const struct stat& info) {
-  if (kept_appends_.size() >= kMaxKeptAppends || kept_appends_.count(native) != 0) return fd;
-  const int lent = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (lent < 0) return fd;
-  kept_appends_[native] = KeptAppend{fd, info.st_dev, info.st_ino, lent};
+bool PosixDos::MayKeepAppend(const std::string& native) const {
+  return kept_appends_.size() < kMaxKeptAppends && kept_appends_.count(native) == 0;
+}
+
+int PosixDos::KeepAppend(const std::string& native, int fd, const struct stat& info, int guard) {
+  if (!MayKeepAppend(native)) {
+    resolver_.Unguard(guard);
+    return fd;
+  }
+  // Lent itself from the start when it is guarded; else a duplicate.
+  const int lent = guard >= 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lent < 0) {
+    resolver_.Unguard(guard);
+    return fd;
+  }
+  kept_appends_[native] = KeptAppend{fd, info.st_dev, info.st_ino, lent, guard};
   lent_appends_[lent] = native;
   return lent;
 }
@@ -173,7 +211,10 @@ void PosixDos::ReturnLent(int fd) {
   auto lent = lent_appends_.find(fd);
   if (lent == lent_appends_.end()) return;
   auto kept = kept_appends_.find(lent->second);
-  if (kept != kept_appends_.end() && kept->second.lent == fd) kept->second.lent = -1;
+  if (kept != kept_appends_.end() && kept->second.lent == fd) {
+    kept->second.lent = -1;
+    kept->second.closed_at = resolver_.ReportReads();
+  }
   lent_appends_.erase(lent);
 }
 
@@ -408,6 +449,12 @@ DosStatus PosixDos::CommitFile(DosHandle handle) {
 
 DosStatus PosixDos::CloseFile(DosHandle handle) {
   opened_.erase(handle);
+  if (const KeptAppend* kept = KeptHolding(handle)) {
+    // Lent itself: it stays kept, and a second close is no close.
+    if (kept->lent != handle) return kDosInvalidHandle;
+    ReturnLent(handle);
+    return kDosOk;
+  }
   ReturnLent(handle);
   return ::close(handle) != 0 ? LastError() : kDosOk;
 }
@@ -443,6 +490,11 @@ DosStatus PosixDos::EraseEntry(const std::string& native, const struct stat& inf
 DosStatus PosixDos::EraseOpenFile(DosHandle handle, const std::string& path) {
   // What the open saw tells whether the file may go; an ordinary file it
   // was, or the open would have failed.
+  // A kept list lent itself becomes the caller's own.
+  if (KeptAppend* kept = KeptHolding(handle)) {
+    resolver_.Unguard(kept->guard);
+    std::erase_if(kept_appends_, [&](const auto& list) { return list.second.fd == handle; });
+  }
   auto opened = opened_.find(handle);
   bool read_only = false;
   struct stat info;
@@ -515,6 +567,8 @@ DosStatus PosixDos::TryLockDirectory(const std::string& path, DosHandle& lock) {
 
 DosStatus PosixDos::ExecuteCommand(const std::string& command, int& exit_code) {
   exit_code = 0;
+  // The command may change anything: what the watch told before is old.
+  reads_at_last_command_ = resolver_.ReportReads();
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return kDosNotEnoughMemory;
   // The run ignores the break key and broken pipes and catches the stop
@@ -678,10 +732,16 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
     handle = fd;
     return kDosOk;
   }
+  // Guarded before the open, which then vouches for the path.
+  const int guard =
+      keeping && options_.lend_kept_descriptors && !native.empty() && MayKeepAppend(native)
+          ? resolver_.Guard(native)
+          : -1;
   fd = native.empty() ? -1 : ::open(native.c_str(), flags);
   // Only a name spelled as on disk is kept: the next open looks it up so.
   const bool opened_as_spelled = fd >= 0;
   const bool keep = keeping && opened_as_spelled;
+  if (!keep) resolver_.Unguard(guard);
   if (fd < 0 && (native.empty() || errno == ENOENT)) {
     const std::string found = resolver_.ResolveExisting(path);
     if (found.empty()) return MissingStatus(resolver_, path);
@@ -696,10 +756,11 @@ DosStatus PosixDos::OpenRegularFile(const std::string& path, OpenMode mode, DosH
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       (mode != OpenMode::kRead && IsReadOnly(info))) {
+    if (keep) resolver_.Unguard(guard);
     ::close(fd);
     return kDosAccessDenied;
   }
-  if (keep) fd = KeepAppend(native, fd, info);
+  if (keep) fd = KeepAppend(native, fd, info, guard);
   TrackOpened(fd, info);
   handle = fd;
   return kDosOk;

@@ -36,6 +36,13 @@
 //   the list's path still names the file it holds (same device and inode),
 //   so it needs neither the cache nor the watch; every CloseFile closes a
 //   descriptor of its own, so its error is reported there.
+// - lend_kept_descriptors: with the name cache and the watch, a kept
+//   descriptor is lent itself, with no look at the path, while the watch
+//   has heard nothing that could make the path lead elsewhere (its name,
+//   its mode, a directory on the way gone or moved) up to a read of its
+//   reports made since the list was last closed and since the last
+//   command run; CloseFile of it closes nothing. Only local file systems
+//   are watched, and their close reports nothing.
 // - cap_reads_at_open_size: the size seen at the open is forgotten as soon
 //   as the handle writes or cuts the file, so that its own changes are read.
 // - open_by_listing: an ordinary file that a timed listing looked at is
@@ -56,10 +63,11 @@ struct PosixDosOptions {
   bool close_in_background = false;
   bool reuse_memory_look = false;
   bool open_by_listing = false;
+  bool lend_kept_descriptors = false;
   // Not among Everything(): only for a process that ends with its PosixDos.
   bool hand_off_watch_close = false;
 
-  static PosixDosOptions Everything() { return {true, true, true, true, true, true, true}; }
+  static PosixDosOptions Everything() { return {true, true, true, true, true, true, true, true}; }
 };
 
 class PosixDos : public Dos {
@@ -138,11 +146,18 @@ class PosixDos : public Dos {
   // native still names the file it holds and that is still a writable
   // ordinary file; otherwise the kept one is closed and false returned.
   bool TakeKeptAppend(const std::string& native, int& fd);
-  // Keeps fd, just opened for appending to native, and gives a descriptor of
-  // its own for the caller; fd itself when it cannot be kept.
-  int KeepAppend(const std::string& native, int fd, const struct stat& info);
+  // Whether a descriptor of native could be kept now.
+  bool MayKeepAppend(const std::string& native) const;
+  // Keeps fd, just opened for appending to native, and gives the caller's
+  // handle: fd itself when it cannot be kept or when guard (the resolver's,
+  // set before the open; taken over) vouches for the path, else a
+  // duplicate.
+  int KeepAppend(const std::string& native, int fd, const struct stat& info, int guard);
   // fd, a duplicate lent out, is the caller's no longer.
   void ReturnLent(int fd);
+  // The kept append whose own descriptor fd is; null when none is.
+  struct KeptAppend;
+  KeptAppend* KeptHolding(int fd);
   void CloseKeptAppends();
   // Closes fd now, or on the closer's thread when that is switched on.
   void CloseErased(int fd);
@@ -172,7 +187,9 @@ class PosixDos : public Dos {
     int fd = -1;
     dev_t device = 0;  // of the file fd holds
     ino_t inode = 0;
-    int lent = -1;  // the caller's duplicate while it is open
+    int lent = -1;                // the caller's duplicate (or fd itself) while it is open
+    int guard = -1;               // the resolver's guard of the path, or -1
+    std::uint64_t closed_at = 0;  // the resolver's report reads at the last close
   };
 
   // What a timed listing saw of an ordinary file, until an open uses it. A
@@ -196,6 +213,8 @@ class PosixDos : public Dos {
   std::unordered_map<std::size_t, ListedFile> listed_;
   std::unordered_map<std::string, KeptAppend> kept_appends_;  // native path ->
   std::unordered_map<int, std::string> lent_appends_;         // lent fd -> native path
+  // The resolver's report reads when the last command was run.
+  std::uint64_t reads_at_last_command_ = 0;
   // Declared last, so that it is done before anything else goes.
   BackgroundCloser closer_;
   std::map<std::uint16_t, Search> searches_;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -191,20 +192,19 @@ int OpenDescriptors() {
                                         std::filesystem::directory_iterator()));
 }
 
-// A list appended to by each ticket keeps a descriptor past the close while
-// its path names the same file; whatever another process does to the path,
-// through the list's name or any directory above it, sends the next append
-// to the file the path leads to by then, and a list made read-only is not
-// written. The caller's handle is closed by its CloseFile all the same.
-TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
+// What another process does to a list's path between two appends, and
+// what the next append must meet: a list made anew at the path, or (""
+// for the list after) a refusal. The area is node/top/echo/area.
+struct ListPathChange {
+  const char* label;
+  std::function<void(const std::string& area)> change;
+  const char* list_after;
+  std::map<std::string, std::string> others;
+};
+
+std::vector<ListPathChange> ListPathChanges() {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* label;
-    std::function<void(const std::string& area)> change;
-    const char* list_after;  // "" when the append is refused
-    std::map<std::string, std::string> others;
-  };
-  const std::vector<Case> cases = {
+  return {
       {"nothing", [](const std::string&) {}, "a\r\nbc", {}},
       {"replaced by a rename over it",
        [](const std::string& area) {
@@ -248,16 +248,52 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
        },
        "uc",
        {{"../../echo.old/area/FILES.BBS", "a\r\nb"}}},
+      {"a directory above the root moved and made again",
+       [](const std::string& area) {
+         const fs::path top = fs::path(area).parent_path().parent_path();
+         fs::rename(top, top.string() + ".old");
+         MakeDirs(area);
+         WriteFileBytes(area + "/FILES.BBS", "t");
+       },
+       "tc",
+       {{"../../../top.old/echo/area/FILES.BBS", "a\r\nb"}}},
       {"made read-only",
        [](const std::string& area) { SetReadOnly(area + "/FILES.BBS", true); },
        "",
        {}},
   };
-  for (const Case& c : cases) {
+}
+
+// The append after the change: to the list the path leads to, or refused.
+void ExpectNextAppendFollows(PosixDos& host, const std::string& area, const ListPathChange& c) {
+  DosFile list(host);
+  std::size_t written = 0;
+  const DosStatus reopened = list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend);
+  if (*c.list_after == '\0') {
+    EXPECT_EQ(reopened, kDosAccessDenied);
+    EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), "a\r\nb");
+  } else {
+    ASSERT_EQ(reopened, kDosOk);
+    ASSERT_EQ(host.WriteFile(list.handle(), "c", 1, written), kDosOk);
+    EXPECT_EQ(list.Close(), kDosOk);
+    EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), c.list_after);
+  }
+  for (const auto& [name, bytes] : c.others) EXPECT_EQ(ReadFileBytes(area + "/" + name), bytes);
+}
+
+// A list appended to by each ticket keeps a descriptor past the close while
+// its path names the same file; whatever another process does to the path,
+// through the list's name or any directory above it, sends the next append
+// to the file the path leads to by then, and a list made read-only is not
+// written. The caller's handle is closed by its CloseFile all the same.
+TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
+  PosixDosOptions options = PosixDosOptions::Everything();
+  options.lend_kept_descriptors = false;
+  for (const ListPathChange& c : ListPathChanges()) {
     SCOPED_TRACE(c.label);
     TempDir node;
-    PosixDos host(PosixDosOptions::Everything());
-    const std::string area = node / "echo/area";
+    PosixDos host(options);
+    const std::string area = node / "top/echo/area";
     MakeDirs(area);
     WriteFileBytes(area + "/FILES.BBS", "a\r\n");
     // A name made through the layer has the directory listed and watched.
@@ -274,20 +310,79 @@ TEST_F(PosixDosTest, KeptAppendFollowsTheListsPath) {
     EXPECT_EQ(::fcntl(first, F_GETFD), -1) << "the caller's handle is closed by its close";
     EXPECT_EQ(OpenDescriptors(), before + 1) << "one kept past the close";
     c.change(area);
-    const DosStatus reopened = list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend);
-    if (*c.list_after == '\0') {
-      EXPECT_EQ(reopened, kDosAccessDenied);
-      EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), "a\r\nb");
-    } else {
-      ASSERT_EQ(reopened, kDosOk);
-      ASSERT_EQ(host.WriteFile(list.handle(), "c", 1, written), kDosOk);
-      EXPECT_EQ(list.Close(), kDosOk);
-      EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), c.list_after);
-    }
-    for (const auto& [name, bytes] : c.others) EXPECT_EQ(ReadFileBytes(area + "/" + name), bytes);
+    ExpectNextAppendFollows(host, area, c);
     host.WaitForClosedFiles();
     EXPECT_EQ(OpenDescriptors(), before) << "closed once the run waits for its files";
   }
+}
+
+// Lent itself, with no look at the path, the kept descriptor answers for
+// the path only as far as the watch vouches: every change above sends the
+// next append where the path leads, as a look would. Its handle stays the
+// kept descriptor after its close.
+TEST_F(PosixDosTest, LentKeptAppendFollowsTheListsPath) {
+  for (const ListPathChange& c : ListPathChanges()) {
+    SCOPED_TRACE(c.label);
+    TempDir node;
+    PosixDos host(PosixDosOptions::Everything());
+    const std::string area = node / "top/echo/area";
+    MakeDirs(area);
+    WriteFileBytes(area + "/FILES.BBS", "a\r\n");
+    // Twice, so that the area's listing is watched and the list guarded.
+    for (int made = 0; made < 2; ++made) {
+      DosFile file(host);
+      ASSERT_EQ(file.CreateNew(area + "/NEW" + std::to_string(made)), kDosOk);
+      file.Close();
+    }
+    const int before = OpenDescriptors();
+    std::size_t written = 0;
+    DosHandle lent = kNoHandle;
+    for (const char* bytes : {"b", ""}) {
+      DosFile list(host);
+      ASSERT_EQ(list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend), kDosOk);
+      ASSERT_EQ(host.WriteFile(list.handle(), bytes, std::strlen(bytes), written), kDosOk);
+      lent = list.handle();
+      EXPECT_EQ(list.Close(), kDosOk);
+    }
+    EXPECT_NE(::fcntl(lent, F_GETFD), -1) << "the kept descriptor itself was lent";
+    EXPECT_EQ(OpenDescriptors(), before + 1) << "one kept past the close";
+    c.change(area);
+    ExpectNextAppendFollows(host, area, c);
+    host.WaitForClosedFiles();
+    EXPECT_EQ(OpenDescriptors(), before) << "closed once the run waits for its files";
+  }
+}
+
+// A command may change anything: what the watch told before it does not
+// vouch for the list after it.
+TEST_F(PosixDosTest, LentKeptAppendIsNotVouchedForAcrossACommand) {
+  const std::string area = tmp / "area";
+  MakeDirs(area);
+  WriteFileBytes(area + "/FILES.BBS", "");
+  for (int made = 0; made < 2; ++made) {
+    DosFile file(dos);
+    ASSERT_EQ(file.CreateNew(area + "/NEW" + std::to_string(made)), kDosOk);
+    file.Close();
+  }
+  std::size_t written = 0;
+  for (const char* bytes : {"a", "b"}) {
+    DosFile list(dos);
+    ASSERT_EQ(list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend), kDosOk);
+    ASSERT_EQ(dos.WriteFile(list.handle(), bytes, 1, written), kDosOk);
+    EXPECT_EQ(list.Close(), kDosOk);
+  }
+  // The reports read once more, then the command replaces the list.
+  EXPECT_EQ(ShortPathName(dos, area + "/MISSING"), "");
+  int code = -1;
+  ASSERT_EQ(dos.ExecuteCommand(
+                "echo -n x > " + area + "/new && mv " + area + "/new " + area + "/FILES.BBS", code),
+            kDosOk);
+  ASSERT_EQ(code, 0);
+  DosFile list(dos);
+  ASSERT_EQ(list.OpenRegular(area + "/FILES.BBS", OpenMode::kAppend), kDosOk);
+  ASSERT_EQ(dos.WriteFile(list.handle(), "c", 1, written), kDosOk);
+  EXPECT_EQ(list.Close(), kDosOk);
+  EXPECT_EQ(ReadFileBytes(area + "/FILES.BBS"), "xc");
 }
 
 // Only one handle of a list is lent from the kept descriptor at a time; a

@@ -60,8 +60,13 @@ StoreStatus CreateDescribedArea(const StoreContext& store, const StoreTarget& ta
                                 const std::string& area_desc, AreaRefusal& refusal) {
   const std::string staged = store.echos_path + kAreaTemporary;
   NoteTemporaryFile(store);
-  RemoveStagedArea(store);
-  const DosStatus made = store.dos.LongMakeDir(staged);
+  // Made first: only one that meets a stage left behind removes it and
+  // tries again, so an area costs no look for a stage that is not there.
+  DosStatus made = store.dos.LongMakeDir(staged);
+  if (made != kDosOk) {
+    RemoveStagedArea(store);
+    made = store.dos.LongMakeDir(staged);
+  }
   if (made != kDosOk) return FolderRefused(store, staged, made, refusal);
   const DosStatus described = WriteEchoInfo(store, staged, target.area, area_desc);
   if (described != kDosOk) {

@@ -62,6 +62,23 @@ TEST_F(FileechoTest, NewAreaGetsDirectoryAndEchoInfoByteForByte) {
   EXPECT_TRUE(FileechoExists(run, TargetOf(run, "NEWFILES", "FOO.ZIP")));
 }
 
+// A stage that an earlier attempt left in the way, with or without its
+// descriptor, goes before the new area is staged.
+TEST_F(FileechoTest, StageLeftInTheWayIsRemovedFirst) {
+  for (bool with_descriptor : {false, true}) {
+    SCOPED_TRACE(with_descriptor ? "with its descriptor" : "empty");
+    const std::string stage = AreaPath(kAreaTemporary);
+    MakeDirs(stage);
+    if (with_descriptor) WriteFileBytes(stage + "ECHOINFO.TXT", "half");
+    StoreContext run = Run();
+    const std::string area = with_descriptor ? "SECOND" : "FIRST";
+    StoreTicket ticket = MakeTicket(area, "FOO.ZIP");
+    EXPECT_EQ(MakeNewArea(run, ticket), StoreStatus::kDone);
+    EXPECT_FALSE(PathExists(stage));
+    EXPECT_TRUE(ReadFileBytes(AreaPath(area) + "ECHOINFO.TXT").starts_with("Fileecho:" + area));
+  }
+}
+
 TEST_F(FileechoTest, LongTagWithoutDescriptionKeepsTrailingSpace) {
   StoreContext run = Run();
   StoreTicket ticket = MakeTicket("VERY.LONG.AREA.TAG", "FOO.ZIP");
