@@ -19,6 +19,7 @@ constexpr char kVersionPrefix[] = "Korven record ";
 constexpr char kMadeName[] = ".korven-tmp.record";
 constexpr char kRewriteName[] = ".korven-tmp.prune";
 constexpr char kSegmentsDirectory[] = "SEGMENTS/";
+constexpr char kEarlierJournalName[] = "JOURNAL.TXT";  // in a version 1 record
 constexpr char kSegmentMadeName[] = ".korven-tmp.segment";
 constexpr char kSegmentExtension[] = ".SEG";
 constexpr std::size_t kSegmentNumberDigits = 8;
@@ -67,8 +68,25 @@ int VersionOf(const std::string& text) {
   return version;
 }
 
+// Whether name is written in the record as it is: no byte of it escaped.
+bool WrittenAsIs(std::string_view name) {
+  for (char ch : name) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7f || ch == '\\') return false;
+  }
+  return !name.empty();
+}
+
 // Every whole entry of text, in order; damaged counts the lines passed over.
-void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std::size_t* damaged) {
+// With a name, only the lines that hold it in some letter case are read:
+// the others are the entries of other names that share the file.
+void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std::size_t* damaged,
+                std::string_view name = std::string_view()) {
+  std::string upper_text, upper_name;
+  if (WrittenAsIs(name)) {
+    upper_text = UpperCp866(text);
+    upper_name = UpperCp866(name);
+  }
   std::size_t start = 0;
   RecordEntry entry;
   while (start < text.size()) {
@@ -76,6 +94,14 @@ void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std:
     // A last line without its line feed was cut short.
     const bool whole = end != std::string::npos;
     if (!whole) end = text.size();
+    if (!upper_name.empty()) {
+      const std::size_t held = upper_text.find(upper_name, start);
+      if (held == std::string::npos) break;
+      if (held > end) {
+        start = upper_text.rfind('\n', held) + 1;
+        continue;
+      }
+    }
     if (whole && DecodeEntry(std::string_view(text).substr(start, end - start), entry))
       entries.push_back(std::move(entry));
     else if (damaged != nullptr)
@@ -156,11 +182,15 @@ RecordState RecordFiles::Open(bool make) {
   if (make && (dos_.GetFileAttributes(directory_, attributes) != kDosOk ||
                (attributes & kAttrReadOnly) != 0))
     return state_ = RecordState::kUnwritable;
-  // An earlier record is one of this version without segments; saying so
-  // keeps an earlier Korven from missing the entries in them.
-  if (make && found < kRecordVersion &&
-      !WriteAnew(directory_ + kVersionName, kVersionPrefix + IntToText(kRecordVersion) + "\n"))
-    return state_ = RecordState::kUnwritable;
+  // An earlier record is one of this version without segments, its
+  // journal beside the files; saying so keeps an earlier Korven from
+  // missing the entries in segments.
+  if (make && found < kRecordVersion) {
+    dos_.LongMakeDir(segments_);
+    dos_.Rename(directory_ + kEarlierJournalName, JournalPath());
+    if (!WriteAnew(directory_ + kVersionName, kVersionPrefix + IntToText(kRecordVersion) + "\n"))
+      return state_ = RecordState::kUnwritable;
+  }
   return state_ = RecordState::kUsable;
 }
 
@@ -326,6 +356,7 @@ bool RecordFiles::MergeSegments() {
 void RecordFiles::HoldSegments() {
   holding_ = true;
   held_.clear();
+  dos_.LongMakeDir(segments_);  // there already but for a record's first run
   dos_.EraseFileAsSpelled(segments_ + kSegmentMadeName);  // left by a killed run
   for (const std::string& name : SegmentNames()) {
     std::string text;
@@ -393,8 +424,8 @@ bool RecordFiles::Read(std::string_view name, std::vector<RecordEntry>& entries,
   if ((present_.empty() || present_[slot]) && !ReadWhole(FileOfSlot(slot), text, missing) &&
       !missing)
     return false;
-  ParseLines(text, entries, damaged);
-  ParseLines(later, entries, damaged);
+  ParseLines(text, entries, damaged, name);
+  ParseLines(later, entries, damaged, name);
   return true;
 }
 

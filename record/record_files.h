@@ -65,9 +65,11 @@ class RecordFiles {
   static const std::string& KeyOf(const RecordEntry& entry);
 
   // The journal of the run under way, or of one that was killed:
-  // "record/JOURNAL.TXT", whose entries a run moves into their files at its
-  // end. Every whole entry in it, oldest first; none when there is none.
-  std::string JournalPath() const { return directory_ + "JOURNAL.TXT"; }
+  // "record/SEGMENTS/JOURNAL.TXT", whose entries a run makes a segment of
+  // at its end; beside the few segments, not among the thousands of files,
+  // so that looking for it costs little. Every whole entry in it, oldest
+  // first; none when there is none.
+  std::string JournalPath() const { return segments_ + "JOURNAL.TXT"; }
   void ReadJournal(std::vector<RecordEntry>& entries, std::size_t* damaged = nullptr);
   // Writes the journal's entries as a new segment, committed to the disk
   // before it takes its name, and erases the journal. False, with the
@@ -92,9 +94,10 @@ class RecordFiles {
   void HoldSegments();
 
   // Every whole entry of name's file and then of its lines in the
-  // segments, oldest first; damaged counts the lines (and segments) passed
-  // over. False when the file is there but cannot be read; a file not there
-  // yet holds no entry.
+  // segments that holds name (in any letter case), oldest first: the
+  // entries of other names that share the file are passed over unread.
+  // damaged counts the lines holding name (and the segments) passed over. False when the file is
+  // there but cannot be read; a file not there yet holds no entry.
   bool Read(std::string_view name, std::vector<RecordEntry>& entries,
             std::size_t* damaged = nullptr);
 

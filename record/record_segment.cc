@@ -66,6 +66,23 @@ std::int64_t IndexOffset(std::string_view trailer, std::int64_t size) {
   return offset;
 }
 
+// Reads one line of the index, "#XYZ OFFSET LENGTH" without its line feed.
+bool ParseIndexLine(std::string_view line, std::int64_t index_offset, std::uint32_t& slot,
+                    std::pair<std::int64_t, std::int64_t>& range) {
+  const std::size_t gap = line.find(' ', 5);
+  if (line.size() < 8 || line[0] != '#' || line[4] != ' ' || gap == std::string_view::npos)
+    return false;
+  slot = 0;
+  for (std::size_t i = 1; i < 4; ++i) {
+    const std::size_t digit = std::string_view(kHex).find(line[i]);
+    if (digit == std::string_view::npos) return false;
+    slot = slot * 16 + static_cast<std::uint32_t>(digit);
+  }
+  range.first = DecimalOf(line.substr(5, gap - 5));
+  range.second = DecimalOf(line.substr(gap + 1));
+  return range.first >= 0 && range.second >= 0 && range.first + range.second <= index_offset;
+}
+
 bool ParseSegmentIndex(std::string_view index_text, std::int64_t index_offset,
                        SegmentIndex& index) {
   index.clear();
@@ -73,23 +90,34 @@ bool ParseSegmentIndex(std::string_view index_text, std::int64_t index_offset,
   while (start < index_text.size()) {
     const std::size_t end = index_text.find('\n', start);
     if (end == std::string_view::npos) return false;
-    const std::string_view line = index_text.substr(start, end - start);
-    start = end + 1;
-    const std::size_t gap = line.find(' ', 5);
-    if (line.size() < 8 || line[0] != '#' || line[4] != ' ' || gap == std::string_view::npos)
-      return false;
     std::uint32_t slot = 0;
-    for (std::size_t i = 1; i < 4; ++i) {
-      const std::size_t digit = std::string_view(kHex).find(line[i]);
-      if (digit == std::string_view::npos) return false;
-      slot = slot * 16 + static_cast<std::uint32_t>(digit);
-    }
-    const std::int64_t offset = DecimalOf(line.substr(5, gap - 5));
-    const std::int64_t length = DecimalOf(line.substr(gap + 1));
-    if (offset < 0 || length < 0 || offset + length > index_offset) return false;
-    index[slot] = {offset, length};
+    std::pair<std::int64_t, std::int64_t> range;
+    if (!ParseIndexLine(index_text.substr(start, end - start), index_offset, slot, range))
+      return false;
+    index[slot] = range;
+    start = end + 1;
   }
   return true;
+}
+
+bool FindInSegmentIndex(std::string_view index_text, std::int64_t index_offset, std::uint32_t slot,
+                        std::pair<std::int64_t, std::int64_t>& range) {
+  range = {0, 0};
+  std::string mark = "\n#";
+  mark += kHex[(slot >> 8) & 15];
+  mark += kHex[(slot >> 4) & 15];
+  mark += kHex[slot & 15];
+  mark += ' ';
+  std::size_t start = 0;
+  if (!index_text.starts_with(std::string_view(mark).substr(1))) {
+    start = index_text.find(mark);
+    if (start == std::string_view::npos) return true;
+    ++start;
+  }
+  const std::size_t end = index_text.find('\n', start);
+  std::uint32_t found = 0;
+  return end != std::string_view::npos &&
+         ParseIndexLine(index_text.substr(start, end - start), index_offset, found, range);
 }
 
 bool ParseSegment(std::string text, HeldSegment& segment) {
@@ -127,15 +155,12 @@ bool ReadSlotOfSegment(Dos& dos, const std::string& path, std::uint32_t slot, st
       !ReadAt(dos, file.handle(), size - kSegmentTrailerSize, kSegmentTrailerSize, trailer))
     return false;
   const std::int64_t offset = IndexOffset(trailer, size);
-  SegmentIndex index;
+  std::pair<std::int64_t, std::int64_t> range;
   if (offset < 0 ||
       !ReadAt(dos, file.handle(), offset,
               static_cast<std::size_t>(size - kSegmentTrailerSize - offset), index_text) ||
-      !ParseSegmentIndex(index_text, offset, index))
-    return false;
-  const auto found = index.find(slot);
-  if (found != index.end() && !ReadAt(dos, file.handle(), found->second.first,
-                                      static_cast<std::size_t>(found->second.second), lines))
+      !FindInSegmentIndex(index_text, offset, slot, range) ||
+      !ReadAt(dos, file.handle(), range.first, static_cast<std::size_t>(range.second), lines))
     return false;
   return file.Close() == kDosOk;
 }

@@ -46,6 +46,12 @@ bool ParseSegment(std::string text, HeldSegment& segment);
 // The lines of slot in segment; empty when it has none.
 std::string_view SlotLines(const HeldSegment& segment, std::uint32_t slot);
 
+// Where slot's lines lie by the index's text: its line alone is read.
+// False when that line is damaged or points past the index; a slot with no
+// line has (0, 0).
+bool FindInSegmentIndex(std::string_view index_text, std::int64_t index_offset, std::uint32_t slot,
+                        std::pair<std::int64_t, std::int64_t>& range);
+
 // Reads slot's lines of the segment at path through dos, without reading
 // the rest: its trailer, its index and the lines. Empty lines when the
 // segment has none for slot. False when it cannot be read or is damaged;

@@ -98,6 +98,8 @@ TEST(RecordSegmentTest, AReaderTakesOneSlotFromTheFile) {
   bool missing = true;
   ASSERT_TRUE(ReadSlotOfSegment(host, path, 2, lines, missing));
   EXPECT_EQ(lines, "two\n");
+  ASSERT_TRUE(ReadSlotOfSegment(host, path, 1, lines, missing));
+  EXPECT_EQ(lines, "one\n");
   ASSERT_TRUE(ReadSlotOfSegment(host, path, 3, lines, missing));
   EXPECT_EQ(lines, "");
   EXPECT_FALSE(ReadSlotOfSegment(host, dir / "2.SEG", 2, lines, missing));
@@ -145,12 +147,17 @@ TEST_F(RecordFilesTest, ARunMakesTheRecordAndAQueryFindsEachStateOfIt) {
     EXPECT_EQ(files.Open(true), row.state) << row.version;
     EXPECT_EQ(files.Open(false), row.state) << row.version;
   }
-  // An earlier record, opened to be written, says it is of this version.
+  // An earlier record, opened to be written, says it is of this version,
+  // and its journal moves to where this version keeps it.
   WriteFileBytes(record + "VERSION", "Korven record 1\n");
+  WriteFileBytes(record + "JOURNAL.TXT", "entries\n");
   EXPECT_EQ(files.Open(false), RecordState::kUsable);
   EXPECT_EQ(ReadFileBytes(record + "VERSION"), "Korven record 1\n");
   EXPECT_EQ(files.Open(true), RecordState::kUsable);
   EXPECT_EQ(ReadFileBytes(record + "VERSION"), "Korven record 2\n");
+  EXPECT_EQ(ReadFileBytes(files.JournalPath()), "entries\n");
+  EXPECT_FALSE(PathExists(record + "JOURNAL.TXT"));
+  std::filesystem::remove(files.JournalPath());
   std::filesystem::remove(record + "VERSION");
   EXPECT_EQ(files.Open(false), RecordState::kGarbage);
   WriteFileBytes(record + "VERSION", "Korven record 1\n");
@@ -168,12 +175,17 @@ TEST_F(RecordFilesTest, EntriesOfOneNameInAnyCaseShareOneFileOldestFirst) {
   ASSERT_EQ(files.Open(true), RecordState::kUsable);
   EXPECT_EQ(files.FileOf("nodelist.z45"), files.FileOf("NODELIST.Z45"));
   EXPECT_NE(files.FileOf("NODELIST.Z45"), files.FileOf("NODELIST.Z46"));
-  ASSERT_TRUE(files.Append("NODELIST.Z45", EntryOf({{"n", "1"}})));
-  ASSERT_TRUE(files.Append("nodelist.z45", EntryOf({{"n", "2"}})));
-  // A line a kill or a full disk cut short, then another run's entry.
+  ASSERT_TRUE(files.Append("NODELIST.Z45", EntryOf({{"file", "NODELIST.Z45"}, {"n", "1"}})));
+  ASSERT_TRUE(files.Append("nodelist.z45", EntryOf({{"file", "nodelist.z45"}, {"n", "2"}})));
+  // Another name's entry in the same file, a line a kill or a full disk
+  // cut short, then another run's entry.
+  std::string other;
+  for (int i = 0; other.empty() || files.FileOf(other) != files.FileOf("NODELIST.Z45"); ++i)
+    other = "OTHER" + std::to_string(i);
+  ASSERT_TRUE(files.Append(other, EntryOf({{"file", other}, {"n", "other"}})));
   const std::string path = files.FileOf("NODELIST.Z45");
-  WriteFileBytes(path, ReadFileBytes(path) + "k=ticket\tfile=NODE\n");
-  ASSERT_TRUE(files.Append("NODELIST.Z45", EntryOf({{"n", "3"}})));
+  WriteFileBytes(path, ReadFileBytes(path) + "k=ticket\tfile=NODELIST.Z45\n");
+  ASSERT_TRUE(files.Append("NODELIST.Z45", EntryOf({{"file", "NodeList.z45"}, {"n", "3"}})));
   std::vector<RecordEntry> entries;
   std::size_t damaged = 0;
   ASSERT_TRUE(files.Read("Nodelist.Z45", entries, &damaged));
@@ -357,8 +369,8 @@ TEST_F(RecordFilesTest, PruningDropsOldEntriesOnceADay) {
   RecordFiles files(host, state);
   ASSERT_EQ(files.Open(true), RecordState::kUsable);
   for (const char* time : {"2026-09-20 23:59:59", "2026-09-21 00:00:00", "2026-12-20 11:00:00"})
-    ASSERT_TRUE(files.Append("A.ZIP", EntryOf({{"t", time}})));
-  ASSERT_TRUE(files.Append("B.ZIP", EntryOf({{"t", "2025-01-01 00:00:00"}})));
+    ASSERT_TRUE(files.Append("A.ZIP", EntryOf({{"file", "A.ZIP"}, {"t", time}})));
+  ASSERT_TRUE(files.Append("B.ZIP", EntryOf({{"file", "B.ZIP"}, {"t", "2025-01-01 00:00:00"}})));
   files.Prune(kTestTime, 90);
   std::vector<RecordEntry> entries;
   ASSERT_TRUE(files.Read("A.ZIP", entries));
