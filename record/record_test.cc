@@ -104,9 +104,16 @@ TEST(RecordSegmentTest, AReaderTakesOneSlotFromTheFile) {
   EXPECT_EQ(lines, "");
   EXPECT_FALSE(ReadSlotOfSegment(host, dir / "2.SEG", 2, lines, missing));
   EXPECT_TRUE(missing);
+  // A file that is no segment, and an index line that points past the
+  // entries, are no answer.
   WriteFileBytes(path, "one\ntwo\n");
   EXPECT_FALSE(ReadSlotOfSegment(host, path, 2, lines, missing));
   EXPECT_FALSE(missing);
+  std::string pointing_past = SegmentText({{1, "one\n"}, {2, "two\n"}});
+  pointing_past.replace(pointing_past.find("#002 4 4"), 8, "#002 4 5");
+  WriteFileBytes(path, pointing_past);
+  EXPECT_FALSE(ReadSlotOfSegment(host, path, 2, lines, missing));
+  EXPECT_TRUE(ReadSlotOfSegment(host, path, 1, lines, missing));
 }
 
 TEST(JsonTextTest, EveryByteIsEscapedToValidText) {
