@@ -196,21 +196,26 @@ TEST_F(ProcessTicketTest, TicketThatCannotBeReadWaits) {
 
 // A run killed after the move leaves the file in the area and its ticket
 // behind: the next run knows the file by the ticket's CRC (and SIZE) and
-// finishes the ticket instead of waiting for the file for ever.
+// finishes the ticket instead of waiting for the file for ever. A blank
+// SIZE is no size, as it is for the check.
 TEST_F(ProcessTicketTest, TicketWhoseFileAKilledRunStoredIsFinished) {
   node_.settings.Processes[0] = ProcessEntry{"*.zip", AppendHook("%1", node_.root() + "marker")};
   MakeDirs(node_.files() + "NEWS");
-  WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", "123456789");
-  WriteFileBytes(node_.files() + "NEWS/FILES.BBS", "ARC.ZIP An archive\r\nOTHER.ZIP x\r\n");
-  const std::string path = node_.AddFile("news0001.tic", GoodTicket("Size 9\r\n"));
-  ProcessTicket(node_.run, path);
-  EXPECT_THAT(ListDir(node_.in()), IsEmpty());
-  EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"),
-            "OTHER.ZIP x\r\nARC.ZIP An archive\r\n");
-  EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), std::string("ARC.ZIP") + kHookLineEnd);
-  EXPECT_THAT(node_.LogLines(),
-              Contains(">>> File ARC.ZIP is already in fileecho NEWS - finishing its ticket."));
-  EXPECT_THAT(node_.LogLines(), Not(Contains(HasSubstr("Cannot find file"))));
+  for (const char* size_line : {"Size 9\r\n", "Size  \r\n"}) {
+    SCOPED_TRACE(size_line);
+    std::remove((node_.root() + "marker").c_str());
+    WriteFileBytes(node_.files() + "NEWS/ARC.ZIP", "123456789");
+    WriteFileBytes(node_.files() + "NEWS/FILES.BBS", "ARC.ZIP An archive\r\nOTHER.ZIP x\r\n");
+    const std::string path = node_.AddFile("news0001.tic", GoodTicket(size_line));
+    ProcessTicket(node_.run, path);
+    EXPECT_THAT(ListDir(node_.in()), IsEmpty());
+    EXPECT_EQ(ReadFileBytes(node_.files() + "NEWS/FILES.BBS"),
+              "OTHER.ZIP x\r\nARC.ZIP An archive\r\n");
+    EXPECT_EQ(ReadFileBytes(node_.root() + "marker"), std::string("ARC.ZIP") + kHookLineEnd);
+    EXPECT_THAT(node_.LogLines(),
+                Contains(">>> File ARC.ZIP is already in fileecho NEWS - finishing its ticket."));
+    EXPECT_THAT(node_.LogLines(), Not(Contains(HasSubstr("Cannot find file"))));
+  }
 }
 
 // Only the ticket's own file is taken as stored: another content, another

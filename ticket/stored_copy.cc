@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/dos_file.h"
+#include "dos/text.h"
 #include "store/area_paths.h"
 #include "ticket/file_crc32.h"
 #include "ticket/ticket_check.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The ticket gives no SIZE, or the file at path has it.
 bool SizeMatches(Dos& dos, const std::string& path, const std::string& size_text) {
-  if (size_text.empty()) return true;
+  if (Trim(size_text).empty()) return true;  // no size given, as for the check
   std::int64_t wanted = 0;
   if (!ParseFileSize(size_text, wanted)) return false;
   DosFile file(dos);
