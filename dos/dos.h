@@ -204,8 +204,8 @@ class Dos {
   // Forces the data of the files at paths, all on one file system, and the
   // directory entries that name them, to stable storage: in one step for
   // the whole file system where the host has one (a few files or many cost
-  // alike), else file by file and directory by directory. 0, or the
-  // first refusal.
+  // alike), else file by file and directory by directory. A path with
+  // nothing there any more is passed over. 0, or the first refusal.
   virtual DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) = 0;
   // Removes an empty directory; fails when it holds anything.
   virtual DosStatus LongRemoveDir(const std::string& path) = 0;

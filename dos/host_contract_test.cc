@@ -347,7 +347,9 @@ TYPED_TEST(HostContractTest, AsSpelledServicesMakeTheNameGiven) {
 
   EXPECT_EQ(host.CommitFilesAsSpelled({}), kDosOk);
   EXPECT_EQ(host.CommitFilesAsSpelled({tmp / "SPOOL/A.TIC", tmp / "SPOOL/00/stored.zip"}), kDosOk);
-  EXPECT_NE(host.CommitFilesAsSpelled({tmp / "SPOOL/missing"}), kDosOk);
+  // A file sent and erased meanwhile has nothing left to commit.
+  EXPECT_EQ(host.CommitFilesAsSpelled({tmp / "SPOOL/missing", tmp / "SPOOL/A.TIC"}), kDosOk);
+  EXPECT_EQ(host.CommitFilesAsSpelled({tmp / "none/missing"}), kDosOk);
   EXPECT_EQ(ReadFileBytes(tmp / "SPOOL/A.TIC"), "ticket");
 #ifndef _WIN32
   EXPECT_EQ(host.MakeDirAsSpelled(tmp / "spool"), kDosOk);

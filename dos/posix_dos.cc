@@ -778,12 +778,15 @@ DosStatus PosixDos::LinkFileAsSpelled(const std::string& existing, const std::st
 }
 
 DosStatus PosixDos::CommitFilesAsSpelled(const std::vector<std::string>& paths) {
-  if (paths.empty()) return kDosOk;
   // One syncfs writes back every file and directory of the file system
-  // and waits for it: what a batch of small new files needs, at the cost
-  // of one.
-  const int fd = ::open(paths.front().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return LastError();
+  // and waits for it: what many small new files need, at the cost of one.
+  int fd = -1;
+  for (const std::string& path : paths) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) break;
+    if (errno != ENOENT) return LastError();
+  }
+  if (fd < 0) return kDosOk;
   const DosStatus status = ::syncfs(fd) != 0 ? LastError() : kDosOk;
   ::close(fd);
   return status;

@@ -631,7 +631,11 @@ DosStatus WindowsDos::CommitFilesAsSpelled(const std::vector<std::string>& paths
     if (!ToSystem(path, native)) return kDosPathNotFound;
     HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastError();
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+      return DosStatusFromWin32Error(error);
+    }
     const DosStatus status = ::FlushFileBuffers(file) ? kDosOk : LastError();
     ::CloseHandle(file);
     if (status != kDosOk) return status;

@@ -213,8 +213,6 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   status = WriteNewFileAsSpelled(run.dos, refused, "");
   const std::int64_t now = run.dos.SecondsSince1970();
   std::vector<Pending> made;
-  // Everything the batch holds, forced to disk together before it counts.
-  std::vector<std::string> written;
   for (std::size_t i = 0; i < plan.Recipients.size() && status == kDosOk; ++i) {
     const Link& link = *plan.Recipients[i];
     const std::string slot = Base36(i, 2);
@@ -227,7 +225,6 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
     refused = copy;
     status = MakeLinkCopyAsSpelled(run.dos, native_source, copy);
     if (status != kDosOk) break;
-    written.push_back(copy);
     OutgoingTicket outgoing{ticket.Lines, FtnAddressText(own), FtnAddressText(link.Address),
                             crc,          link.TicketPassword, PathValue(own, now),
                             plan.Seenby};
@@ -235,12 +232,10 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
     refused = written_ticket;
     status = WriteNewFileAsSpelled(run.dos, refused, WriteTicketText(outgoing), false);
     if (status != kDosOk) break;
-    written.push_back(written_ticket);
     refused = native_batch + ticket_name + ".PND";
     status = WriteNewFileAsSpelled(
         run.dos, refused, FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n", false);
     if (status != kDosOk) break;
-    written.push_back(refused);
     made.push_back(Pending{refused, copy, written_ticket, FtnAddressText(link.Address),
                            ticket.FileName, true});
   }
@@ -249,15 +244,10 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
     refused = native_batch + kReceivedRecord;
     status = WriteNewFileAsSpelled(
         run.dos, refused,
-        ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n", false);
-    written.push_back(refused);
+        ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n");
   }
-  // The batch counts once its marker is gone, with every file in it whole
-  // on disk: a power loss never leaves a ticket or marker of it empty.
-  if (status == kDosOk) {
-    refused = batch;
-    status = run.dos.CommitFilesAsSpelled(written);
-  }
+  // The batch counts once its marker is gone, with every name in it on disk.
+  if (status == kDosOk) status = run.dos.CommitDirectory(batch);
   if (status == kDosOk) {
     refused = native_batch + kBuildMarker;
     status = run.dos.EraseFileAsSpelled(refused);
@@ -282,6 +272,20 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
 }
 
 void ForwardingSession::QueuePending(RunContext& run, std::vector<Pending>& pending) {
+  if (pending.empty()) return;
+  // A flow line names only a file and a ticket whole on disk: every copy
+  // and ticket about to be queued goes to stable storage first, in one
+  // step where the host has one.
+  std::vector<std::string> queued;
+  for (const Pending& forward : pending) {
+    queued.push_back(forward.file);
+    queued.push_back(forward.ticket);
+  }
+  const DosStatus committed = run.dos.CommitFilesAsSpelled(queued);
+  if (committed != kDosOk) {
+    LogForwardWaits(run, native_spool_, committed);
+    return;
+  }
   // Each link's forwards go into its flow file together, under one flag.
   std::map<std::string, std::vector<const Pending*>> by_link;
   for (const Pending& forward : pending) by_link[forward.address].push_back(&forward);
