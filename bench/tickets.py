@@ -423,7 +423,9 @@ def parse_sets(text):
 # link, over a Binkley-style outbound, by Korven and by floor_hub.c (the same
 # work with its irreducible calls). Korven also runs each set with no area
 # configured, as a leaf, so that the cost of the forwards alone shows.
-HUB_SETS = [(1000, 10, 20), (100, 10, 200)]
+# 10,000 tickets beside 1,000 into the same areas and links show whether
+# memory grows with the tickets of a run.
+HUB_SETS = [(1000, 10, 20), (100, 10, 200), (10000, 10, 20)]
 HUB_ADDRESS = "2:5020/999"  # the To of every ticket: the hub is that node
 HUB_UPLINK = "2:5020/10"
 FLOW_FILE = re.compile(r"[0-9a-f]{8}\.[fchdi]lo")
@@ -640,7 +642,7 @@ def main():
     parser.add_argument("--new-areas", type=int, default=1000)
     parser.add_argument("--hub", action="store_true", help="the hub sets against floor_hub.c")
     parser.add_argument("--hub-sets", type=parse_hub_sets, default=HUB_SETS,
-                        help="TICKETSxAREASxLINKS,... (default: 1000x10x20,100x10x200)")
+                        help="TICKETSxAREASxLINKS,... (default: 1000x10x20,100x10x200,10000x10x20)")
     parser.add_argument("--record", action="store_true",
                         help="compare Korven keeping its record (StatePath) with Korven without")
     args = parser.parse_args()

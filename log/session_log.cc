@@ -16,8 +16,14 @@ std::string TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
 LogStatus SessionLog::Open() {
   // A log directory that does not exist gives an empty short path, and the
   // log then lands in the current directory. The path is not cut to 255
-  // characters: cut, it would name some other file.
-  path_ = ShortPathName(dos_, log_directory_) + kLogName;
+  // characters: cut, it would name some other file. A lookup the host
+  // refuses tells nothing of the directory: the log is opened there as the
+  // directory is written, never in the current directory instead.
+  std::string directory;
+  const DosStatus found = dos_.LongGetShortPath(log_directory_, directory);
+  if (found != kDosOk && found != kDosFileNotFound && found != kDosPathNotFound)
+    directory = log_directory_;
+  path_ = directory + kLogName;
   // Every line goes to the end of the file, so lines of another run at the
   // same time, or a log rotated by truncating it in place, are never
   // written over. An existing log that cannot be opened takes no lines.

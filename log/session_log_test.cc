@@ -54,6 +54,22 @@ TEST_F(SessionLogTest, DateAndTimeFormat) {
   }
 }
 
+// A lookup of the log's directory that the host refuses leaves the log in
+// that directory, never in the current one.
+TEST_F(SessionLogTest, RefusedLookupKeepsTheLogInItsDirectory) {
+  class RefusedLookupDos : public ForwardingDos {
+   public:
+    using ForwardingDos::ForwardingDos;
+    DosStatus LongGetShortPath(const std::string&, std::string&) override { return kDosDiskFull; }
+  } refusing(dos);
+  SessionLog log(refusing);
+  log.SetLogDirectory(tmp.path());
+  ASSERT_EQ(log.Open(), LogStatus::kOk);
+  log.LogLine("here");
+  EXPECT_EQ(log.Close(), LogStatus::kOk);
+  EXPECT_EQ(CrLfLines(LogText()), Lines{"here"});
+}
+
 // Two runs at once: the lines of each land whole after the other's.
 TEST_F(SessionLogTest, LinesOfTwoLogsOpenAtOnceInterleaveWhole) {
   SessionLog first(dos), second(dos);

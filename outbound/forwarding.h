@@ -6,8 +6,9 @@
 // Below <Outbound>korven/ a batch BBBBBB/ (six base-36 digits, made with an
 // exclusive make-directory) holds, per link kk: kk/FILE, the link's own
 // copy (a hard link where it can be), and BBBBBBkk.TIC, its ticket; while
-// the forward waits to enter the link's flow file, BBBBBBkk.PND. A batch
-// still holding BUILD is unfinished and goes at the next start; RECEIVED
+// the forward waits to enter the link's flow file, BBBBBBkk.PND. The
+// copies and tickets reach stable storage before a flow line names them.
+// A batch still holding BUILD is unfinished and goes at the next start; RECEIVED
 // names the received ticket whose forwards the batch holds, until that
 // ticket is gone. The mailer deletes each link's file and ticket once sent;
 // empty directories go at the next start.
