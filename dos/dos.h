@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dos/dos_status.h"
 
@@ -59,8 +60,11 @@ using FileViewConsumer = std::function<void(const unsigned char* data, std::size
 //   equal to it under UpperCp866, its exact spelling first. A service that
 //   makes a name (LongMakeDir, CreateNewFile, OpenOrCreateAppending, the
 //   target of Rename and ReplaceFile) keeps an existing entry's spelling
-//   and otherwise spells it as given. UnreadableFileReason, and the target
-//   of ReplaceFileAsSpelled, alone take the name exactly as spelled.
+//   and otherwise spells it as given. UnreadableFileReason, the target of
+//   ReplaceFileAsSpelled and the paths of the services for names Korven
+//   makes itself (MakeDirAsSpelled, CreateNewFileAsSpelled,
+//   LinkFileAsSpelled, CommitFilesAsSpelled) alone take the name exactly as
+//   spelled.
 // - A missing entry is 2 when the directory it would be in exists, else 3;
 //   a directory where a file is wanted, or a read-only file to be written
 //   or erased, is 5, for every user.
@@ -187,6 +191,22 @@ class Dos {
   // file systems (or the file system has no such links), where the caller
   // copies.
   virtual DosStatus LinkFile(const std::string& existing, const std::string& new_name) = 0;
+  // Services for the names Korven makes itself below a directory it
+  // resolved once (its spool of forwards): every path is taken exactly as
+  // spelled, a native path as LongGetShortPath gives it with names added,
+  // and no component is looked up in another letter case, so that each
+  // costs the one host call it asks for. Otherwise each is as the service
+  // it is named after; where the file system tells letter cases apart, an
+  // entry spelled otherwise is another entry and stays beside the new one.
+  virtual DosStatus MakeDirAsSpelled(const std::string& path) = 0;
+  virtual DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) = 0;
+  virtual DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) = 0;
+  // Forces the data of the files at paths, all on one file system, and the
+  // directory entries that name them, to stable storage: in one step for
+  // the whole file system where the host has one (a few files or many cost
+  // alike), else file by file and directory by directory. 0, or the
+  // first refusal.
+  virtual DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) = 0;
   // Removes an empty directory; fails when it holds anything.
   virtual DosStatus LongRemoveDir(const std::string& path) = 0;
   // Forces a directory's entries (names made, renamed, erased) to stable

@@ -78,6 +78,18 @@ class ForwardingDos : public Dos {
   DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
     return target_.LinkFile(existing, new_name);
   }
+  DosStatus MakeDirAsSpelled(const std::string& path) override {
+    return target_.MakeDirAsSpelled(path);
+  }
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override {
+    return target_.CreateNewFileAsSpelled(path, handle);
+  }
+  DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) override {
+    return target_.LinkFileAsSpelled(existing, new_name);
+  }
+  DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) override {
+    return target_.CommitFilesAsSpelled(paths);
+  }
   DosStatus LongRemoveDir(const std::string& path) override { return target_.LongRemoveDir(path); }
   DosStatus CommitDirectory(const std::string& path) override {
     return target_.CommitDirectory(path);

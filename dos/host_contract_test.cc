@@ -16,6 +16,8 @@
 
 #ifdef _WIN32
 #include "dos/windows_api.h"
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -312,6 +314,50 @@ TYPED_TEST(HostContractTest, LinkGivesASecondNameOfTheSameFile) {
   TempDir elsewhere(other);
   EXPECT_EQ(host.LinkFile(tmp / "out/AREA.ZIP", elsewhere / "AREA.ZIP"), kDosNotSameDevice);
   EXPECT_FALSE(PathExists(elsewhere / "AREA.ZIP"));
+}
+
+// The services for Korven's own names do what the plain ones do, on the
+// path as given; where letter cases differ, another spelling is another
+// name.
+TYPED_TEST(HostContractTest, AsSpelledServicesMakeTheNameGiven) {
+  TempDir& tmp = this->tmp_;
+  Dos& host = this->host_;
+  WriteFileBytes(tmp / "stored.zip", "data");
+  EXPECT_EQ(host.MakeDirAsSpelled(tmp / "SPOOL"), kDosOk);
+  EXPECT_EQ(host.MakeDirAsSpelled(tmp / "SPOOL"), kDosAccessDenied);
+  EXPECT_EQ(host.MakeDirAsSpelled(tmp / "none/SPOOL"), kDosPathNotFound);
+  ASSERT_EQ(host.MakeDirAsSpelled(tmp / "SPOOL/00"), kDosOk);
+
+  DosHandle handle = kNoHandle;
+  ASSERT_EQ(host.CreateNewFileAsSpelled(tmp / "SPOOL/A.TIC", handle), kDosOk);
+  EXPECT_EQ(this->Write(handle, "ticket"), 6u);
+  EXPECT_EQ(host.CloseFile(handle), kDosOk);
+  EXPECT_EQ(host.CreateNewFileAsSpelled(tmp / "SPOOL/A.TIC", handle), kDosFileExists);
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_EQ(host.CreateNewFileAsSpelled(tmp / "none/A.TIC", handle), kDosPathNotFound);
+  EXPECT_EQ(handle, kNoHandle);
+
+  EXPECT_EQ(host.LinkFileAsSpelled(tmp / "stored.zip", tmp / "SPOOL/00/stored.zip"), kDosOk);
+  EXPECT_EQ(host.LinkFileAsSpelled(tmp / "stored.zip", tmp / "SPOOL/00/stored.zip"),
+            kDosFileExists);
+  EXPECT_EQ(host.LinkFileAsSpelled(tmp / "missing", tmp / "SPOOL/00/missing"), kDosFileNotFound);
+  EXPECT_EQ(host.LinkFileAsSpelled(tmp / "stored.zip", tmp / "none/stored.zip"), kDosPathNotFound);
+  EXPECT_EQ(host.EraseFile(tmp / "stored.zip"), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "SPOOL/00/stored.zip"), "data");
+
+  EXPECT_EQ(host.CommitFilesAsSpelled({}), kDosOk);
+  EXPECT_EQ(host.CommitFilesAsSpelled({tmp / "SPOOL/A.TIC", tmp / "SPOOL/00/stored.zip"}), kDosOk);
+  EXPECT_NE(host.CommitFilesAsSpelled({tmp / "SPOOL/missing"}), kDosOk);
+  EXPECT_EQ(ReadFileBytes(tmp / "SPOOL/A.TIC"), "ticket");
+#ifndef _WIN32
+  EXPECT_EQ(host.MakeDirAsSpelled(tmp / "spool"), kDosOk);
+  EXPECT_EQ(host.CreateNewFileAsSpelled(tmp / "SPOOL/a.tic", handle), kDosOk);
+  EXPECT_EQ(host.CloseFile(handle), kDosOk);
+  EXPECT_EQ(ListDir(tmp / "SPOOL"), (std::vector<std::string>{"00", "A.TIC", "a.tic"}));
+  // A symbolic link is no ordinary file to give a second name.
+  ASSERT_EQ(::symlink((tmp / "SPOOL/A.TIC").c_str(), (tmp / "ln").c_str()), 0);
+  EXPECT_EQ(host.LinkFileAsSpelled(tmp / "ln", tmp / "SPOOL/ln"), kDosAccessDenied);
+#endif
 }
 
 TYPED_TEST(HostContractTest, RenamesNeverReplaceAndReplacesDoInOneStep) {

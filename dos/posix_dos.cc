@@ -801,6 +801,55 @@ DosStatus PosixDos::LinkFile(const std::string& existing, const std::string& new
   return kDosOk;
 }
 
+DosStatus PosixDos::MakeDirAsSpelled(const std::string& path) {
+  resolver_.BeforeChange(path);
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    // Made already, in this spelling, is a refusal as for LongMakeDir; a
+    // missing directory above is a missing path.
+    if (errno == EEXIST) return kDosAccessDenied;
+    return errno == ENOENT ? kDosPathNotFound : LastError();
+  }
+  resolver_.Added(path);
+  return kDosOk;
+}
+
+DosStatus PosixDos::CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) {
+  handle = kNoHandle;
+  resolver_.BeforeChange(path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == ENOENT ? kDosPathNotFound : LastError();
+  resolver_.Added(path);
+  handle = fd;
+  return kDosOk;
+}
+
+DosStatus PosixDos::LinkFileAsSpelled(const std::string& existing, const std::string& new_name) {
+  struct stat info;
+  if (::lstat(existing.c_str(), &info) != 0)
+    return errno == ENOENT ? MissingStatus(resolver_, existing) : LastError();
+  if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
+  resolver_.BeforeChange(new_name);
+  if (::link(existing.c_str(), new_name.c_str()) != 0) {
+    if (errno == ENOENT) return kDosPathNotFound;
+    if (errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP) return kDosNotSameDevice;
+    return LastError();
+  }
+  resolver_.Added(new_name);
+  return kDosOk;
+}
+
+DosStatus PosixDos::CommitFilesAsSpelled(const std::vector<std::string>& paths) {
+  if (paths.empty()) return kDosOk;
+  // One syncfs writes back every file and directory of the file system
+  // and waits for it: what a batch of small new files needs, at the cost
+  // of one.
+  const int fd = ::open(paths.front().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const DosStatus status = ::syncfs(fd) != 0 ? LastError() : kDosOk;
+  ::close(fd);
+  return status;
+}
+
 DosStatus PosixDos::ReplaceFile(const std::string& old_name, const std::string& new_name) {
   return ReplaceOnto(old_name, resolver_.ResolveForCreate(new_name));
 }

@@ -104,6 +104,10 @@ class PosixDos : public Dos {
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) override;
   DosStatus LinkFile(const std::string& existing, const std::string& new_name) override;
+  DosStatus MakeDirAsSpelled(const std::string& path) override;
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override;
+  DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) override;
+  DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus CommitDirectory(const std::string& path) override;
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override;

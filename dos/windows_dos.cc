@@ -611,6 +611,42 @@ DosStatus WindowsDos::LongRemoveDir(const std::string& path) {
   return ::RemoveDirectoryW(native.c_str()) ? kDosOk : LastError();
 }
 
+// The file system ignores letter case, so a name as spelled is the name.
+DosStatus WindowsDos::MakeDirAsSpelled(const std::string& path) { return LongMakeDir(path); }
+
+DosStatus WindowsDos::CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) {
+  return CreateNewFile(path, handle);
+}
+
+DosStatus WindowsDos::LinkFileAsSpelled(const std::string& existing, const std::string& new_name) {
+  return LinkFile(existing, new_name);
+}
+
+DosStatus WindowsDos::CommitFilesAsSpelled(const std::vector<std::string>& paths) {
+  // Flushing a whole volume takes an administrator: each file is flushed
+  // on its own, then each directory that names one.
+  std::vector<std::string> directories;
+  for (const std::string& path : paths) {
+    std::wstring native;
+    if (!ToSystem(path, native)) return kDosPathNotFound;
+    HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    const DosStatus status = ::FlushFileBuffers(file) ? kDosOk : LastError();
+    ::CloseHandle(file);
+    if (status != kDosOk) return status;
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos) directories.push_back(path.substr(0, slash + 1));
+  }
+  std::sort(directories.begin(), directories.end());
+  directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
+  for (const std::string& directory : directories) {
+    const DosStatus status = CommitDirectory(directory);
+    if (status != kDosOk) return status;
+  }
+  return kDosOk;
+}
+
 DosStatus WindowsDos::CommitDirectory(const std::string& path) {
   std::wstring native;
   if (!ToSystem(path, native)) return kDosPathNotFound;

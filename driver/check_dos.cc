@@ -29,6 +29,15 @@ DosStatus CheckDos::ReplaceFileAsSpelled(const std::string&, const std::string&)
 }
 DosStatus CheckDos::LinkFile(const std::string&, const std::string&) { return kDosAccessDenied; }
 
+DosStatus CheckDos::MakeDirAsSpelled(const std::string&) { return kDosAccessDenied; }
+DosStatus CheckDos::CreateNewFileAsSpelled(const std::string&, DosHandle& handle) {
+  handle = kNoHandle;
+  return kDosAccessDenied;
+}
+DosStatus CheckDos::LinkFileAsSpelled(const std::string&, const std::string&) {
+  return kDosAccessDenied;
+}
+
 DosStatus CheckDos::LongRemoveDir(const std::string&) { return kDosAccessDenied; }
 DosStatus CheckDos::TryLockDirectory(const std::string&, DosHandle&) { return kDosAccessDenied; }
 DosStatus CheckDos::ExecuteCommand(const std::string&, int&) { return kDosAccessDenied; }

@@ -30,6 +30,9 @@ class CheckDos : public ForwardingDos {
   DosStatus ReplaceFile(const std::string& old_name, const std::string& new_name) override;
   DosStatus ReplaceFileAsSpelled(const std::string& old_name, const std::string& new_name) override;
   DosStatus LinkFile(const std::string& existing, const std::string& new_name) override;
+  DosStatus MakeDirAsSpelled(const std::string& path) override;
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override;
+  DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) override;
   DosStatus LongRemoveDir(const std::string& path) override;
   DosStatus TryLockDirectory(const std::string& path, DosHandle& lock) override;
   DosStatus ExecuteCommand(const std::string& command, int& exit_code) override;

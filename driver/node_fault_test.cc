@@ -33,6 +33,10 @@ class FullTreeDos : public ForwardingDos {
     const DosStatus status = target_.CreateNewFile(path, handle);
     return Note(status, path, handle);
   }
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override {
+    const DosStatus status = target_.CreateNewFileAsSpelled(path, handle);
+    return Note(status, path, handle);
+  }
   DosStatus OpenOrCreateAppending(const std::string& path, DosHandle& handle) override {
     const DosStatus status = target_.OpenOrCreateAppending(path, handle);
     return Note(status, path, handle);

@@ -474,6 +474,15 @@ class FullOutboundDos : public ForwardingDos {
   DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
     return Below(new_name) ? kDosDiskFull : target_.LinkFile(existing, new_name);
   }
+  DosStatus MakeDirAsSpelled(const std::string& path) override {
+    return Below(path) ? kDosDiskFull : target_.MakeDirAsSpelled(path);
+  }
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override {
+    return Below(path) ? Refused(handle) : target_.CreateNewFileAsSpelled(path, handle);
+  }
+  DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) override {
+    return Below(new_name) ? kDosDiskFull : target_.LinkFileAsSpelled(existing, new_name);
+  }
   DosStatus Rename(const std::string& old_name, const std::string& new_name) override {
     return Below(new_name) ? kDosDiskFull : target_.Rename(old_name, new_name);
   }

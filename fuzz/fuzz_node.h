@@ -80,6 +80,21 @@ class ConfinedDos : public ForwardingDos {
   DosStatus ReplaceFileAsSpelled(const std::string& o, const std::string& n) override {
     return Inside(o) && Inside(n) ? target_.ReplaceFileAsSpelled(o, n) : kDosPathNotFound;
   }
+  DosStatus MakeDirAsSpelled(const std::string& p) override {
+    return Inside(p) ? target_.MakeDirAsSpelled(p) : kDosPathNotFound;
+  }
+  DosStatus CreateNewFileAsSpelled(const std::string& p, DosHandle& h) override {
+    h = kNoHandle;
+    return Inside(p) ? target_.CreateNewFileAsSpelled(p, h) : kDosPathNotFound;
+  }
+  DosStatus LinkFileAsSpelled(const std::string& o, const std::string& n) override {
+    return Inside(o) && Inside(n) ? target_.LinkFileAsSpelled(o, n) : kDosPathNotFound;
+  }
+  DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) override {
+    for (const std::string& p : paths)
+      if (!Inside(p)) return kDosPathNotFound;
+    return target_.CommitFilesAsSpelled(paths);
+  }
   DosStatus LongRemoveDir(const std::string& p) override {
     return Inside(p) ? target_.LongRemoveDir(p) : kDosPathNotFound;
   }

@@ -193,56 +193,74 @@ StoreStatus ForwardingSession::Forward(RunContext& run, const Ticket& ticket,
   std::string crc = ticket.Crc;
   if (crc.empty()) crc = CrcText(~FileCrc32(run.dos, source));
 
+  // The spool was resolved once: every name below it is made as spelled,
+  // so that a forward costs no letter-case lookups.
+  std::string native_source;
+  DosStatus status = run.dos.LongGetShortPath(source, native_source);
+  if (status != kDosOk)
+    return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", source, status);
   std::string name;
-  DosStatus status = kDosAccessDenied;
+  status = kDosAccessDenied;
   for (int tries = 0; tries < kBatchTries && status == kDosAccessDenied; ++tries) {
     name = NextBatchName();
-    status = run.dos.LongMakeDir(spool_ + name);
+    status = run.dos.MakeDirAsSpelled(native_spool_ + name);
   }
   const std::string batch = spool_ + name;
+  const std::string native_batch = native_spool_ + name + "/";
   if (status != kDosOk)
     return WaitForNode(run.log, "Cannot pass file " + ticket.FileName + " on !", batch, status);
-  std::string refused = batch + "/" + kBuildMarker;
-  status = WriteNewFile(run.dos, refused, "");
+  std::string refused = native_batch + kBuildMarker;
+  status = WriteNewFileAsSpelled(run.dos, refused, "");
   const std::int64_t now = run.dos.SecondsSince1970();
-  const std::string native_batch = native_spool_ + name + "/";
   std::vector<Pending> made;
+  // Everything the batch holds, forced to disk together before it counts.
+  std::vector<std::string> written;
   for (std::size_t i = 0; i < plan.Recipients.size() && status == kDosOk; ++i) {
     const Link& link = *plan.Recipients[i];
     const std::string slot = Base36(i, 2);
     const std::string ticket_name = name + slot;
     const FtnAddress& own = AddressTowards(run.settings.Hub.Addresses, link.Address);
-    refused = batch + "/" + slot;
-    status = run.dos.LongMakeDir(refused);
+    refused = native_batch + slot;
+    status = run.dos.MakeDirAsSpelled(refused);
     if (status != kDosOk) break;
-    refused = batch + "/" + slot + "/" + ticket.FileName;
-    status = MakeLinkCopy(run.dos, source, refused);
+    const std::string copy = native_batch + slot + "/" + ticket.FileName;
+    refused = copy;
+    status = MakeLinkCopyAsSpelled(run.dos, native_source, copy);
     if (status != kDosOk) break;
+    written.push_back(copy);
     OutgoingTicket outgoing{ticket.Lines, FtnAddressText(own), FtnAddressText(link.Address),
                             crc,          link.TicketPassword, PathValue(own, now),
                             plan.Seenby};
-    refused = batch + "/" + ticket_name + ".TIC";
-    status = WriteNewFile(run.dos, refused, WriteTicketText(outgoing), false);
+    const std::string written_ticket = native_batch + ticket_name + ".TIC";
+    refused = written_ticket;
+    status = WriteNewFileAsSpelled(run.dos, refused, WriteTicketText(outgoing), false);
     if (status != kDosOk) break;
-    refused = batch + "/" + ticket_name + ".PND";
-    status = WriteNewFile(run.dos, refused,
-                          FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n", false);
-    made.push_back(Pending{refused, native_batch + slot + "/" + ticket.FileName,
-                           native_batch + ticket_name + ".TIC", FtnAddressText(link.Address),
+    written.push_back(written_ticket);
+    refused = native_batch + ticket_name + ".PND";
+    status = WriteNewFileAsSpelled(
+        run.dos, refused, FtnAddressText(link.Address) + "\r\n" + ticket.FileName + "\r\n", false);
+    if (status != kDosOk) break;
+    written.push_back(refused);
+    made.push_back(Pending{refused, copy, written_ticket, FtnAddressText(link.Address),
                            ticket.FileName, true});
   }
   const std::string passthrough_file = area.Passthrough ? source : std::string();
   if (status == kDosOk) {
-    refused = batch + "/" + kReceivedRecord;
-    status =
-        WriteNewFile(run.dos, refused,
-                     ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n");
+    refused = native_batch + kReceivedRecord;
+    status = WriteNewFileAsSpelled(
+        run.dos, refused,
+        ticket.TicketPath + "\r\n" + ticket.Crc + "\r\n" + passthrough_file + "\r\n", false);
+    written.push_back(refused);
   }
-  // The batch counts once its marker is gone, with every name in it on disk.
-  if (status == kDosOk) status = run.dos.CommitDirectory(batch);
+  // The batch counts once its marker is gone, with every file in it whole
+  // on disk: a power loss never leaves a ticket or marker of it empty.
   if (status == kDosOk) {
-    refused = batch + "/" + kBuildMarker;
-    status = run.dos.EraseFile(refused);
+    refused = batch;
+    status = run.dos.CommitFilesAsSpelled(written);
+  }
+  if (status == kDosOk) {
+    refused = native_batch + kBuildMarker;
+    status = run.dos.EraseFileAsSpelled(refused);
   }
   if (status == kDosOk) status = run.dos.CommitDirectory(batch);
   if (status != kDosOk) {
@@ -303,7 +321,7 @@ bool ForwardingSession::QueueForLink(RunContext& run, const std::string& address
   }
   const DosStatus queued = AppendForwards(run, names.FlowFile, forwards);
   if (queued == kDosOk)
-    for (const Pending* forward : forwards) run.dos.EraseFile(forward->marker);
+    for (const Pending* forward : forwards) run.dos.EraseFileAsSpelled(forward->marker);
   if (busy.Release() != kDosOk) flag_left_ = true;
   if (queued != kDosOk) return false;
   for (const Pending* forward : forwards)

@@ -3,8 +3,32 @@
 #include "dos/dos_file.h"
 #include "store/file_copy.h"
 
+namespace {
+
+// Writes text through handle, a file just made at path, and closes it;
+// the file goes again when anything failed.
+DosStatus FillNewFile(Dos& dos, DosHandle handle, const std::string& path, const std::string& text,
+                      bool commit) {
+  std::size_t written = 0;
+  DosStatus status = dos.WriteFile(handle, text.data(), text.size(), written);
+  if (status == kDosOk && written != text.size()) status = kDosDiskFull;
+  if (status == kDosOk && commit) status = dos.CommitFile(handle);
+  const DosStatus closed = dos.CloseFile(handle);
+  if (status == kDosOk) status = closed;
+  if (status != kDosOk) dos.EraseFile(path);
+  return status;
+}
+
+}  // namespace
+
 DosStatus MakeLinkCopy(Dos& dos, const std::string& source, const std::string& target) {
   const DosStatus linked = dos.LinkFile(source, target);
+  if (linked != kDosNotSameDevice) return linked;
+  return CopyToNewFile(dos, source, target);
+}
+
+DosStatus MakeLinkCopyAsSpelled(Dos& dos, const std::string& source, const std::string& target) {
+  const DosStatus linked = dos.LinkFileAsSpelled(source, target);
   if (linked != kDosNotSameDevice) return linked;
   return CopyToNewFile(dos, source, target);
 }
@@ -27,14 +51,15 @@ DosStatus CopyToNewFile(Dos& dos, const std::string& source, const std::string& 
 
 DosStatus WriteNewFile(Dos& dos, const std::string& path, const std::string& text, bool commit) {
   DosHandle handle = kNoHandle;
-  DosStatus status = dos.CreateNewFile(path, handle);
+  const DosStatus status = dos.CreateNewFile(path, handle);
   if (status != kDosOk) return status;
-  std::size_t written = 0;
-  status = dos.WriteFile(handle, text.data(), text.size(), written);
-  if (status == kDosOk && written != text.size()) status = kDosDiskFull;
-  if (status == kDosOk && commit) status = dos.CommitFile(handle);
-  const DosStatus closed = dos.CloseFile(handle);
-  if (status == kDosOk) status = closed;
-  if (status != kDosOk) dos.EraseFile(path);
-  return status;
+  return FillNewFile(dos, handle, path, text, commit);
+}
+
+DosStatus WriteNewFileAsSpelled(Dos& dos, const std::string& path, const std::string& text,
+                                bool commit) {
+  DosHandle handle = kNoHandle;
+  const DosStatus status = dos.CreateNewFileAsSpelled(path, handle);
+  if (status != kDosOk) return status;
+  return FillNewFile(dos, handle, path, text, commit);
 }

@@ -202,7 +202,7 @@ class FailingRenameDos : public ForwardingDos {
 
 // Records, in order, the host calls that changed something, one line each:
 // "create P", "append P" (opened for appending), "write P", "truncate P",
-// "commit P" (the file's data), "commit-dir P", "rename P -> Q",
+// "commit P" (the file's data), "commit-dir P", "commit-files P Q ...", "rename P -> Q",
 // "replace P -> Q" (either kind of replacing rename), "erase P", "mkdir P", "rmdir P", "link P ->
 // Q", "run COMMAND". Paths are given below root and in upper case, however the caller spelled them
 // (on Windows with "/" for "\" too); writes in a row to one file are one line. Failed calls changed
@@ -267,6 +267,22 @@ class RecordingDos : public ForwardingDos {
   DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
     return Record(target_.LinkFile(existing, new_name),
                   "link " + Below(existing) + " -> " + Below(new_name));
+  }
+  DosStatus MakeDirAsSpelled(const std::string& path) override {
+    return Record(target_.MakeDirAsSpelled(path), "mkdir " + Below(path));
+  }
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override {
+    const DosStatus status = target_.CreateNewFileAsSpelled(path, handle);
+    return Record(Opened(status, path, handle), "create " + Below(path));
+  }
+  DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) override {
+    return Record(target_.LinkFileAsSpelled(existing, new_name),
+                  "link " + Below(existing) + " -> " + Below(new_name));
+  }
+  DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) override {
+    std::string what = "commit-files";
+    for (const std::string& path : paths) what += " " + Below(path);
+    return Record(target_.CommitFilesAsSpelled(paths), what);
   }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Record(target_.LongRemoveDir(path), "rmdir " + Below(path));
@@ -393,6 +409,18 @@ class CountingDos : public FixedClockDos {
   }
   DosStatus LinkFile(const std::string& existing, const std::string& new_name) override {
     return Fails(CallKind::kWrite) ? status_ : target_.LinkFile(existing, new_name);
+  }
+  DosStatus MakeDirAsSpelled(const std::string& path) override {
+    return Fails() ? status_ : target_.MakeDirAsSpelled(path);
+  }
+  DosStatus CreateNewFileAsSpelled(const std::string& path, DosHandle& handle) override {
+    return Fails() ? Refused(handle) : target_.CreateNewFileAsSpelled(path, handle);
+  }
+  DosStatus LinkFileAsSpelled(const std::string& existing, const std::string& new_name) override {
+    return Fails(CallKind::kWrite) ? status_ : target_.LinkFileAsSpelled(existing, new_name);
+  }
+  DosStatus CommitFilesAsSpelled(const std::vector<std::string>& paths) override {
+    return Fails(CallKind::kCommit) ? status_ : target_.CommitFilesAsSpelled(paths);
   }
   DosStatus LongRemoveDir(const std::string& path) override {
     return Fails() ? status_ : target_.LongRemoveDir(path);
