@@ -120,6 +120,7 @@ set(KORVEN_RECORD_SOURCES
   record/record.cc
   record/record_entry.cc
   record/record_files.cc
+  record/record_segment.cc
   record/story.cc
   record/ticket_story.cc
 )

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times "korven explain NAME" over a record of 1,000 and of 1,000,000
 tickets: the record keeps each name's entries in a file of their own of
-4096, so the time should barely grow with the record.
+4096, and the last runs' entries in up to 7 segments that explain reads
+only the index and the name's lines of, so the time should barely grow
+with the record.
 
     bench/record_explain.py build/korven [--sizes 1000,1000000] [--dir /tmp]
 
@@ -34,14 +36,30 @@ def line(fields):
     return "%s\t~%08x\n" % (text, zlib.crc32(text.encode("latin-1")) & 0xFFFFFFFF)
 
 
-def write_record(state, tickets):
+def segment_text(lines):
+    """A segment of (slot, line) pairs: the lines by slot, an index, a trailer."""
+    text, index = [], []
+    offset = 0
+    for slot in sorted(set(slot for slot, _ in lines)):
+        chunk = "".join(line for s, line in lines if s == slot)
+        index.append("#%s %d %d\n" % (slot, offset, len(chunk.encode("latin-1"))))
+        text.append(chunk)
+        offset += len(chunk.encode("latin-1"))
+    return "".join(text) + "".join(index) + "#index %012d\n" % offset
+
+
+def write_record(state, tickets, segments):
     record = os.path.join(state, "record")
     os.makedirs(record)
     with open(os.path.join(record, "VERSION"), "w") as f:
-        f.write("Korven record 1\n")
+        f.write("Korven record 2\n")
     with open(os.path.join(record, "PRUNED"), "w") as f:
         f.write(time.strftime("%Y-%m-%d") + "\n")
     files = {}
+    # The newest tickets in segments, as the last runs left them.
+    per_segment = min(10000, tickets // (2 * segments)) if segments else 0
+    in_files = tickets - per_segment * segments
+    segment_lines = []
     for i in range(tickets):
         name, tic, area = "F%07d.ZIP" % i, "T%07d.TIC" % i, "BENCH%04d" % (i % 10)
         stamp = time.strftime("%Y-%m-%d %H:%M:%S")
@@ -55,12 +73,23 @@ def write_record(state, tickets):
             ("log", ">>> File was hatched by 2:5020/1."), ("log", ">>> File comes from 2:5020/10."),
             ("log", ">>> Moving file %s to fileecho %s." % (name, area))])
         pointer = line([("k", "tic"), ("tic", tic), ("file", name)])
-        files.setdefault(upper_hash_slot(name), []).append(entry)
-        files.setdefault(upper_hash_slot(tic), []).append(pointer)
+        if i < in_files:
+            files.setdefault(upper_hash_slot(name), []).append(entry)
+            files.setdefault(upper_hash_slot(tic), []).append(pointer)
+            continue
+        segment_lines += [(upper_hash_slot(name), entry), (upper_hash_slot(tic), pointer)]
+        if len(segment_lines) == 2 * per_segment:
+            os.makedirs(os.path.join(record, "SEGMENTS"), exist_ok=True)
+            number = (i - in_files) // per_segment + 1
+            with open(os.path.join(record, "SEGMENTS", "%08d.SEG" % number), "w",
+                      encoding="latin-1") as f:
+                f.write(segment_text(segment_lines))
+            segment_lines = []
     for slot, lines in files.items():
         with open(os.path.join(record, slot + ".TXT"), "w", encoding="latin-1") as f:
             f.writelines(lines)
-    return sum(os.path.getsize(os.path.join(record, n)) for n in os.listdir(record))
+    return sum(os.path.getsize(os.path.join(top, n))
+               for top, _, names in os.walk(record) for n in names)
 
 
 def main():
@@ -69,6 +98,8 @@ def main():
     parser.add_argument("--sizes", default="1000,1000000")
     parser.add_argument("--dir", default=os.environ.get("KORVEN_BENCH_DIR", "/tmp"))
     parser.add_argument("--repeat", type=int, default=31)
+    parser.add_argument("--segments", type=int, default=7,
+                        help="segments the last runs left, not merged yet (at most 7)")
     args = parser.parse_args()
     korven = os.path.abspath(args.korven)
     medians = {}
@@ -76,7 +107,7 @@ def main():
         node = tempfile.mkdtemp(prefix="korven-bench-record-", dir=args.dir)
         for sub in ("in", "files", "state"):
             os.makedirs(os.path.join(node, sub), exist_ok=True)
-        size = write_record(os.path.join(node, "state"), tickets)
+        size = write_record(os.path.join(node, "state"), tickets, args.segments)
         control = os.path.join(node, "KORVEN.CTL")
         with open(control, "w") as f:
             f.write("[Paths]\r\nLogPath %s\r\nFilesPath %s/in\r\nEchosPath %s/files\r\n"

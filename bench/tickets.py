@@ -203,7 +203,8 @@ def record_bytes(run):
     record = os.path.join(run, "state", "record")
     if not os.path.isdir(record):
         return 0
-    return sum(os.path.getsize(os.path.join(record, n)) for n in os.listdir(record))
+    return sum(os.path.getsize(os.path.join(top, n))
+               for top, _, names in os.walk(record) for n in names)
 
 
 def compare_record(korven, sets, rounds, places, filesystems, line_end):

@@ -1,5 +1,6 @@
 // Korven on nodes that talk through Debian's binkd on loopback, each run
 // by its binkd's exec line after a session, as on a real node.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -15,6 +16,7 @@ TEST(BinkdNetworkTest, FilesTravelBetweenNodes) {
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ TEST(BinkdNetworkTest, FilesTravelBetweenNodes) {
 #include "testing/test_node.h"
 
 namespace {
+
+using ::testing::ElementsAre;
 
 class BinkdNetworkTest : public testing::Test {
  protected:
@@ -52,6 +56,22 @@ class BinkdNetworkTest : public testing::Test {
     char name[32];
     std::snprintf(name, sizeof name, "%04x%04x.flo", net, node);
     return owner.outbound() + name;
+  }
+
+  // What korven explain --json at node says of each forward of
+  // NODEDIFF.Z45: "LINK STATE" or "LINK STATE WHY".
+  std::vector<std::string> HubForwards(const NetworkNode& node) {
+    const ProgramRun run = network_->RunKorven(node, {"explain", "NODEDIFF.Z45", "--json"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::regex forward(
+        "\\{\"link\":\"([^\"]*)\",\"flavour\":\"[^\"]*\",\"ticket\":\"[^\"]*\","
+        "\"state\":\"([^\"]*)\"(,\"why\":\"([^\"]*)\")?\\}");
+    std::vector<std::string> told;
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), forward), end; it != end;
+         ++it)
+      told.push_back(std::string((*it)[1]) + " " + std::string((*it)[2]) +
+                     ((*it)[4].length() > 0 ? " " + std::string((*it)[4]) : ""));
+    return told;
   }
 
   std::unique_ptr<BinkdNetwork> network_;
@@ -144,6 +164,8 @@ TEST_P(HubOfTwoDownlinksTest, BothDownlinksStoreTheFileWithTheWholeRoute) {
   uplink.areas = {"NODEDIFF >2:5020/10"};
   hub.areas = {std::string("NODEDIFF ") + (passthrough ? "Passthrough " : "") +
                "<2:5020/1 >2:5020/101 >2:5020/102"};
+  MakeDirs(hub.dir + "state/");
+  hub.paths = {"StatePath " + hub.dir + "state/"};
   ASSERT_TRUE(network_->Start()) << network_->Report();
 
   const std::string bytes = "Weekly nodelist difference, hatched at the uplink\n";
@@ -154,9 +176,15 @@ TEST_P(HubOfTwoDownlinksTest, BothDownlinksStoreTheFileWithTheWholeRoute) {
   const AreaCopy at_hub = FindInArea(hub, "NODEDIFF", "NODEDIFF.Z45");
   EXPECT_EQ(at_hub.copies, passthrough ? 0 : 1);
   EXPECT_EQ(at_hub.entries, passthrough ? 0 : 1);
+  EXPECT_THAT(HubForwards(hub), ElementsAre("2:5020/101 queued", "2:5020/102 queued",
+                                            "2:5020/1 left-out may-not-receive"));
 
   ASSERT_TRUE(network_->Poll(first, hub)) << network_->Report();
   ASSERT_TRUE(network_->Poll(second, hub)) << network_->Report();
+  // Both downlinks' mailers took the file: the flow lines and the tickets
+  // are gone from the hub's outbound.
+  EXPECT_THAT(HubForwards(hub), ElementsAre("2:5020/101 taken", "2:5020/102 taken",
+                                            "2:5020/1 left-out may-not-receive"));
   for (const NetworkNode* downlink : {&first, &second}) {
     SCOPED_TRACE(downlink->name);
     const AreaCopy copy = FindInArea(*downlink, "NODEDIFF", "NODEDIFF.Z45");

@@ -18,8 +18,15 @@ void Record::Start(SessionLog& log, const DosDateTime& now) {
   }
   files_.Prune(now, days_);
   files_.KnowFiles();
-  if (!files_.FoldJournal() ||
-      dos_.OpenOrCreateAppending(files_.JournalPath(), journal_) != kDosOk) {
+  if (!files_.FoldJournal()) {
+    Stop(log, files_.JournalPath() + " cannot be written");
+    return;
+  }
+  // A merge the host refuses is tried again by the next run; until then
+  // the segments are read as they are.
+  if (files_.SegmentsGrown()) files_.MergeSegments();
+  files_.HoldSegments();
+  if (dos_.OpenOrCreateAppending(files_.JournalPath(), journal_) != kDosOk) {
     Stop(log, files_.JournalPath() + " cannot be written");
     return;
   }
@@ -32,12 +39,14 @@ bool Record::StartReading() {
   if (!kept_) return false;
   std::vector<RecordEntry> journal;
   files_.ReadJournal(journal);
-  for (const RecordEntry& entry : journal) Remember(entry);
+  for (const RecordEntry& entry : journal) Remember(entry, EncodeEntry(entry));
   return true;
 }
 
-void Record::Remember(const RecordEntry& entry) {
-  entries_[UpperCp866(RecordFiles::KeyOf(entry))].push_back(entry);
+void Record::Remember(const RecordEntry& entry, std::string line) {
+  const std::string& key = RecordFiles::KeyOf(entry);
+  lines_of_[UpperCp866(key)].push_back(journal_lines_.size());
+  journal_lines_.push_back({files_.SlotOf(key), std::move(line)});
 }
 
 void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries) {
@@ -60,16 +69,18 @@ void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entr
     return;
   }
   std::size_t k = 0;
-  for (const RecordEntry* entry : entries) {
-    Remember(*entry);
-    journal_lines_.emplace_back(RecordFiles::KeyOf(*entry), std::move(encoded[k++]));
-  }
+  for (const RecordEntry* entry : entries) Remember(*entry, std::move(encoded[k++]));
 }
 
 void Record::AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const {
-  const auto found = entries_.find(UpperCp866(name));
-  if (found != entries_.end())
-    entries.insert(entries.end(), found->second.begin(), found->second.end());
+  const auto found = lines_of_.find(UpperCp866(name));
+  if (found == lines_of_.end()) return;
+  for (const std::size_t at : found->second) {
+    const std::string& line = journal_lines_[at].line;
+    RecordEntry entry;
+    if (DecodeEntry(std::string_view(line).substr(0, line.size() - 1), entry))
+      entries.push_back(std::move(entry));
+  }
 }
 
 void Record::Finish(SessionLog& log) {
@@ -77,7 +88,7 @@ void Record::Finish(SessionLog& log) {
   const bool closed = dos_.CloseFile(journal_) == kDosOk;
   journal_ = kNoHandle;
   if (!writing_) return;
-  if (!closed || !files_.FoldJournal(journal_lines_))
+  if (!closed || !files_.FoldJournal(std::move(journal_lines_)))
     log.LogError("Record not kept: " + files_.JournalPath() +
                  " cannot be moved into the record; the next run does it.");
 }

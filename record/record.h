@@ -1,6 +1,6 @@
 // The record as a run keeps it: opened once the run holds the node, each
 // ticket's entries added to the run's journal as its handling ends, in one
-// write each, and moved into their files once, at the run's end. A record
+// write each, and written as one segment of the record at the run's end. A record
 // that cannot be kept is said in the log once, and the run stores files
 // as ever without it.
 #ifndef KORVEN_RECORD_RECORD_H_
@@ -26,8 +26,9 @@ class Record {
   Record& operator=(const Record&) = delete;
 
   // Opens the record, making it in a state directory that has none, prunes
-  // it once a day, moves what a killed run's journal holds into the files
-  // and opens this run's journal. One line in the log when it cannot be
+  // it once a day, makes a segment of what a killed run's journal holds,
+  // merges the segments into the files once they have grown, and opens
+  // this run's journal. One line in the log when it cannot be
   // kept.
   void Start(SessionLog& log, const DosDateTime& now);
   // Opens the record to read only, for a run that changes nothing: Add
@@ -43,14 +44,14 @@ class Record {
   // Adds to entries those of this run (and, read only, of a killed run's
   // journal) that name's file will hold, oldest first.
   void AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const;
-  // At the run's end: the journal's entries go into their files, and the
+  // At the run's end: the journal's entries go into a new segment, and the
   // journal goes. A refusal is logged; the entries wait in the journal for
   // the next run.
   void Finish(SessionLog& log);
 
  private:
   void Stop(SessionLog& log, const std::string& problem);
-  void Remember(const RecordEntry& entry);
+  void Remember(const RecordEntry& entry, std::string line);
 
   Dos& dos_;
   RecordFiles files_;
@@ -58,10 +59,11 @@ class Record {
   bool kept_ = false;
   bool writing_ = false;
   DosHandle journal_ = kNoHandle;
-  // This run's entries by the upper-cased name of their file.
-  std::unordered_map<std::string, std::vector<RecordEntry>> entries_;
-  // This run's journal as written: each line with the name of its file.
-  std::vector<std::pair<std::string, std::string>> journal_lines_;
+  // This run's journal as written, each line with the slot of its file.
+  std::vector<SegmentLine> journal_lines_;
+  // Where in journal_lines_ the entries of each name's file are, by the
+  // name in upper case.
+  std::unordered_map<std::string, std::vector<std::size_t>> lines_of_;
 };
 
 #endif  // KORVEN_RECORD_RECORD_H_

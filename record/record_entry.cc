@@ -1,6 +1,7 @@
 #include "record/record_entry.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "crc/crc32.h"
@@ -21,9 +22,31 @@ bool IsPlain(char ch) {
   return byte >= 0x20 && byte != 0x7f && ch != '\\';
 }
 
-void AppendEscaped(std::string& line, std::string_view value) {
+// True when one of the eight bytes of word is a control byte, DEL or "\":
+// the usual bit tricks for a byte below a bound and a byte equal to one.
+bool EightPlain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+  const std::uint64_t del = word ^ (kOnes * 0x7f);
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  return (((below_space | ((del - kOnes) & ~del) | ((backslash - kOnes) & ~backslash)) & kHighs) ==
+          0);
+}
+
+// How many bytes at value's start need no escape.
+std::size_t PlainPrefix(std::string_view value) {
   std::size_t plain = 0;
+  for (std::uint64_t word = 0; plain + 8 <= value.size(); plain += 8) {
+    std::memcpy(&word, value.data() + plain, 8);
+    if (!EightPlain(word)) break;
+  }
   while (plain < value.size() && IsPlain(value[plain])) ++plain;
+  return plain;
+}
+
+void AppendEscaped(std::string& line, std::string_view value) {
+  const std::size_t plain = PlainPrefix(value);
   line.append(value.substr(0, plain));
   for (char ch : value.substr(plain)) {
     const auto byte = static_cast<unsigned char>(ch);
@@ -119,7 +142,11 @@ std::vector<std::string> RecordEntry::All(std::string_view name) const {
 }
 
 std::string EncodeEntry(const RecordEntry& entry) {
+  std::size_t plain_size = 11;  // the CRC's tab, "~", 8 digits, line feed
+  for (const RecordField& field : entry.fields)
+    plain_size += field.name.size() + field.value.size() + 2;
   std::string line;
+  line.reserve(plain_size);
   for (const RecordField& field : entry.fields) {
     if (!line.empty()) line += '\t';
     AppendEscaped(line, field.name);

@@ -1,5 +1,6 @@
 #include "record/record_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -17,7 +18,29 @@ constexpr char kPrunedName[] = "PRUNED";
 constexpr char kVersionPrefix[] = "Korven record ";
 constexpr char kMadeName[] = ".korven-tmp.record";
 constexpr char kRewriteName[] = ".korven-tmp.prune";
+constexpr char kSegmentsDirectory[] = "SEGMENTS/";
+constexpr char kEarlierJournalName[] = "JOURNAL.TXT";  // in a version 1 record
+constexpr char kSegmentMadeName[] = ".korven-tmp.segment";
+constexpr char kSegmentExtension[] = ".SEG";
+constexpr std::size_t kSegmentNumberDigits = 8;
 constexpr std::uint32_t kFileCount = 4096;
+// Segments are merged into the files before a query would read more than
+// this many of them, or a run hold more than this many bytes of them.
+constexpr std::size_t kMergeSegments = 8;
+constexpr std::int64_t kMergeBytes = 32 << 20;
+
+// The number of a segment's name "NNNNNNNN.SEG"; -1 for any other name.
+long long SegmentNumber(const std::string& name) {
+  if (name.size() != kSegmentNumberDigits + sizeof kSegmentExtension - 1 ||
+      !name.ends_with(kSegmentExtension))
+    return -1;
+  long long number = 0;
+  for (std::size_t i = 0; i < kSegmentNumberDigits; ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
 
 std::string TwoDigits(int value) { return PadLeftZero(IntToText(value), 2); }
 
@@ -45,8 +68,25 @@ int VersionOf(const std::string& text) {
   return version;
 }
 
+// Whether name is written in the record as it is: no byte of it escaped.
+bool WrittenAsIs(std::string_view name) {
+  for (char ch : name) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7f || ch == '\\') return false;
+  }
+  return !name.empty();
+}
+
 // Every whole entry of text, in order; damaged counts the lines passed over.
-void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std::size_t* damaged) {
+// With a name, only the lines that hold it in some letter case are read:
+// the others are the entries of other names that share the file.
+void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std::size_t* damaged,
+                std::string_view name = std::string_view()) {
+  std::string upper_text, upper_name;
+  if (WrittenAsIs(name)) {
+    upper_text = UpperCp866(text);
+    upper_name = UpperCp866(name);
+  }
   std::size_t start = 0;
   RecordEntry entry;
   while (start < text.size()) {
@@ -54,6 +94,14 @@ void ParseLines(const std::string& text, std::vector<RecordEntry>& entries, std:
     // A last line without its line feed was cut short.
     const bool whole = end != std::string::npos;
     if (!whole) end = text.size();
+    if (!upper_name.empty()) {
+      const std::size_t held = upper_text.find(upper_name, start);
+      if (held == std::string::npos) break;
+      if (held > end) {
+        start = upper_text.rfind('\n', held) + 1;
+        continue;
+      }
+    }
     if (whole && DecodeEntry(std::string_view(text).substr(start, end - start), entry))
       entries.push_back(std::move(entry));
     else if (damaged != nullptr)
@@ -97,7 +145,8 @@ long long RecordDay(std::string_view time) {
 RecordFiles::RecordFiles(Dos& dos, const std::string& state_directory)
     : dos_(dos),
       state_directory_(state_directory),
-      directory_(state_directory + kRecordDirectory) {}
+      directory_(state_directory + kRecordDirectory),
+      segments_(directory_ + kSegmentsDirectory) {}
 
 RecordState RecordFiles::Open(bool make) {
   std::uint16_t attributes = 0;
@@ -133,6 +182,15 @@ RecordState RecordFiles::Open(bool make) {
   if (make && (dos_.GetFileAttributes(directory_, attributes) != kDosOk ||
                (attributes & kAttrReadOnly) != 0))
     return state_ = RecordState::kUnwritable;
+  // An earlier record is one of this version without segments, its
+  // journal beside the files; saying so keeps an earlier Korven from
+  // missing the entries in segments.
+  if (make && found < kRecordVersion) {
+    dos_.LongMakeDir(segments_);
+    dos_.Rename(directory_ + kEarlierJournalName, JournalPath());
+    if (!WriteAnew(directory_ + kVersionName, kVersionPrefix + IntToText(kRecordVersion) + "\n"))
+      return state_ = RecordState::kUnwritable;
+  }
   return state_ = RecordState::kUsable;
 }
 
@@ -181,9 +239,10 @@ void RecordFiles::KnowFiles() {
   dos_.LongFindClose(find);
 }
 
-std::string RecordFiles::FileOf(std::string_view name) const {
+std::string RecordFiles::FileOf(std::string_view name) const { return FileOfSlot(SlotOf(name)); }
+
+std::string RecordFiles::FileOfSlot(std::uint32_t slot) const {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::uint32_t slot = SlotOf(name);
   std::string file = directory_;
   file += kHex[(slot >> 8) & 15];
   file += kHex[(slot >> 4) & 15];
@@ -196,7 +255,7 @@ bool RecordFiles::Append(std::string_view name, const RecordEntry& entry) {
 }
 
 bool RecordFiles::AppendLines(std::string_view name, const std::string& lines) {
-  if (!AppendToFile(FileOf(name), lines)) return false;
+  if (!AppendToFile(FileOf(name), lines, false)) return false;
   if (!present_.empty()) present_[SlotOf(name)] = true;
   return true;
 }
@@ -219,26 +278,96 @@ bool RecordFiles::FoldJournal() {
   if (!ReadWhole(JournalPath(), text, missing)) return missing;
   std::vector<RecordEntry> entries;
   ParseLines(text, entries, nullptr);
-  std::vector<std::pair<std::string, std::string>> lines;
-  for (const RecordEntry& entry : entries) lines.emplace_back(KeyOf(entry), EncodeEntry(entry));
-  return FoldJournal(lines);
+  std::vector<SegmentLine> lines;
+  for (const RecordEntry& entry : entries)
+    lines.push_back({SlotOf(KeyOf(entry)), EncodeEntry(entry)});
+  return FoldJournal(std::move(lines));
 }
 
-bool RecordFiles::FoldJournal(const std::vector<std::pair<std::string, std::string>>& lines) {
-  // One write per file, its entries in the journal's order.
-  std::map<std::uint32_t, std::pair<std::string, std::string>> files;
-  for (const auto& [key, line] : lines) {
-    auto& [name, text] = files[SlotOf(key)];
-    name = key;
-    text += line;
-  }
-  for (const auto& [slot, name_and_text] : files)
-    if (!AppendLines(name_and_text.first, name_and_text.second)) return false;
-  const DosStatus erased = dos_.EraseFile(JournalPath());
+bool RecordFiles::FoldJournal(std::vector<SegmentLine> lines) {
+  if (!lines.empty() && !WriteSegment(SegmentText(std::move(lines)))) return false;
+  const DosStatus erased = dos_.EraseFileAsSpelled(JournalPath());
   return erased == kDosOk || erased == kDosFileNotFound;
 }
 
-bool RecordFiles::AppendToFile(const std::string& path, const std::string& line) {
+std::vector<std::string> RecordFiles::SegmentNames(std::int64_t* bytes) {
+  std::vector<std::pair<long long, std::string>> found;
+  if (bytes != nullptr) *bytes = 0;
+  LongFindData find;
+  for (DosStatus status =
+           dos_.LongFindFirst(segments_ + "*" + kSegmentExtension, FindScope::kOrdinaryFiles, find);
+       status == kDosOk; status = dos_.LongFindNext(find)) {
+    const long long number = SegmentNumber(find.LongName);
+    if (number < 0) continue;
+    found.emplace_back(number, find.LongName);
+    if (bytes != nullptr) *bytes += find.FileSize;
+  }
+  dos_.LongFindClose(find);
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& [number, name] : found) names.push_back(std::move(name));
+  return names;
+}
+
+bool RecordFiles::WriteSegment(const std::string& text) {
+  dos_.LongMakeDir(segments_);  // there already but for a record's first segment
+  const std::vector<std::string> names = SegmentNames();
+  const long long next = names.empty() ? 1 : SegmentNumber(names.back()) + 1;
+  const std::string made = segments_ + kSegmentMadeName;
+  dos_.EraseFileAsSpelled(made);  // left by a run killed while writing it
+  // Committed before it is named, so that after a power loss the name
+  // never stands for a segment whose bytes did not reach the disk.
+  if (!WriteFileText(dos_, made, text) ||
+      dos_.Rename(made, segments_ + PadLeftZero(std::to_string(next), kSegmentNumberDigits) +
+                            kSegmentExtension) != kDosOk) {
+    dos_.EraseFileAsSpelled(made);
+    return false;
+  }
+  return true;
+}
+
+bool RecordFiles::SegmentsGrown() {
+  std::int64_t bytes = 0;
+  return SegmentNames(&bytes).size() >= kMergeSegments || bytes >= kMergeBytes;
+}
+
+bool RecordFiles::MergeSegments() {
+  const std::vector<std::string> names = SegmentNames();
+  std::map<std::uint32_t, std::string> files;
+  for (const std::string& name : names) {
+    std::string text;
+    bool missing = false;
+    if (!ReadWhole(segments_ + name, text, missing)) return false;
+    // A segment that is no whole one holds nothing a reader could use.
+    HeldSegment segment;
+    if (!ParseSegment(std::move(text), segment)) continue;
+    for (const auto& [slot, range] : segment.index) files[slot] += SlotLines(segment, slot);
+  }
+  for (const auto& [slot, text] : files) {
+    if (!AppendToFile(FileOfSlot(slot), text, true)) return false;
+    if (!present_.empty()) present_[slot] = true;
+  }
+  for (const std::string& name : names)
+    if (dos_.EraseFileAsSpelled(segments_ + name) != kDosOk) return false;
+  held_.clear();
+  return true;
+}
+
+void RecordFiles::HoldSegments() {
+  holding_ = true;
+  held_.clear();
+  dos_.LongMakeDir(segments_);  // there already but for a record's first run
+  dos_.EraseFileAsSpelled(segments_ + kSegmentMadeName);  // left by a killed run
+  for (const std::string& name : SegmentNames()) {
+    std::string text;
+    bool missing = false;
+    HeldSegment segment;
+    if (ReadWhole(segments_ + name, text, missing) && ParseSegment(std::move(text), segment))
+      held_.push_back(std::move(segment));
+  }
+}
+
+bool RecordFiles::AppendToFile(const std::string& path, const std::string& line, bool commit) {
   DosHandle handle = kNoHandle;
   if (dos_.OpenOrCreateAppending(path, handle) != kDosOk) return false;
   std::size_t written = 0;
@@ -249,6 +378,7 @@ bool RecordFiles::AppendToFile(const std::string& path, const std::string& line)
   std::int64_t end = 0;
   if (!whole && written > 0 && dos_.FileSize(handle, end) == kDosOk)
     dos_.TruncateFile(handle, end - static_cast<std::int64_t>(written));
+  if (whole && commit && dos_.CommitFile(handle) != kDosOk) whole = false;
   if (dos_.CloseFile(handle) != kDosOk) whole = false;
   return whole;
 }
@@ -273,11 +403,29 @@ bool RecordFiles::Read(std::string_view name, std::vector<RecordEntry>& entries,
                        std::size_t* damaged) {
   entries.clear();
   if (damaged != nullptr) *damaged = 0;
-  if (!present_.empty() && !present_[SlotOf(name)]) return true;
+  const std::uint32_t slot = SlotOf(name);
+  // The segments are read before the file: a merge meanwhile appends their
+  // lines to the file before it erases them, so none is missed.
+  std::string later;
+  if (holding_) {
+    for (const HeldSegment& segment : held_) later += SlotLines(segment, slot);
+  } else {
+    for (const std::string& segment : SegmentNames()) {
+      std::string lines;
+      bool missing = false;
+      if (ReadSlotOfSegment(dos_, segments_ + segment, slot, lines, missing))
+        later += lines;
+      else if (!missing && damaged != nullptr)
+        ++*damaged;
+    }
+  }
   std::string text;
   bool missing = false;
-  if (!ReadWhole(FileOf(name), text, missing)) return missing;
-  ParseLines(text, entries, damaged);
+  if ((present_.empty() || present_[slot]) && !ReadWhole(FileOfSlot(slot), text, missing) &&
+      !missing)
+    return false;
+  ParseLines(text, entries, damaged, name);
+  ParseLines(later, entries, damaged, name);
   return true;
 }
 
@@ -298,6 +446,8 @@ void RecordFiles::Prune(const DosDateTime& now, int days) {
   bool missing = false;
   ReadWhole(directory_ + kPrunedName, pruned, missing);
   if (pruned.starts_with(today)) return;
+  // Old entries in the segments are pruned once they are in the files.
+  MergeSegments();
   const long long oldest = RecordDay(today) - days;
   std::vector<std::string> names;
   LongFindData find;

@@ -61,6 +61,7 @@ TicketStory::~TicketStory() {
 
 RecordEntry TicketStory::Entry(const Ticket& ticket, const char* result) {
   RecordEntry entry;
+  entry.fields.reserve(24);  // about as many as a stored file's entry holds
   entry.Add("k", "ticket");
   entry.Add("t", RecordTime(run_.dos.Now()));
   entry.Add("tic", TicketFileName(ticket));
@@ -96,13 +97,16 @@ const RecordEntry* TicketStory::LastOfTicket(const Ticket& ticket) {
 }
 
 const RecordEntry* TicketStory::FirstArrival(const Ticket& ticket, const std::string& size) {
-  const long long oldest = RecordDay(RecordTime(run_.dos.Now())) - run_.record->Days();
   const std::string crc = UpperCp866(Trim(ticket.Crc));
+  long long oldest = -1;  // read from the clock once a stored entry matches
   for (const RecordEntry& entry : Earlier(ticket)) {
-    if (entry.Get("k") == "ticket" && entry.Get("result") == "stored" &&
-        SameName(entry.Get("area"), ticket.Area) && SameName(entry.Get("file"), ticket.FileName) &&
-        entry.Get("size") == size && entry.Get("crc") == crc && RecordDay(entry.Get("t")) >= oldest)
-      return &entry;
+    if (entry.Get("k") != "ticket" || entry.Get("result") != "stored" ||
+        !SameName(entry.Get("area"), ticket.Area) ||
+        !SameName(entry.Get("file"), ticket.FileName) || entry.Get("size") != size ||
+        entry.Get("crc") != crc)
+      continue;
+    if (oldest < 0) oldest = RecordDay(RecordTime(run_.dos.Now())) - run_.record->Days();
+    if (RecordDay(entry.Get("t")) >= oldest) return &entry;
   }
   return nullptr;
 }

@@ -193,6 +193,7 @@ void BinkdNetwork::WriteConfiguration(const NetworkNode& node) const {
   std::string control = "[Paths]\r\nLogPath " + node.dir + "\r\nFilesPath " + node.inbound() +
                         "\r\nEchosPath " + node.fileecho() + "\r\n";
   if (!node.areas.empty()) control += "Outbound " + node.outbound() + "\r\n";
+  control += JoinRows(node.paths);
   control += "[Misc]\r\n";
   if (!node.areas.empty()) control += "Address " + node.address + "\r\n";
   control += JoinRows(node.misc);

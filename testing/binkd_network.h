@@ -24,7 +24,9 @@ struct NetworkNode {
   bool serves = false;  // runs a binkd server other nodes call
   int port = 0;         // that server's port on 127.0.0.1
 
-  // KORVEN.CTL beyond [Paths]: lines for [Misc], [Links] and [Areas].
+  // KORVEN.CTL beyond its own paths: lines for [Paths], [Misc], [Links]
+  // and [Areas].
+  std::vector<std::string> paths;
   std::vector<std::string> misc;
   std::vector<std::string> links;
   std::vector<std::string> areas;
