@@ -28,6 +28,11 @@ class DosFile {
     Close();
     return dos_->CreateNewFile(path, handle_);
   }
+  // As CreateNew, for a native path taken exactly as spelled.
+  DosStatus CreateNewAsSpelled(const std::string& path) {
+    Close();
+    return dos_->CreateNewFileAsSpelled(path, handle_);
+  }
   // Opens a file, created when missing, that every write extends at its
   // end whoever else writes it; a Ctrl-Z in its last 128 bytes is cut off
   // first, with everything after it.

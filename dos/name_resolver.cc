@@ -197,7 +197,9 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   if (watching) {
     const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
     auto [before, first] = listed_before_.try_emplace(directory, identity);
-    listing.first_look = first || before->second != identity;
+    // One Korven made is looked at again: watched from its first look.
+    listing.first_look =
+        (first || before->second != identity) && made_directories_.erase(directory) == 0;
     before->second = identity;
   }
   listing.watch = watching && !listing.first_look ? watch_.Add(open_path) : -1;
@@ -411,4 +413,12 @@ void NameResolver::Removed(const std::string& native_path) {
   if (cached == listings_.end()) return;
   cached->second.Remove(name);
   Touch(directory);
+}
+
+void NameResolver::MadeDirectory(const std::string& native_path) {
+  if (keep_listings_ && watch_directories_) made_directories_.insert(native_path + "/");
+}
+
+void NameResolver::RenamedDirectory(const std::string& from, const std::string& to) {
+  if (made_directories_.erase(from + "/") != 0) made_directories_.insert(to + "/");
 }

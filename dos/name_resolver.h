@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "dos/directory_watch.h"
@@ -59,6 +60,11 @@ class NameResolver {
   void BeforeChange(const std::string& native_path);
   void Added(const std::string& native_path);
   void Removed(const std::string& native_path);
+  // A directory Korven made itself (native, no trailing "/"), and the name
+  // it was renamed to: the run comes back to it, so its first look is
+  // watched at once instead of being listed again at the second.
+  void MadeDirectory(const std::string& native_path);
+  void RenamedDirectory(const std::string& from, const std::string& to);
 
   // Listens for whatever could make native_path (absolute, in a directory
   // whose listing is watched) lead to another file or change its mode: a
@@ -137,6 +143,8 @@ class NameResolver {
   // the path (a staged area, made and renamed for every new area) has its
   // first look again.
   std::unordered_map<std::string, std::pair<dev_t, ino_t>> listed_before_;
+  // Directories (native, ends with "/") made by Korven, not listed yet.
+  std::unordered_set<std::string> made_directories_;
   DirectoryWatch watch_;
   std::unordered_map<int, std::string> watched_;  // watch -> its listing's directory
   // Directory as asked for -> its native form.

@@ -182,6 +182,24 @@ TEST_P(NameResolverTest, AChangeUnseenAfterTheFirstLook) {
   EXPECT_EQ(resolver.ResolveExisting(area + "THIRD.ZIP"), trusts_time ? "" : area + "third.zip");
 }
 
+// A directory Korven made and renamed into place is watched from its first
+// look: changes made behind its back after that look are still seen.
+TEST_P(NameResolverTest, MadeDirectorySeesChangesAfterItsFirstLook) {
+  const std::string stage = tmp / "stage";
+  const std::string area = tmp / "area/";
+  ASSERT_EQ(::mkdir(stage.c_str(), 0777), 0);
+  resolver.MadeDirectory(stage);
+  WriteFileBytes(stage + "/ECHOINFO.TXT", "");
+  ASSERT_EQ(std::rename(stage.c_str(), (tmp / "area").c_str()), 0);
+  resolver.RenamedDirectory(stage, tmp / "area");
+  EXPECT_EQ(resolver.ResolveExisting(area + "echoinfo.txt"), area + "ECHOINFO.TXT");
+  MakeUnseen(area, "second.zip");
+  const bool trusts_time = GetParam().keep_listings && !GetParam().watch;
+  EXPECT_EQ(resolver.ResolveExisting(area + "SECOND.ZIP"), trusts_time ? "" : area + "second.zip");
+  ASSERT_EQ(std::remove((area + "ECHOINFO.TXT").c_str()), 0);
+  EXPECT_EQ(resolver.ResolveExisting(area + "echoinfo.txt"), "");
+}
+
 // A directory found before that was moved away and made again, in another
 // letter case, is looked up again from its parent.
 TEST_P(NameResolverTest, DirectoryMadeAgainIsLookedUpAgain) {

@@ -330,6 +330,7 @@ DosStatus PosixDos::Rename(const std::string& old_name, const std::string& new_n
   }
   resolver_.Removed(from);
   resolver_.Added(to);
+  resolver_.RenamedDirectory(from, to);
   return kDosOk;
 }
 
@@ -810,6 +811,7 @@ DosStatus PosixDos::MakeDirAsSpelled(const std::string& path) {
     return errno == ENOENT ? kDosPathNotFound : LastError();
   }
   resolver_.Added(path);
+  resolver_.MadeDirectory(path);
   return kDosOk;
 }
 

@@ -28,12 +28,13 @@ StoreStatus FolderRefused(const StoreContext& store, const std::string& path, Do
   return StoreStatus::kUnfinished;
 }
 
-// Writes the area's descriptor into directory; write errors leave whatever
+// Writes the area's descriptor into the stage just made (native): the
+// name needs no letter-case lookup there. Write errors leave whatever
 // reached the file and are not reported. The create's status.
-DosStatus WriteEchoInfo(const StoreContext& store, const std::string& directory,
+DosStatus WriteEchoInfo(const StoreContext& store, const std::string& native_stage,
                         const std::string& area, const std::string& area_desc) {
   DosFile file(store.dos);
-  const DosStatus created = file.CreateNew(directory + "/ECHOINFO.TXT");
+  const DosStatus created = file.CreateNewAsSpelled(native_stage + "/ECHOINFO.TXT");
   if (created != kDosOk) return created;
   // The four lines go in one write: the area is staged, and appears only
   // once its descriptor is written.
@@ -60,15 +61,20 @@ StoreStatus CreateDescribedArea(const StoreContext& store, const StoreTarget& ta
                                 const std::string& area_desc, AreaRefusal& refusal) {
   const std::string staged = store.echos_path + kAreaTemporary;
   NoteTemporaryFile(store);
+  // The stage is Korven's own name, made in the root resolved once: it
+  // needs no letter-case lookup.
+  const std::string native_root = NativeDirectory(store, store.echos_path);
+  if (native_root.empty()) return FolderRefused(store, staged, kDosPathNotFound, refusal);
+  const std::string native_stage = native_root + "/" + kAreaTemporary;
   // Made first: only one that meets a stage left behind removes it and
   // tries again, so an area costs no look for a stage that is not there.
-  DosStatus made = store.dos.LongMakeDir(staged);
+  DosStatus made = store.dos.MakeDirAsSpelled(native_stage);
   if (made != kDosOk) {
     RemoveStagedArea(store);
-    made = store.dos.LongMakeDir(staged);
+    made = store.dos.MakeDirAsSpelled(native_stage);
   }
   if (made != kDosOk) return FolderRefused(store, staged, made, refusal);
-  const DosStatus described = WriteEchoInfo(store, staged, target.area, area_desc);
+  const DosStatus described = WriteEchoInfo(store, native_stage, target.area, area_desc);
   if (described != kDosOk) {
     // No area appears without its descriptor: the staged one goes, and the
     // ticket waits for a node that can make both.
@@ -83,7 +89,7 @@ StoreStatus CreateDescribedArea(const StoreContext& store, const StoreTarget& ta
     RemoveStagedArea(store);
     return FolderRefused(store, target.path, renamed, refusal);
   }
-  NoteDirectoryChanged(store, NativeDirectory(store, store.echos_path));
+  NoteDirectoryChanged(store, native_root);
   const std::string native = NativeDirectory(store, target.path);
   NoteDirectoryChanged(store, native);
   NoteFileChanged(store, native + "/ECHOINFO.TXT");

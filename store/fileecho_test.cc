@@ -34,6 +34,9 @@ class NoCreateDos : public ForwardingDos {
  public:
   using ForwardingDos::ForwardingDos;
   DosStatus CreateNewFile(const std::string&, DosHandle&) override { return kDosAccessDenied; }
+  DosStatus CreateNewFileAsSpelled(const std::string&, DosHandle&) override {
+    return kDosAccessDenied;
+  }
 };
 
 // Refuses to make any directory with the given status.
@@ -41,6 +44,7 @@ class NoMakeDirDos : public ForwardingDos {
  public:
   NoMakeDirDos(Dos& target, DosStatus status) : ForwardingDos(target), status_(status) {}
   DosStatus LongMakeDir(const std::string&) override { return status_; }
+  DosStatus MakeDirAsSpelled(const std::string&) override { return status_; }
 
  private:
   DosStatus status_;
