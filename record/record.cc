@@ -1,5 +1,6 @@
 #include "record/record.h"
 
+#include <span>
 #include <utility>
 
 #include "dos/text.h"
@@ -39,27 +40,43 @@ bool Record::StartReading() {
   if (!kept_) return false;
   std::vector<RecordEntry> journal;
   files_.ReadJournal(journal);
-  for (const RecordEntry& entry : journal) Remember(entry, EncodeEntry(entry));
+  for (const RecordEntry& entry : journal) Remember(RecordFiles::KeyOf(entry), EncodeEntry(entry));
   return true;
 }
 
-void Record::Remember(const RecordEntry& entry, std::string line) {
-  const std::string& key = RecordFiles::KeyOf(entry);
+void Record::Remember(std::string_view key, std::string line) {
   lines_of_[UpperCp866(key)].push_back(journal_lines_.size());
   journal_lines_.push_back({files_.SlotOf(key), std::move(line)});
 }
 
 void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries) {
-  if (!kept_ || !writing_) return;
   std::vector<std::string> encoded;
-  std::string line;
+  std::vector<Line> lines;
+  encoded.reserve(entries.size());
   for (const RecordEntry* entry : entries) {
     encoded.push_back(EncodeEntry(*entry));
-    line += encoded.back();
+    lines.push_back({RecordFiles::KeyOf(*entry), encoded.back()});
+  }
+  Write(log, lines);
+}
+
+void Record::Add(SessionLog& log, std::initializer_list<Line> lines) {
+  Write(log, std::span<const Line>(lines.begin(), lines.size()));
+}
+
+void Record::Write(SessionLog& log, std::span<const Line> lines) {
+  if (!kept_ || !writing_) return;
+  std::string_view text;
+  if (lines.size() == 1) {
+    text = lines.front().text;
+  } else {
+    write_.clear();
+    for (const Line& line : lines) write_ += line.text;
+    text = write_;
   }
   std::size_t written = 0;
-  const bool whole = dos_.WriteFile(journal_, line.data(), line.size(), written) == kDosOk &&
-                     written == line.size();
+  const bool whole = dos_.WriteFile(journal_, text.data(), text.size(), written) == kDosOk &&
+                     written == text.size();
   if (!whole) {
     // Cut off again, so that no half entry stays in front of a later one.
     std::int64_t end = 0;
@@ -68,8 +85,7 @@ void Record::Add(SessionLog& log, std::initializer_list<const RecordEntry*> entr
     Stop(log, files_.JournalPath() + " cannot be written");
     return;
   }
-  std::size_t k = 0;
-  for (const RecordEntry* entry : entries) Remember(*entry, std::move(encoded[k++]));
+  for (const Line& line : lines) Remember(line.key, std::string(line.text));
 }
 
 void Record::AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const {

@@ -7,6 +7,7 @@
 #define KORVEN_RECORD_RECORD_H_
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,13 @@ class Record {
   // Adds the entries to the journal, in one write. The host's first
   // refusal (a full disk) is logged, and the run keeps no more entries.
   void Add(SessionLog& log, std::initializer_list<const RecordEntry*> entries);
+  // The same for entries already written as lines, each with the name
+  // whose file keeps it (RecordFiles::KeyOf).
+  struct Line {
+    std::string_view key;
+    std::string_view text;  // one encoded entry, with its line feed
+  };
+  void Add(SessionLog& log, std::initializer_list<Line> lines);
   // Adds to entries those of this run (and, read only, of a killed run's
   // journal) that name's file will hold, oldest first.
   void AddEntriesOf(std::string_view name, std::vector<RecordEntry>& entries) const;
@@ -51,7 +59,8 @@ class Record {
 
  private:
   void Stop(SessionLog& log, const std::string& problem);
-  void Remember(const RecordEntry& entry, std::string line);
+  void Write(SessionLog& log, std::span<const Line> lines);
+  void Remember(std::string_view key, std::string line);
 
   Dos& dos_;
   RecordFiles files_;
@@ -64,6 +73,7 @@ class Record {
   // Where in journal_lines_ the entries of each name's file are, by the
   // name in upper case.
   std::unordered_map<std::string, std::vector<std::size_t>> lines_of_;
+  std::string write_;  // the lines of one Add, kept for the next
 };
 
 #endif  // KORVEN_RECORD_RECORD_H_

@@ -114,11 +114,10 @@ std::uint32_t LineCrc(std::string_view text) {
   return ~Crc32Block(0xFFFFFFFFu, text.data(), text.size());
 }
 
-std::string Hex8(std::uint32_t value) {
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
-  return text;
+void AppendHex8(std::string& text, std::uint32_t value) {
+  char digits[8];
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = kHexDigits[value & 15];
+  text.append(digits, 8);
 }
 
 }  // namespace
@@ -141,23 +140,25 @@ std::vector<std::string> RecordEntry::All(std::string_view name) const {
   return values;
 }
 
+void EntryLine::Add(std::string_view name, std::string_view value) {
+  if (!line_.empty()) line_ += '\t';
+  AppendEscaped(line_, name);
+  line_ += '=';
+  AppendEscaped(line_, value);
+}
+
+const std::string& EntryLine::Finish() {
+  const std::uint32_t crc = LineCrc(line_);
+  line_ += "\t~";
+  AppendHex8(line_, crc);
+  line_ += '\n';
+  return line_;
+}
+
 std::string EncodeEntry(const RecordEntry& entry) {
-  std::size_t plain_size = 11;  // the CRC's tab, "~", 8 digits, line feed
-  for (const RecordField& field : entry.fields)
-    plain_size += field.name.size() + field.value.size() + 2;
-  std::string line;
-  line.reserve(plain_size);
-  for (const RecordField& field : entry.fields) {
-    if (!line.empty()) line += '\t';
-    AppendEscaped(line, field.name);
-    line += '=';
-    AppendEscaped(line, field.value);
-  }
-  const std::uint32_t crc = LineCrc(line);
-  line += "\t~";
-  line += Hex8(crc);
-  line += '\n';
-  return line;
+  EntryLine line;
+  for (const RecordField& field : entry.fields) line.Add(field.name, field.value);
+  return line.Finish();
 }
 
 bool DecodeEntry(std::string_view line, RecordEntry& entry) {
@@ -165,7 +166,9 @@ bool DecodeEntry(std::string_view line, RecordEntry& entry) {
   const std::size_t mark = line.rfind("\t~");
   if (mark == std::string_view::npos || line.size() - mark != 10) return false;
   const std::string_view text = line.substr(0, mark);
-  if (Hex8(LineCrc(text)) != line.substr(mark + 2)) return false;
+  std::string crc;
+  AppendHex8(crc, LineCrc(text));
+  if (crc != line.substr(mark + 2)) return false;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\t', start);

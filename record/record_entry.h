@@ -30,6 +30,21 @@ struct RecordEntry {
 // bytes are written as "\\", "\t", "\r", "\n" and "\xHH".
 std::string EncodeEntry(const RecordEntry& entry);
 
+// Writes an entry straight into its line, one field after another, in a
+// buffer kept from one line to the next; the finished line is the one
+// EncodeEntry writes for the same fields.
+class EntryLine {
+ public:
+  void Clear() { line_.clear(); }
+  void Add(std::string_view name, std::string_view value);
+  // Appends the CRC and the line feed; the line stays until Clear.
+  const std::string& Finish();
+  const std::string& Text() const { return line_; }
+
+ private:
+  std::string line_;
+};
+
 // Reads one line without its line feed; false, with entry emptied, when it
 // is no whole entry (cut short, changed by hand, garbage).
 bool DecodeEntry(std::string_view line, RecordEntry& entry);

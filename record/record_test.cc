@@ -56,6 +56,19 @@ TEST(RecordEntryTest, AByteToEscapeIsFoundAtEveryPlaceOfALongValue) {
   }
 }
 
+TEST(RecordEntryTest, ALineWrittenInPlaceIsTheStoredFormatEachTimeItsBufferIsReused) {
+  const std::string expected = "k=ticket\tlog=a\\tb\\x01\\\\\t~a8054380\n";
+  EntryLine line;
+  for (int round = 0; round < 2; ++round) {
+    line.Clear();
+    line.Add("k", "ticket");
+    line.Add("log", std::string_view("a\tb\x01\\", 5));
+    EXPECT_EQ(line.Finish(), expected) << round;
+  }
+  EXPECT_EQ(EncodeEntry(EntryOf({{"k", "ticket"}, {"log", std::string("a\tb\x01\\", 5)}})),
+            expected);
+}
+
 TEST(RecordEntryTest, ALineCutOrChangedIsNoEntry) {
   const std::string line = EncodeEntry(EntryOf({{"k", "ticket"}, {"file", "GAMES.ZIP"}}));
   const std::string whole = line.substr(0, line.size() - 1);

@@ -21,7 +21,7 @@ std::string TicketFileName(const Ticket& ticket) { return ticket.TicketName + ti
 
 // The log's lines as the entry keeps them, each command with its exit code
 // besides, as the lines of the log give them.
-void AddLogLines(RecordEntry& entry, const std::string& lines) {
+void AddLogLines(EntryLine& entry, const std::string& lines) {
   std::size_t start = 0;
   while (start < lines.size()) {
     std::size_t end = lines.find('\n', start);
@@ -35,6 +35,20 @@ void AddLogLines(RecordEntry& entry, const std::string& lines) {
       entry.Add("exit", line.substr(kExitStart.size(), line.size() - kExitStart.size() - 1));
     start = end + 1;
   }
+}
+
+// The log's lines, as AddLogLines keeps them, the same as those of entry.
+bool SameLogLines(const RecordEntry& entry, const std::string& lines) {
+  std::size_t start = 0;
+  for (const RecordField& field : entry.fields) {
+    if (field.name != "log") continue;
+    if (start >= lines.size()) return false;
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    if (std::string_view(lines).substr(start, end - start) != field.value) return false;
+    start = end + 1;
+  }
+  return start >= lines.size();
 }
 
 // The inbound file's size, read through the open that never follows a
@@ -59,21 +73,19 @@ TicketStory::~TicketStory() {
   if (kept_) run_.log.CopyLinesTo(nullptr);
 }
 
-RecordEntry TicketStory::Entry(const Ticket& ticket, const char* result) {
-  RecordEntry entry;
-  entry.fields.reserve(24);  // about as many as a stored file's entry holds
-  entry.Add("k", "ticket");
-  entry.Add("t", RecordTime(run_.dos.Now()));
-  entry.Add("tic", TicketFileName(ticket));
-  entry.Add("in", ticket.TicketDir);
-  entry.Add("from", ticket.From);
-  entry.Add("origin", ticket.Origin);
-  entry.Add("area", ticket.Area);
-  entry.Add("file", ticket.FileName);
-  entry.Add("size", size_.empty() ? Trim(ticket.Size) : size_);
-  entry.Add("crc", UpperCp866(Trim(ticket.Crc)));
-  entry.Add("result", result);
-  return entry;
+void TicketStory::Begin(const Ticket& ticket, const char* result) {
+  line_.Clear();
+  line_.Add("k", "ticket");
+  line_.Add("t", RecordTime(run_.dos.Now()));
+  line_.Add("tic", TicketFileName(ticket));
+  line_.Add("in", ticket.TicketDir);
+  line_.Add("from", ticket.From);
+  line_.Add("origin", ticket.Origin);
+  line_.Add("area", ticket.Area);
+  line_.Add("file", ticket.FileName);
+  line_.Add("size", size_.empty() ? Trim(ticket.Size) : size_);
+  line_.Add("crc", UpperCp866(Trim(ticket.Crc)));
+  line_.Add("result", result);
 }
 
 const std::vector<RecordEntry>& TicketStory::Earlier(const Ticket& ticket) {
@@ -111,50 +123,51 @@ const RecordEntry* TicketStory::FirstArrival(const Ticket& ticket, const std::st
   return nullptr;
 }
 
-void TicketStory::Add(const Ticket& ticket, const RecordEntry& entry) {
+void TicketStory::Add(const Ticket& ticket) {
   const std::string tic = TicketFileName(ticket);
+  const std::string& key = ticket.FileName.empty() ? tic : ticket.FileName;
+  const Record::Line entry{key, line_.Finish()};
   // The ticket's name leads to its file's entries: one line the first time
   // the record meets the ticket.
   const bool known = ticket.FileName.empty() || LastOfTicket(ticket) != nullptr;
   if (known || SameName(tic, ticket.FileName)) {
-    run_.record->Add(run_.log, {&entry});
+    run_.record->Add(run_.log, {entry});
     return;
   }
-  RecordEntry pointer;
+  EntryLine pointer;
   pointer.Add("k", "tic");
   pointer.Add("tic", tic);
   pointer.Add("file", ticket.FileName);
-  run_.record->Add(run_.log, {&entry, &pointer});
+  run_.record->Add(run_.log, {entry, Record::Line{tic, pointer.Finish()}});
 }
 
 void TicketStory::Waits(const Ticket& ticket) {
   if (!kept_ || !run_.record->Kept()) return;
-  RecordEntry entry = Entry(ticket, "waiting");
-  AddLogLines(entry, lines_);
   const RecordEntry* last = LastOfTicket(ticket);
-  if (last != nullptr && last->Get("result") == "waiting" && last->All("log") == entry.All("log"))
-    return;
-  Add(ticket, entry);
+  if (last != nullptr && last->Get("result") == "waiting" && SameLogLines(*last, lines_)) return;
+  Begin(ticket, "waiting");
+  AddLogLines(line_, lines_);
+  Add(ticket);
 }
 
 void TicketStory::Ends(const Ticket& ticket, const std::string& stored_path) {
   if (!kept_ || !run_.record->Kept()) return;
-  RecordEntry entry = Entry(ticket, ticket.ErrorFlag ? "set-aside" : "stored");
+  Begin(ticket, ticket.ErrorFlag ? "set-aside" : "stored");
   if (!ticket.ErrorFlag) {
-    entry.Add("stored", stored_path);
-    entry.Add("desc", ticket.Desc);
+    line_.Add("stored", stored_path);
+    line_.Add("desc", ticket.Desc);
     for (std::size_t i = 0; i < ticket.LDescCount && i < ticket.LDesc.size(); ++i)
-      entry.Add("ldesc", ticket.LDesc[i]);
+      line_.Add("ldesc", ticket.LDesc[i]);
   }
   if (run_.forwarding != nullptr)
     for (const ForwardNote& note : run_.forwarding->TakeNotes())
-      entry.Add("forward", note.link + " " + (note.flavour.empty() ? "-" : note.flavour) + " " +
+      line_.Add("forward", note.link + " " + (note.flavour.empty() ? "-" : note.flavour) + " " +
                                (note.ticket.empty() ? "-" : note.ticket) + " " + note.state +
                                (note.why.empty() ? "" : " " + note.why));
   const bool save = run_.settings.SaveTICs || ticket.ErrorFlag;
-  entry.Add("disposal", save ? "saved as " + ticket.TicketName + ".TI!" : std::string("erased"));
-  AddLogLines(entry, lines_);
-  Add(ticket, entry);
+  line_.Add("disposal", save ? "saved as " + ticket.TicketName + ".TI!" : std::string("erased"));
+  AddLogLines(line_, lines_);
+  Add(ticket);
 }
 
 std::string TicketStory::DuplicateLine(const Ticket& ticket, const RecordEntry& first,
@@ -189,13 +202,13 @@ bool TicketStory::RefusedDuplicate(Ticket& ticket, DosFile& ticket_file) {
     if (first == nullptr) return false;
     const RecordEntry first_arrival = *first;
     run_.log.LogLine(DuplicateLine(ticket, first_arrival, "file and ticket removed"));
-    RecordEntry entry = Entry(ticket, "duplicate");
-    entry.Add("first", first_arrival.Get("t"));
-    entry.Add("first-from", first_arrival.Get("from"));
-    entry.Add("first-tic", first_arrival.Get("tic"));
-    entry.Add("disposal", "erased");
-    AddLogLines(entry, lines_);
-    Add(ticket, entry);
+    Begin(ticket, "duplicate");
+    line_.Add("first", first_arrival.Get("t"));
+    line_.Add("first-from", first_arrival.Get("from"));
+    line_.Add("first-tic", first_arrival.Get("tic"));
+    line_.Add("disposal", "erased");
+    AddLogLines(line_, lines_);
+    Add(ticket);
     const DosStatus erased = run_.dos.EraseFile(ticket.FilePath);
     if (erased != kDosOk) {
       run_.log.LogError("Cannot erase duplicate file " + ticket.FileName + " !");

@@ -44,19 +44,23 @@ class TicketStory {
                                    const std::string& what);
 
  private:
-  RecordEntry Entry(const Ticket& ticket, const char* result);
+  // Starts line_ with the fields every ticket entry has.
+  void Begin(const Ticket& ticket, const char* result);
   // The entries of the ticket's file name (its name when it has none),
   // read once per ticket.
   const std::vector<RecordEntry>& Earlier(const Ticket& ticket);
   const RecordEntry* LastOfTicket(const Ticket& ticket);
   const RecordEntry* FirstArrival(const Ticket& ticket, const std::string& size);
-  void Add(const Ticket& ticket, const RecordEntry& entry);
+  // Finishes line_ and adds it to the record, with the ticket name's line
+  // when the record does not know it yet.
+  void Add(const Ticket& ticket);
 
   RunContext& run_;
   bool kept_;
   std::string lines_;
   bool read_ = false;
   std::vector<RecordEntry> earlier_;
+  EntryLine line_;    // the entry being written
   std::string size_;  // of the inbound file, read before the store
 };
 
