@@ -28,6 +28,18 @@ FailingRenameDos CrossingRenamesFail(Dos& target) {
   });
 }
 
+// Leaves what a run wrote in the kernel's caches: a stopped or failing run
+// does not lose them, so writing them back is not what the sweeps look at,
+// and hundreds of runs that each wait for the disk take many minutes under
+// an emulator. The commits still pass every Dos above, as points to fail.
+class UnsyncedDos : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  DosStatus CommitFile(DosHandle) override { return kDosOk; }
+  DosStatus CommitFilesAsSpelled(const std::vector<std::string>&) override { return kDosOk; }
+  DosStatus CommitDirectory(const std::string&) override { return kDosOk; }
+};
+
 // One ticket of the node and what storing it means.
 struct Delivery {
   std::string ticket;
@@ -262,14 +274,16 @@ bool FaultThenHealthyRun(Node kind, int fail_at, DosStatus status, bool sticky, 
   bool failed = false;
   {
     HostDos real;
-    FailingRenameDos crossing = CrossingRenamesFail(real);
+    UnsyncedDos unsynced(real);
+    FailingRenameDos crossing = CrossingRenamesFail(unsynced);
     FaultyDos faulty(crossing, fail_at, status, sticky, scope);
     RunInProcess(node, faulty);
     failed = faulty.failed();
   }
   {
     HostDos real;
-    FailingRenameDos crossing = CrossingRenamesFail(real);
+    UnsyncedDos unsynced(real);
+    FailingRenameDos crossing = CrossingRenamesFail(unsynced);
     EXPECT_EQ(RunInProcess(node, crossing), 0);
   }
   ExpectNodeIntact(node, kind);
