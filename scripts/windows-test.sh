@@ -33,6 +33,6 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEN_WERROR=ON -DKORVEN_WINE="$wine64"
 cmake --build "$build" -j"$jobs"
 # A test hung under wine fails alone instead of holding up the run. The
-# whole-run fault sweeps take two minutes each there on two cores, and more
-# on a busy machine, so the limit is generous.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1200
+# whole-run fault sweeps take two minutes each there on two cores, and over
+# ten minutes on a busy machine, so the limit is generous.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 2400
