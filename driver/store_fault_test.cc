@@ -502,7 +502,10 @@ class FullOutboundDos : public ForwardingDos {
   }
 
  private:
-  bool Below(const std::string& path) const { return path.starts_with(outbound_); }
+  // The spool's names come as the host spells them.
+  bool Below(const std::string& path) const {
+    return AsHostCompares(path).starts_with(AsHostCompares(outbound_));
+  }
   static DosStatus Refused(DosHandle& handle) {
     handle = kNoHandle;
     return kDosDiskFull;
